@@ -1,0 +1,53 @@
+#pragma once
+// Folder listing in the file system's own order: the find-first/next/close of the design.
+#include <dirent.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+enum class EntryKind { RegularFile, Directory, SymbolicLink, Other };
+
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+struct DirEntry {
+    std::string name;  // raw bytes as the file system holds them
+    EntryKind kind = EntryKind::Other;
+    FileStamp stamp;  // valid for regular files and directories
+};
+
+// One open listing. Entries "." and ".." are returned like any other, as the design's
+// listing does; the walk skips them by their leading full stop.
+class DirListing {
+public:
+    DirListing() = default;
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+    ~DirListing() { Close(); }
+
+    bool FindFirst(const std::string& folder, DirEntry& entry);  // false: cannot list
+    bool FindNext(DirEntry& entry);                              // false: no more entries
+    void Close();
+
+private:
+    bool ReadEntry(DirEntry& entry);
+    DIR* dir_ = nullptr;
+};
+
+bool FolderExists(const std::string& path);
+// Looks at a path without following a final link.
+bool StatPath(const std::string& path, EntryKind& kind, FileStamp& stamp);
+
+}  // namespace vz

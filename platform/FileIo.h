@@ -1,0 +1,46 @@
+#pragma once
+// Reading a file whole and deleting one: the only two things done to scanned files.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/DirListing.h"
+
+namespace vz {
+
+// A file opened for reading. Regular files only; links are not followed and FIFOs never block.
+// Nothing on Linux denies other writers, so a change of size or mtime while the file was open
+// is what marks it as written to (Changed()).
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile() { Close(); }
+
+    bool Open(const std::string& path);
+    // Bytes read, 0 at the end, -1 on a read error.
+    std::ptrdiff_t Read(void* buffer, std::size_t count);
+    bool Changed() const;  // size or mtime differ from the moment of opening
+    const FileStamp& Stamp() const { return stamp_; }
+    void Close();
+
+private:
+    int fd_ = -1;
+    FileStamp stamp_;
+};
+
+enum class DeleteResult { Deleted, Changed, NotRegular, Failed };
+
+// Deletes a regular file only when it is still the file the scan recorded.
+DeleteResult DeleteRecordedFile(const std::string& path, const FileStamp& recorded);
+
+// Test seam: replaces the final unlink call (returns 0 on success, like unlink).
+using UnlinkFunction = std::function<int(const std::string& path)>;
+void SetUnlinkFunction(UnlinkFunction fn);  // empty restores the real unlink
+
+// Full path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace vz

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/DateTime.h"
+
+namespace vz {
+
+struct ScanSettings {
+    bool SubDir = true;
+    bool FileDate = false;
+    bool FileSize = false;
+    DateTimeValue DateFrom = 0;  // 0 or less: no bound
+    DateTimeValue DateTo = 0;
+    std::int32_t SizeMin = 0;  // kilobytes of 1000 bytes; 0 or less: no bound
+    std::int32_t SizeMax = 0;
+};
+
+}  // namespace vz
