@@ -15,12 +15,23 @@ class ByteStream {
 public:
     virtual ~ByteStream() = default;
     virtual int Read(void* buffer, int count) = 0;
+    // A buffered stream may hand over bytes it already holds, as long as each whole
+    // CrcRequestSize piece of them is what a Read of CrcRequestSize would have delivered.
+    // Returns a multiple of CrcRequestSize (0: use Read).
+    virtual std::int32_t TakeFullRequests(const void** data) {
+        (void)data;
+        return 0;
+    }
 };
 
 void InitCrcTable();
 std::uint32_t UpdateCrc(const void* bytes, std::int32_t count, std::uint32_t crc);
 std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc);
-// Throws FileOpenError when the file cannot be opened.
+// Throws FileOpenError when the file cannot be opened and FileReadError when a read fails:
+// a checksum of part of a file is never returned.
 std::uint32_t FileCrc32(const std::string& name);
+
+// The table-driven method UpdateCrc falls back to on CPUs without carry-less multiply.
+std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint32_t crc);
 
 }  // namespace vz

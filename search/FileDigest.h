@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DirListing.h"
+#include "search/Crc32ReadAhead.h"
 
 namespace vz {
 
@@ -25,8 +26,15 @@ struct FileDigest {
 struct FileOpenError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+struct FileReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Nothing when the file cannot be opened, is empty, fails a read, or changed while read.
 std::optional<FileDigest> DigestFile(const std::string& path);
+
+class ReadOnlyFile;
+// The reading part of DigestFile for a file already open, its bytes coming through `read`.
+std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadFunction& read);
 
 }  // namespace vz

@@ -1,0 +1,104 @@
+#include "platform/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace vz {
+
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    s.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return s;
+}
+
+UnlinkFunction& UnlinkSeam() {
+    static UnlinkFunction fn;
+    return fn;
+}
+
+int UnlinkPath(const std::string& path) {
+    const UnlinkFunction& fn = UnlinkSeam();
+    return fn ? fn(path) : ::unlink(path.c_str());
+}
+
+}  // namespace
+
+bool ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    // A FIFO, socket or device is never opened: opening one can block or wake its other end.
+    struct stat before;
+    if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    // O_NONBLOCK: should the path become a FIFO in the meantime, the open still cannot hang.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    fd_ = fd;
+    stamp_ = StampOf(st);
+    return true;
+}
+
+std::ptrdiff_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
+    if (fd_ < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool ReadOnlyFile::Changed() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return true;
+    const FileStamp now = StampOf(st);
+    return now.size != stamp_.size || now.mtimeSec != stamp_.mtimeSec ||
+           now.mtimeNsec != stamp_.mtimeNsec;
+}
+
+void ReadOnlyFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+DeleteResult DeleteRecordedFile(const std::string& path, const FileStamp& recorded) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return DeleteResult::Failed;
+    if (!S_ISREG(st.st_mode)) return DeleteResult::NotRegular;
+    if (StampOf(st) != recorded) return DeleteResult::Changed;
+    return UnlinkPath(path) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;
+}
+
+void SetUnlinkFunction(UnlinkFunction fn) {
+    UnlinkSeam() = std::move(fn);
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::string();
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace vz

@@ -1,0 +1,130 @@
+#include "search/Crc32Unit.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/FileIo.h"
+#include "search/Crc32Fold.h"
+#include "search/Crc32ReadAhead.h"
+#include "search/FileDigest.h"
+
+namespace vz {
+
+std::uint32_t CrcTable[256];
+
+namespace {
+
+constexpr std::uint32_t ReflectedPolynomial = 0xEDB88320u;
+
+// SliceTable[k][b]: the register change of byte b followed by k zero bytes, so eight bytes
+// are taken in one step of eight independent lookups. Row 0 is CrcTable itself.
+std::uint32_t SliceTable[8][256];
+
+void BuildSliceTables() {
+    std::memcpy(SliceTable[0], CrcTable, sizeof CrcTable);
+    for (int k = 1; k < 8; ++k)
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t prev = SliceTable[k - 1][b];
+            SliceTable[k][b] = (prev >> 8) ^ CrcTable[prev & 0xFF];
+        }
+}
+
+std::uint32_t UpdateBytewise(const unsigned char* p, std::size_t n, std::uint32_t crc) {
+    while (n--) crc = CrcTable[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+std::uint32_t Load32(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint32_t UpdateSliceBy8(const unsigned char* p, std::size_t n, std::uint32_t crc) {
+    const auto& t = SliceTable;
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t lo = Load32(p) ^ crc;
+        const std::uint32_t hi = Load32(p + 4);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    return UpdateBytewise(p, n, crc);
+}
+
+std::uint32_t UpdateTableDriven(const unsigned char* p, std::size_t n, std::uint32_t crc) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return UpdateSliceBy8(p, n, crc);
+#else
+    return UpdateBytewise(p, n, crc);
+#endif
+}
+
+CrcUpdateFunction FastestUpdate() {
+    if (const CrcUpdateFunction folded = SelectFoldedUpdate()) return folded;
+    return UpdateTableDriven;
+}
+
+CrcUpdateFunction updateImpl = UpdateTableDriven;
+
+// Unit start-up: the tables and the method are settled before main() and never change.
+struct CrcUnitStartup {
+    CrcUnitStartup() {
+        InitCrcTable();
+        BuildSliceTables();
+        updateImpl = FastestUpdate();
+    }
+} crcUnitStartup;
+
+}  // namespace
+
+void InitCrcTable() {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ ReflectedPolynomial : c >> 1;
+        CrcTable[n] = c;
+    }
+}
+
+std::uint32_t TableDrivenCrc(const unsigned char* p, std::size_t n, std::uint32_t crc) {
+    return UpdateTableDriven(p, n, crc);
+}
+
+std::uint32_t UpdateCrc(const void* bytes, std::int32_t count, std::uint32_t crc) {
+    if (count <= 0) return crc;
+    return updateImpl(static_cast<const unsigned char*>(bytes), static_cast<std::size_t>(count),
+                      crc);
+}
+
+std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint32_t crc) {
+    if (count <= 0) return crc;
+    return UpdateTableDriven(static_cast<const unsigned char*>(bytes),
+                             static_cast<std::size_t>(count), crc);
+}
+
+std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {
+    unsigned char buffer[CrcRequestSize];
+    for (;;) {
+        const void* held = nullptr;
+        if (const std::int32_t taken = stream.TakeFullRequests(&held)) {
+            crc = UpdateCrc(held, taken, crc);
+            continue;
+        }
+        int n = stream.Read(buffer, CrcRequestSize);
+        if (n < 0) n = 0;
+        crc = UpdateCrc(buffer, n, crc);
+        if (n != CrcRequestSize) return crc;
+    }
+}
+
+std::uint32_t FileCrc32(const std::string& name) {
+    ReadOnlyFile file;
+    if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
+    ReadAheadBuffer& buffer = ThreadReadAheadBuffer();
+    ReadAheadStream stream([&file](void* b, std::size_t n) { return file.Read(b, n); }, buffer.data,
+                           buffer.size);
+    const std::uint32_t crc = StreamCrc(stream, CrcInitial);
+    if (stream.Failed()) throw FileReadError("Cannot read file \"" + name + "\"");
+    return ~crc;
+}
+
+}  // namespace vz
