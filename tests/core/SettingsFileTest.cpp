@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "core/TempFolder.h"
+#include "settings/SettingsFile.h"
+
+namespace vz {
+
+bool operator==(const ScanSettings& a, const ScanSettings& b) {
+    return a.SubDir == b.SubDir && a.FileDate == b.FileDate && a.FileSize == b.FileSize &&
+           a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
+           a.SizeMax == b.SizeMax;
+}
+
+void PrintTo(const ScanSettings& s, std::ostream* os) {
+    *os << "subdir=" << s.SubDir << " filedate=" << s.FileDate << " filesize=" << s.FileSize
+        << " datefrom=" << FormatIsoDateTime(s.DateFrom)
+        << " dateto=" << FormatIsoDateTime(s.DateTo) << " sizemin=" << s.SizeMin
+        << " sizemax=" << s.SizeMax;
+}
+
+namespace {
+
+using test::ReadText;
+using test::TempFolder;
+using test::WriteText;
+
+const RegionalFormat kGerman{"%d.%m.%Y", "%H:%M:%S", ","};
+
+ScanSettings With(void (*change)(ScanSettings&)) {
+    ScanSettings s;
+    change(s);
+    return s;
+}
+
+TEST(SettingsFile, LoadTable) {
+    struct Case {
+        const char* text;
+        ScanSettings want;
+    } cases[] = {
+        {"[options]\nfilesize=2\n", With([](ScanSettings& s) { s.FileSize = true; })},
+        {"[options]\nsubdir=0\nfiledate=-1\n", With([](ScanSettings& s) {
+             s.SubDir = false;
+             s.FileDate = true;
+         })},
+        {"[options]\nsizemin=0x10\n", With([](ScanSettings& s) { s.SizeMin = 16; })},
+        {"[options]\nsizemin=$FFFFFFFF\n", With([](ScanSettings& s) { s.SizeMin = -1; })},
+        {"[options]\nsizemin=2147483648\nsizemax=12k\n", ScanSettings{}},
+        {"[options]\nsubdir=yes\nfilesize=\nsizemin= \n", ScanSettings{}},
+        {"[options]\nsizemax=500\n", With([](ScanSettings& s) { s.SizeMax = 500; })},
+        {"[OPTIONS]\nSubDir=0\nSIZEMAX = 7 \n", With([](ScanSettings& s) {
+             s.SubDir = false;
+             s.SizeMax = 7;
+         })},
+        {"[other]\nsizemax=7\n[options]\n", ScanSettings{}},
+        {"[options]\ndatefrom=yesterday\ndateto=2026-02-30\n", ScanSettings{}},
+        {"[options]\ndatefrom=2026-12-15T14:30:00\ndateto=2026-12-15\n", With([](ScanSettings& s) {
+             s.DateFrom = DateTimeFromCivil({2026, 12, 15, 14, 30, 0});
+             s.DateTo = DateTimeFromCivil({2026, 12, 15, 0, 0, 0});
+         })},
+        {"[options]\ndatefrom=15.12.2026 14:30:00\ndateto=15.12.2026\n", With([](ScanSettings& s) {
+             s.DateFrom = DateTimeFromCivil({2026, 12, 15, 14, 30, 0});
+             s.DateTo = DateTimeFromCivil({2026, 12, 15, 0, 0, 0});
+         })},
+    };
+    TempFolder dir;
+    const std::string ini = dir / "vz.ini";
+    for (const Case& c : cases) {
+        WriteText(ini, c.text);
+        ScanSettings loaded;
+        LoadSettings(ini, loaded, kGerman);
+        EXPECT_EQ(loaded, c.want) << c.text;
+    }
+}
+
+TEST(SettingsFile, MissingFileKeepsCurrentValuesAndCreatesNothing) {
+    TempFolder dir;
+    ScanSettings current;
+    current.SizeMax = 42;
+    current.SubDir = false;
+    ScanSettings loaded = current;
+    LoadSettings(dir / "vz.ini", loaded, kGerman);
+    EXPECT_EQ(loaded, current);
+    EXPECT_FALSE(std::filesystem::exists(dir / "vz.ini"));
+}
+
+TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
+    ScanSettings saved;
+    saved.SubDir = false;
+    saved.FileDate = true;
+    saved.FileSize = true;
+    saved.DateFrom = DateTimeFromCivil({2026, 12, 15, 14, 30, 0});
+    saved.DateTo = DateTimeFromCivil({2027, 1, 1, 0, 0, 0});
+    saved.SizeMin = -5;
+    saved.SizeMax = 2147483647;
+    TempFolder dir;
+    const std::string ini = dir / "vz.ini";
+    ASSERT_TRUE(SaveSettings(ini, saved));
+    EXPECT_EQ(ReadText(ini),
+              "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
+              "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\n");
+    ScanSettings loaded;
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded, saved);
+
+    ASSERT_TRUE(SaveSettings(ini, ScanSettings{}));
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded, ScanSettings{});
+}
+
+TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
+    TempFolder dir;
+    const std::string ini = dir / "vz.ini";
+    WriteText(ini,
+              "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
+              "  SizeMin = 3\r\nextra=keep me\r\nSUBDIR=1\r\n\r\n[tail]\r\nz=1");
+    ScanSettings s;
+    s.SubDir = false;
+    s.SizeMin = 9;
+    ASSERT_TRUE(SaveSettings(ini, s));
+    EXPECT_EQ(ReadText(ini),
+              "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
+              "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
+              "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
+              "\r\n[tail]\r\nz=1");
+}
+
+TEST(SettingsFile, SaveIntoAnUnwritablePlaceFails) {
+    TempFolder dir;
+    const std::string notAFolder = dir / "plain";
+    WriteText(notAFolder, "untouched");
+    EXPECT_FALSE(SaveSettings(notAFolder + "/vz.ini", ScanSettings{}));
+    EXPECT_EQ(ReadText(notAFolder), "untouched");
+}
+
+TEST(SettingsFile, IniFileNameReplacesTheExtension) {
+    struct Case {
+        const char* exe;
+        const char* ini;
+    } cases[] = {
+        {"/usr/bin/vevizodav", "/usr/bin/vevizodav.ini"},
+        {"/opt/vz/vevizodav.bin", "/opt/vz/vevizodav.ini"},
+        {"/opt/vz/vevizodav.tar.gz", "/opt/vz/vevizodav.tar.ini"},
+        {"/opt/app.d/vevizodav", "/opt/app.d/vevizodav.ini"},
+        {"/opt/app.d/.hidden", "/opt/app.d/.hidden.ini"},
+        {"/opt/vz/name.", "/opt/vz/name.ini"},
+        {"vevizodav", "vevizodav.ini"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IniFileNameFor(c.exe), c.ini);
+    const std::string running = IniFileName();
+    EXPECT_EQ(running.front(), '/');
+    EXPECT_EQ(std::filesystem::path(running).filename(), "vz_core_tests.ini");
+}
+
+}  // namespace
+}  // namespace vz
