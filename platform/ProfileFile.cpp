@@ -310,9 +310,9 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
     const std::string trimmedKey = Trim(key);
-    if (trimmedKey.empty() || trimmedKey[0] == '[' || key.find('=') != std::string::npos ||
-        section.find(']') != std::string::npos || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value))
+    if (file.empty() || trimmedKey.empty() || trimmedKey[0] == '[' ||
+        key.find('=') != std::string::npos || section.find(']') != std::string::npos ||
+        HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
         return false;
     std::string target;
     if (!ResolveLink(file, target)) return false;

@@ -182,6 +182,7 @@ TEST(ProfileWrite, FailureLeavesTheOldFileWhole) {
     WriteText(dir / "plain", "x");
     EXPECT_FALSE(WriteProfileString(dir / "plain/a.ini", "s", "k", "v"));
     EXPECT_FALSE(WriteProfileString(dir.Path(), "s", "k", "v"));  // a folder, not a file
+    EXPECT_FALSE(WriteProfileString("", "s", "k", "v"));
     EXPECT_EQ(ReadText(dir / "plain"), "x");
 }
 
