@@ -221,10 +221,9 @@ bool ReplaceFile(const std::string& path, const std::string& content, const stru
     if (fd < 0) return false;
     bool ok = true;
     if (old != nullptr) {
+        // Only a privileged process can hand the file back to its owner; others keep it.
+        [[maybe_unused]] const int owned = fchown(fd, old->st_uid, old->st_gid);
         ok = fchmod(fd, old->st_mode & 07777) == 0;
-        if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Only a privileged process may hand the file back to its owner; ours keeps it.
-        }
     }
     ok = ok && WriteAll(fd, content) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -255,6 +254,14 @@ bool ResolveLink(const std::string& file, std::string& target) {
 
 bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// Names and values that would change the line structure are refused rather than written.
+bool FitsOnItsLine(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string trimmedKey = Trim(key);
+    return !trimmedKey.empty() && trimmedKey[0] != '[' && key.find('=') == std::string::npos &&
+           section.find(']') == std::string::npos && !HasLineBreak(section) && !HasLineBreak(key) &&
+           !HasLineBreak(value);
 }
 
 int HexDigit(char c) {
@@ -306,14 +313,10 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
     return ValueOf(doc.lines[found]);
 }
 
-// Names and values that would break the line structure are refused rather than written.
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
+    if (file.empty() || !FitsOnItsLine(section, key, value)) return false;
     const std::string trimmedKey = Trim(key);
-    if (file.empty() || trimmedKey.empty() || trimmedKey[0] == '[' ||
-        key.find('=') != std::string::npos || section.find(']') != std::string::npos ||
-        HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-        return false;
     std::string target;
     if (!ResolveLink(file, target)) return false;
     std::string content;
