@@ -124,9 +124,8 @@ std::string StrFTime(const char* pattern, const std::tm& tm) {
     return std::string(buffer, n);
 }
 
-// Replaces a two-digit year (%y, also inside %D) by the four-digit one so that saved and
-// shown dates never depend on a century guess.
-std::string WithFourDigitYear(const std::string& pattern) {
+// Rewrites the year conversion of a pattern: %y (also inside %D) to %Y, or %Y to %y.
+std::string WithYearDigits(const std::string& pattern, bool fourDigits) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%' || i + 1 == pattern.size()) {
@@ -134,10 +133,10 @@ std::string WithFourDigitYear(const std::string& pattern) {
             continue;
         }
         const char c = pattern[++i];
-        if (c == 'y')
-            out += "%Y";
+        if (c == 'y' || c == 'Y')
+            out += fourDigits ? "%Y" : "%y";
         else if (c == 'D')
-            out += "%m/%d/%Y";
+            out += fourDigits ? "%m/%d/%Y" : "%m/%d/%y";
         else
             out += {'%', c};
     }
@@ -154,7 +153,7 @@ bool ParseDigits(const std::string& text, std::size_t pos, std::size_t count, in
     return true;
 }
 
-std::optional<DateTimeValue> ParseWithPattern(const std::string& text, const std::string& pattern) {
+std::optional<DateTimeValue> ParseExactly(const std::string& text, const std::string& pattern) {
     std::tm tm{};
     const char* end = strptime(text.c_str(), pattern.c_str(), &tm);
     if (end == nullptr || *end != '\0') return std::nullopt;
@@ -238,7 +237,8 @@ RegionalFormat UserRegionalFormat() {
     const char* date = nl_langinfo(D_FMT);
     const char* time = nl_langinfo(T_FMT);
     const char* radix = nl_langinfo(RADIXCHAR);
-    if (date != nullptr && *date != '\0') fmt.shortDate = WithFourDigitYear(date);
+    // A four-digit year keeps shown and saved dates free of any century guess.
+    if (date != nullptr && *date != '\0') fmt.shortDate = WithYearDigits(date, true);
     if (time != nullptr && *time != '\0') fmt.longTime = time;
     if (radix != nullptr && *radix != '\0') fmt.decimalSeparator = radix;
     return fmt;
@@ -280,8 +280,12 @@ std::optional<DateTimeValue> ParseIsoDateTime(const std::string& text) {
 std::optional<DateTimeValue> ParseRegionalDateTime(const std::string& text,
                                                    const RegionalFormat& fmt) {
     if (text.empty()) return std::nullopt;
-    if (auto full = ParseWithPattern(text, fmt.shortDate + " " + fmt.longTime)) return full;
-    return ParseWithPattern(text, fmt.shortDate);
+    for (const std::string& pattern : {fmt.shortDate + " " + fmt.longTime, fmt.shortDate}) {
+        // Two year digits mean this century or the last, never the first.
+        if (auto value = ParseExactly(text, WithYearDigits(pattern, false))) return value;
+        if (auto value = ParseExactly(text, pattern)) return value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vz

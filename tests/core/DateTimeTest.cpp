@@ -209,6 +209,8 @@ TEST(DateTimeText, RegionalParseConsumesTheWholeText) {
     EXPECT_EQ(ParseRegionalDateTime("15.12.2026", german), day);
     EXPECT_EQ(ParseRegionalDateTime("12/15/2026 02:30:00 PM", us), at);
     EXPECT_EQ(ParseRegionalDateTime(FormatDateTime(at, us), us), at);
+    EXPECT_EQ(ParseRegionalDateTime("12/15/26 02:30:00 PM", us), at);  // a two-digit year
+    EXPECT_EQ(ParseRegionalDateTime("15.12.99", german), DateTimeFromCivil({1999, 12, 15}));
     EXPECT_EQ(ParseRegionalDateTime(FormatDateTime(day, german), german), day);
     for (const char* bad : {"", "15.12.2026 14:30:00x", "15.12.2026 14:30", "31.02.2026",
                             "15.13.2026", "2026-12-15", "15.12."})
