@@ -1,6 +1,10 @@
 #include "search/FileDigest.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>  // XXH3 on the widest vector unit this CPU has
+#else
 #include <xxhash.h>
+#endif
 
 #include <memory>
 
