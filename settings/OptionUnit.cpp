@@ -1,0 +1,92 @@
+#include "settings/OptionUnit.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "platform/ProfileFile.h"
+#include "settings/OptionDateTime.h"
+#include "settings/OptionLayout.h"
+#include "ui_OptionUnit.h"
+
+namespace {
+
+// An enabled field on the window colour, a disabled one on the button face, so the
+// disabled pair looks part of the dialog's background.
+void EnableField(QWidget& field, bool enabled) {
+    field.setEnabled(enabled);
+    QPalette palette = field.palette();
+    const QPalette::ColorRole source = enabled ? QPalette::Base : QPalette::Button;
+    palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Active, source));
+    field.setPalette(palette);
+}
+
+std::int32_t StoredSize(const QLineEdit& edit) {
+    return vz::ParseProfileInt(edit.text().toStdString()).value_or(0);
+}
+
+}  // namespace
+
+TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TOptionDlg>()) {
+    ui->setupUi(this);
+    SetUpDatePicker(*ui->FromDateTimePicker);
+    SetUpDatePicker(*ui->ToDateTimePicker);
+    FitFixedFormToFont(*this);
+    connect(ui->FileDateCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileDateCheckBoxClick);
+    connect(ui->FileSizeCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileSizeCheckBoxClick);
+    FormCreate();
+    // Without this, QDialog would start on its default button; the first opening starts on
+    // the first control in tab order instead, and later ones where the focus was left.
+    ui->CancelBtn->setFocus();
+}
+
+TOptionDlg::~TOptionDlg() = default;
+
+void TOptionDlg::FormCreate() {
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->FromDateTimePicker->setDateTime(now);
+    ui->ToDateTimePicker->setDateTime(now);
+    FileDateCheckBoxClick();
+    FileSizeCheckBoxClick();
+}
+
+void TOptionDlg::FileDateCheckBoxClick() {
+    const bool on = ui->FileDateCheckBox->isChecked();
+    EnableField(*ui->FromDateTimePicker, on);
+    EnableField(*ui->ToDateTimePicker, on);
+}
+
+void TOptionDlg::FileSizeCheckBoxClick() {
+    const bool on = ui->FileSizeCheckBox->isChecked();
+    EnableField(*ui->MinEdit, on);
+    EnableField(*ui->MaxEdit, on);
+}
+
+void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
+    ui->SubdirCheckBox->setChecked(settings.SubDir);
+    ui->FileDateCheckBox->setChecked(settings.FileDate);
+    ui->FileSizeCheckBox->setChecked(settings.FileSize);
+    if (settings.DateFrom > 0)
+        ui->FromDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateFrom));
+    if (settings.DateTo > 0) ui->ToDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateTo));
+    if (settings.SizeMin > 0) ui->MinEdit->setText(QString::number(settings.SizeMin));
+    if (settings.SizeMax > 0) ui->MaxEdit->setText(QString::number(settings.SizeMax));
+    if (settings.SizeMin < 1) ui->MinEdit->clear();
+    if (settings.SizeMax < 1) ui->MaxEdit->clear();
+}
+
+void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
+    settings.SubDir = ui->SubdirCheckBox->isChecked();
+    settings.FileDate = ui->FileDateCheckBox->isChecked();
+    settings.FileSize = ui->FileSizeCheckBox->isChecked();
+    settings.DateFrom = ValueFromQDateTime(ui->FromDateTimePicker->dateTime());
+    settings.DateTo = ValueFromQDateTime(ui->ToDateTimePicker->dateTime());
+    settings.SizeMin = StoredSize(*ui->MinEdit);
+    settings.SizeMax = StoredSize(*ui->MaxEdit);
+}
+
+// Pinning the position where the dialog was closed keeps the next opening from centring it
+// on the main window again.
+void TOptionDlg::hideEvent(QHideEvent* event) {
+    move(pos());
+    QDialog::hideEvent(event);
+}

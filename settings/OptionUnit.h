@@ -1,0 +1,36 @@
+#pragma once
+// The Scan Options dialog: one instance for the program's life. The main window copies the
+// scan settings into it before showing it and takes them back after OK; the dialog itself
+// never touches the settings.
+#include <QDialog>
+#include <memory>
+
+#include "search/ScanSettings.h"
+
+namespace Ui {
+class TOptionDlg;
+}
+
+class TOptionDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TOptionDlg(QWidget* parent = nullptr);
+    ~TOptionDlg() override;
+
+    // Pickers keep what they hold unless the bound is above 0; edits show only sizes above 0.
+    void LoadFrom(const vz::ScanSettings& settings);
+    // Sizes that are empty, malformed or out of range become 0.
+    void StoreTo(vz::ScanSettings& settings) const;
+
+    void FileDateCheckBoxClick();
+    void FileSizeCheckBoxClick();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormCreate();
+
+    std::unique_ptr<Ui::TOptionDlg> ui;
+};
