@@ -1,1 +1,208 @@
-int main() { return 0; }
+// vevizodav-scan: the window program's search, headless, printing the result rows. It only
+// reads: nothing is ever written to or deleted from the scanned folders.
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/DirListing.h"
+#include "search/CandidateLists.h"
+#include "search/ListDuplicates.h"
+#include "search/ScanFolder.h"
+#include "search/ScanSettings.h"
+
+namespace {
+
+using namespace vz;
+
+constexpr int ExitBadArguments = 2;
+constexpr int ExitOutputFailed = 1;
+
+const char* const UsageText =
+    "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
+    "                      [--date-from DATETIME] [--date-to DATETIME] FOLDER...\n"
+    "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ToolArguments {
+    ScanSettings settings;
+    std::vector<std::string> folders;
+    bool helpOnly = false;
+};
+
+std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    const bool digitsOnly = !text.empty() && *end == '\0' && text.find(' ') == std::string::npos;
+    if (!digitsOnly || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        throw UsageError(option + " needs a whole number of kilobytes, not '" + text + "'");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool ReadDigits(const std::string& text, std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t k = at; k < at + count; ++k) {
+        if (text[k] < '0' || text[k] > '9') return false;
+        value = value * 10 + (text[k] - '0');
+    }
+    return true;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool ParseCivil(const std::string& text, CivilTime& t) {
+    const bool dateOnly = text.size() == 10;
+    if (!dateOnly && text.size() != 19) return false;
+    if (text[4] != '-' || text[7] != '-') return false;
+    if (!ReadDigits(text, 0, 4, t.year) || !ReadDigits(text, 5, 2, t.month) ||
+        !ReadDigits(text, 8, 2, t.day)) {
+        return false;
+    }
+    t.hour = t.minute = t.second = 0;
+    if (!dateOnly) {
+        if ((text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') return false;
+        if (!ReadDigits(text, 11, 2, t.hour) || !ReadDigits(text, 14, 2, t.minute) ||
+            !ReadDigits(text, 17, 2, t.second)) {
+            return false;
+        }
+    }
+    return t.year >= 1 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+           t.day <= DaysInMonth(t.year, t.month) && t.hour <= 23 && t.minute <= 59 &&
+           t.second <= 59;
+}
+
+DateTimeValue ParseDateTimeArgument(const std::string& option, const std::string& text) {
+    CivilTime t;
+    if (!ParseCivil(text, t)) {
+        throw UsageError(option + " needs YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, not '" + text + "'");
+    }
+    return DateTimeFromCivil(t);
+}
+
+ToolArguments ParseArguments(int argc, char** argv) {
+    ToolArguments args;
+    bool optionsEnded = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            args.folders.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help") {
+            args.helpOnly = true;
+            return args;
+        }
+        if (arg == "--no-subdirs") {
+            args.settings.SubDir = false;
+            continue;
+        }
+        if (k + 1 >= argc) throw UsageError(arg + " needs a value");
+        const std::string value = argv[++k];
+        if (arg == "--size-min") {
+            args.settings.FileSize = true;
+            args.settings.SizeMin = ParseKilobytes(arg, value);
+        } else if (arg == "--size-max") {
+            args.settings.FileSize = true;
+            args.settings.SizeMax = ParseKilobytes(arg, value);
+        } else if (arg == "--date-from") {
+            args.settings.FileDate = true;
+            args.settings.DateFrom = ParseDateTimeArgument(arg, value);
+        } else if (arg == "--date-to") {
+            args.settings.FileDate = true;
+            args.settings.DateTo = ParseDateTimeArgument(arg, value);
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (args.folders.empty()) throw UsageError("no folder to scan");
+    return args;
+}
+
+class QuietScan : public ScanObserver {
+public:
+    void ShowFolder(const std::string&) override {}
+    void ShowFile(const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    bool ScanRunning() override { return true; }
+};
+
+// Collects every row into one buffer, written out at once.
+class RowPrinter : public GroupingObserver {
+public:
+    void AddRow(ResultRow row) override {
+        out_ += row.ImageIndex == 0 ? '0' : '1';
+        out_ += '\t';
+        out_ += row.Checked ? '1' : '0';
+        for (const std::string* field : {&row.CrcText, &row.SizeText, &row.DateText,
+                                         &row.FolderName, &row.FileName}) {
+            out_ += '\t';
+            out_ += *field;
+        }
+        out_ += '\n';
+    }
+    void SetProgressVisible(bool) override {}
+    void SetProgress(int) override {}
+
+    bool WriteTo(std::FILE* stream) const {
+        const bool written = std::fwrite(out_.data(), 1, out_.size(), stream) == out_.size();
+        return std::fflush(stream) == 0 && written;
+    }
+
+private:
+    std::string out_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    ToolArguments args;
+    try {
+        args = ParseArguments(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vevizodav-scan: %s\n%s", e.what(), UsageText);
+        return ExitBadArguments;
+    }
+    if (args.helpOnly) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+
+    CandidateLists lists;
+    QuietScan quiet;
+    FolderWalker walker(args.settings, lists, quiet);
+    for (const std::string& folder : args.folders) {
+        if (!FolderExists(folder)) {
+            std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
+                         folder.c_str());
+            continue;
+        }
+        walker.ScanFolder(folder);
+    }
+
+    RowPrinter printer;
+    ListDuplicates(lists, printer, UserRegionalFormat());
+    if (!printer.WriteTo(stdout)) {
+        std::perror("vevizodav-scan: writing the result rows");
+        return ExitOutputFailed;
+    }
+    return 0;
+}

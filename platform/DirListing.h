@@ -46,7 +46,9 @@ private:
     DIR* dir_ = nullptr;
 };
 
-bool FolderExists(const std::string& path);
+bool FolderExists(const std::string& path);  // follows links, as a listed folder may be one
+// A folder's identity, following links; false when the path is not a folder.
+bool StatFolder(const std::string& path, FileStamp& stamp);
 // Looks at a path without following a final link.
 bool StatPath(const std::string& path, EntryKind& kind, FileStamp& stamp);
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "search/CandidateLists.h"
 #include "search/ScanSettings.h"
@@ -34,11 +35,15 @@ private:
     void ScanEntry(const std::string& path, const DirEntry& entry);
     void ScanFile(const std::string& path, const DirEntry& entry);
     bool Excluded(const DirEntry& entry, std::int32_t packedDate) const;
+    bool IsOwnAncestor(const FileStamp& folder) const;
 
     const ScanSettings& settings_;
     CandidateLists& lists_;
     ScanObserver& observer_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;  // device, inode
+    // Folders being walked, outermost first; a bind mount of one of them inside itself would
+    // otherwise repeat the walk without end.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ancestors_;
 };
 
 // Kilobytes of 1000 bytes, rounded half to even.

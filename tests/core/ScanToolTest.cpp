@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+
+extern char** environ;
+
+namespace vz {
+namespace {
+
+using test::LocalInstant;
+using test::TempTree;
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadWhole(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    return text;
+}
+
+// Runs the tool in the C locale, so its texts do not depend on the machine's settings.
+ToolRun RunTool(const std::vector<std::string>& args) {
+    std::vector<std::string> env{"LC_ALL=C"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).compare(0, 3, "LC_") != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp, argv{const_cast<char*>(VZ_SCAN_TOOL)};
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopies(args);
+    for (std::string& a : argCopies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    pid_t pid = 0;
+    ToolRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadWhole(out);
+    run.err = ReadWhole(err);
+    return run;
+}
+
+std::vector<std::vector<std::string>> FieldsOfLines(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream fieldsIn(line);
+        for (std::string field; std::getline(fieldsIn, field, '\t');) fields.push_back(field);
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+std::set<std::string> NamesPrinted(const ToolRun& run) {
+    std::set<std::string> names;
+    for (const auto& fields : FieldsOfLines(run.out)) names.insert(fields.back());
+    return names;
+}
+
+TEST(ScanTool, BadArgumentsExitWithTwo) {
+    TempTree tree;
+    const std::string dir = tree.Root();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--no-subdirs"},
+        {"--bogus", dir},
+        {"--size-min", "ten", dir},
+        {"--size-max", "99999999999", dir},
+        {"--size-max", "", dir},
+        {dir, "--size-min"},
+        {"--date-from", "2020-02-30", dir},
+        {"--date-from", "2020-1-01", dir},
+        {"--date-to", "2020-01-01T24:00:00", dir},
+        {"--date-to", "2020-01-01X12:00:00", dir},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST(ScanTool, MissingFolderIsReportedAndSkipped) {
+    TempTree tree;
+    tree.File("a", "same");
+    tree.File("b", "same");
+    const std::string missing = tree.Path("no-such-folder");
+
+    const ToolRun run = RunTool({missing, tree.Root()});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"a", "b"}));
+}
+
+TEST(ScanTool, PrintsOneTabSeparatedLinePerRow) {
+    TempTree tree;
+    const std::string rawName = "\xff name";
+    tree.File("a", "hello");
+    tree.File(rawName, "hello");
+    tree.File("unique", "other");
+
+    const ToolRun run = RunTool({tree.Root()});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = FieldsOfLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    std::set<std::string> names;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto& f = lines[k];
+        ASSERT_EQ(f.size(), 7u);
+        EXPECT_EQ(f[0], "0");
+        EXPECT_EQ(f[1], k == 0 ? "0" : "1");
+        EXPECT_EQ(f[2], "907060870");  // CRC-32 of "hello"
+        EXPECT_EQ(f[3], "5 Bytes");
+        EXPECT_FALSE(f[4].empty());
+        EXPECT_EQ(f[5], tree.Root() + "/");
+        names.insert(f[6]);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"a", rawName}));
+}
+
+TEST(ScanTool, OptionsSetTheFilters) {
+    TempTree tree;
+    tree.Folder("sub");
+    const std::string small(499, 's'), large(1500, 'l');
+    for (const char* name : {"small1", "small2"}) tree.File(name, small);
+    for (const char* name : {"large1", "large2"}) tree.File(name, large);
+    for (const char* name : {"old1", "old2"}) {
+        tree.File(name, "old");
+        tree.SetModified(name, LocalInstant(2020, 1, 1, 12, 0, 0));
+    }
+    for (const char* name : {"sub/deep1", "sub/deep2"}) tree.File(name, "deep");
+
+    struct Case {
+        std::vector<std::string> options;
+        std::set<std::string> names;
+    };
+    const std::set<std::string> all{"small1", "small2", "large1", "large2",
+                                    "old1",   "old2",   "deep1",  "deep2"};
+    const Case cases[] = {
+        {{}, all},
+        {{"--no-subdirs"}, {"small1", "small2", "large1", "large2", "old1", "old2"}},
+        {{"--size-min", "1"}, {"large1", "large2", "deep1", "deep2"}},
+        {{"--size-max", "1"}, {"small1", "small2", "old1", "old2", "deep1", "deep2"}},
+        {{"--date-to", "2020-01-01 12:00:00"}, {"old1", "old2"}},
+        {{"--date-to", "2020-01-01"}, {}},
+        {{"--date-from", "2020-01-01T12:00:02"},
+         {"small1", "small2", "large1", "large2", "deep1", "deep2"}},
+        {{"--date-from", "2020-01-01", "--date-to", "2020-01-02"}, {"old1", "old2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.push_back(tree.Root());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(NamesPrinted(run), c.names);
+    }
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,74 @@
+#pragma once
+// A folder tree made by a test under the temporary folder and removed with it. Names are
+// passed as raw bytes, so a test can make names that are not valid UTF-8.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace vz::test {
+
+class TempTree {
+public:
+    TempTree() {
+        std::string pattern = testing::TempDir() + "vz-tree-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        root_ = pattern;
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    ~TempTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    const std::string& Root() const { return root_; }
+    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+
+    void Folder(const std::string& relative) const {
+        EXPECT_EQ(mkdir(Path(relative).c_str(), 0755), 0) << relative;
+    }
+    void File(const std::string& relative, const std::string& content) const {
+        const int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << relative;
+        EXPECT_EQ(write(fd, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        close(fd);
+    }
+    void Symlink(const std::string& target, const std::string& relative) const {
+        EXPECT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+    }
+    void HardLink(const std::string& existing, const std::string& relative) const {
+        EXPECT_EQ(link(Path(existing).c_str(), Path(relative).c_str()), 0) << relative;
+    }
+    void Fifo(const std::string& relative) const {
+        EXPECT_EQ(mkfifo(Path(relative).c_str(), 0644), 0) << relative;
+    }
+    void SetModified(const std::string& relative, std::time_t when) const {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+private:
+    std::string root_;
+};
+
+// The instant of a local civil time, as the file dates of a test are given.
+inline std::time_t LocalInstant(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+}  // namespace vz::test

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+#include "platform/DateTime.h"
+#include "search/CandidateLists.h"
+#include "search/ScanFolder.h"
+
+namespace vz {
+namespace {
+
+using test::LocalInstant;
+using test::TempTree;
+using Names = std::set<std::string>;
+
+class RecordingObserver : public ScanObserver {
+public:
+    void ShowFolder(const std::string& path) override { folders.push_back(path); }
+    void ShowFile(const std::string& name) override {
+        files.push_back(name);
+        if (onShowFile) onShowFile(files.size());
+    }
+    void ProcessPendingEvents() override {}
+    bool ScanRunning() override { return running; }
+
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::function<void(std::size_t shown)> onShowFile;
+    bool running = true;
+};
+
+class WalkTest : public testing::Test {
+protected:
+    void Scan(const std::vector<std::string>& folders) {
+        FolderWalker walker(settings, lists, observer);
+        for (const std::string& folder : folders) walker.ScanFolder(folder);
+    }
+    void Scan() { Scan({tree.Root()}); }
+
+    // Recorded paths relative to the tree's root.
+    Names Recorded() const {
+        Names names;
+        for (const std::string& path : lists.FilePaths) {
+            names.insert(path.substr(tree.Root().size() + 1));
+        }
+        return names;
+    }
+
+    TempTree tree;
+    ScanSettings settings;
+    CandidateLists lists;
+    RecordingObserver observer;
+};
+
+std::string ContentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string CrcZeroContent("\x9d\x0a\xd9\x6d", 4);  // these four bytes have CRC-32 0
+const std::string NotUtf8Name = "\xff\xfe-raw";
+
+TEST_F(WalkTest, RecordsRegularFilesOnlyWithTheirTrueFacts) {
+    tree.File("plain.txt", "same");
+    tree.File("dup\xc3\xa9.txt", "same");
+    tree.File(NotUtf8Name, "same");
+    tree.File(".hidden", "same");
+    tree.Folder(".git");
+    tree.File(".git/object", "same");
+    tree.Folder("sub");
+    tree.File("sub/inner.txt", "inner");
+    tree.Symlink("..", "sub/up");
+    tree.Symlink("../plain.txt", "sub/link.txt");
+    tree.Fifo("fifo");
+    tree.File("empty", "");
+    tree.File("crc0", CrcZeroContent);
+    tree.File("old.txt", "from 1970");
+    tree.SetModified("old.txt", 0);
+
+    Scan();
+
+    EXPECT_EQ(Recorded(), (Names{"plain.txt", "dup\xc3\xa9.txt", NotUtf8Name, ".hidden",
+                                 "sub/inner.txt", "crc0", "old.txt"}));
+    ASSERT_EQ(lists.FileCrcs.size(), lists.Count());
+    for (std::size_t k = 0; k < lists.Count(); ++k) {
+        const std::string& path = lists.FilePaths[k];
+        SCOPED_TRACE(path);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        const std::string content = ContentOf(path);
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                               static_cast<uInt>(content.size()));
+        EXPECT_EQ(lists.FileCrcs[k].index, static_cast<int>(k));
+        EXPECT_EQ(lists.FileCrcs[k].text, std::to_string(crc));
+        EXPECT_EQ(lists.FileSizes[k], std::to_string(content.size()));
+        EXPECT_EQ(lists.FileDates[k], std::to_string(PackedFromUnixTime(st.st_mtim.tv_sec)));
+        EXPECT_EQ(lists.Stamps[k].inode, st.st_ino);
+        EXPECT_EQ(lists.Stamps[k].mtimeNsec, st.st_mtim.tv_nsec);
+    }
+    const auto old = std::find(lists.FilePaths.begin(), lists.FilePaths.end(), tree.Path("old.txt"));
+    ASSERT_NE(old, lists.FilePaths.end());
+    EXPECT_EQ(lists.FileDates[old - lists.FilePaths.begin()], std::to_string(PackCivil({})))
+        << "a date before 1980 is clamped to the first packed date";
+}
+
+TEST_F(WalkTest, FolderPathsWithOrWithoutSlashAndSubDirs) {
+    tree.File("top", "1");
+    tree.Folder("sub");
+    tree.File("sub/below", "2");
+    struct Case {
+        std::string suffix;
+        bool subDir;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"", true, {"top", "sub/below"}},
+        {"/", true, {"top", "sub/below"}},
+        {"", false, {"top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("suffix '" + c.suffix + "' SubDir " + std::to_string(c.subDir));
+        lists.Clear();
+        observer.folders.clear();
+        settings.SubDir = c.subDir;
+        Scan({tree.Root() + c.suffix});
+        EXPECT_EQ(Recorded(), c.expected);
+        EXPECT_EQ(observer.folders.front(), tree.Root() + "/");
+        for (const std::string& path : lists.FilePaths) {
+            EXPECT_EQ(path.find("//"), std::string::npos) << path;
+        }
+    }
+}
+
+TEST_F(WalkTest, ReachedTwiceIsRecordedOnceUnderTheFirstPath) {
+    tree.File("original", "linked");
+    tree.Folder("sub");
+    tree.HardLink("original", "sub/hardlink");
+    tree.File("sub/other", "other");
+
+    Scan({tree.Path("sub"), tree.Root(), tree.Path("sub/")});
+
+    EXPECT_EQ(Recorded(), (Names{"sub/hardlink", "sub/other"}));
+}
+
+TEST_F(WalkTest, CancelEndsEveryLevelAtItsNextEntry) {
+    tree.Folder("sub");
+    for (const char* name : {"a", "b", "sub/c", "sub/d"}) tree.File(name, name);
+    observer.onShowFile = [this](std::size_t) { observer.running = false; };
+
+    Scan();
+
+    EXPECT_EQ(observer.files.size(), 1u);
+    EXPECT_EQ(lists.Count(), 1u) << "the file being read when Cancel came is still recorded";
+}
+
+TEST_F(WalkTest, SettingsChangedDuringTheWalkApplyToLaterFiles) {
+    for (const char* name : {"a", "b", "c", "d"}) tree.File(name, name);
+    observer.onShowFile = [this](std::size_t shown) {
+        if (shown != 2) return;
+        settings.FileSize = true;
+        settings.SizeMin = 1000;
+    };
+
+    Scan();
+
+    ASSERT_EQ(observer.files.size(), 4u);
+    EXPECT_EQ(Recorded(), Names{observer.files.front()});
+}
+
+TEST_F(WalkTest, SizeFilterRoundsKilobytesHalfToEven) {
+    for (int size : {499, 500, 501, 1499, 1500, 2500}) {
+        tree.File(std::to_string(size), std::string(size, 'x'));
+    }
+    struct Case {
+        int sizeMin, sizeMax;
+        Names expected;
+    };
+    const Case cases[] = {
+        {0, 0, {"499", "500", "501", "1499", "1500", "2500"}},
+        {1, 0, {"501", "1499", "1500", "2500"}},
+        {0, 1, {"499", "500", "501", "1499"}},
+        {2, 2, {"1500", "2500"}},
+        {-5, -5, {"499", "500", "501", "1499", "1500", "2500"}},
+    };
+    settings.FileSize = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("SizeMin " + std::to_string(c.sizeMin) + " SizeMax " +
+                     std::to_string(c.sizeMax));
+        lists.Clear();
+        settings.SizeMin = c.sizeMin;
+        settings.SizeMax = c.sizeMax;
+        Scan();
+        EXPECT_EQ(Recorded(), c.expected);
+    }
+}
+
+TEST_F(WalkTest, DateFilterBoundsAreInclusive) {
+    for (int hour : {10, 12, 14}) {
+        const std::string name = std::to_string(hour);
+        tree.File(name, name);
+        tree.SetModified(name, LocalInstant(2020, 3, 1, hour, 0, 0));
+    }
+    const auto at = [](int hour, int second) {
+        return DateTimeFromCivil(CivilTime{2020, 3, 1, hour, 0, second});
+    };
+    struct Case {
+        DateTimeValue from, to;
+        Names expected;
+    };
+    const Case cases[] = {
+        {at(10, 0), at(12, 0), {"10", "12"}},
+        {at(10, 2), at(14, 0), {"12", "14"}},
+        {at(12, 0), 0, {"12", "14"}},
+        {0, at(11, 58), {"10"}},
+        {0, 0, {"10", "12", "14"}},
+    };
+    settings.FileDate = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        lists.Clear();
+        settings.DateFrom = c.from;
+        settings.DateTo = c.to;
+        Scan();
+        EXPECT_EQ(Recorded(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vz
