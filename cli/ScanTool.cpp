@@ -1,9 +1,9 @@
 // vevizodav-scan: the window program's search, headless, printing the result rows. It only
 // reads: nothing is ever written to or deleted from the scanned folders.
-#include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,59 +38,21 @@ struct ToolArguments {
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    const bool digitsOnly = !text.empty() && *end == '\0' && text.find(' ') == std::string::npos;
-    if (!digitsOnly || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
         throw UsageError(option + " needs a whole number of kilobytes, not '" + text + "'");
     }
-    return static_cast<std::int32_t>(value);
-}
-
-bool ReadDigits(const std::string& text, std::size_t at, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t k = at; k < at + count; ++k) {
-        if (text[k] < '0' || text[k] > '9') return false;
-        value = value * 10 + (text[k] - '0');
-    }
-    return true;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-bool ParseCivil(const std::string& text, CivilTime& t) {
-    const bool dateOnly = text.size() == 10;
-    if (!dateOnly && text.size() != 19) return false;
-    if (text[4] != '-' || text[7] != '-') return false;
-    if (!ReadDigits(text, 0, 4, t.year) || !ReadDigits(text, 5, 2, t.month) ||
-        !ReadDigits(text, 8, 2, t.day)) {
-        return false;
-    }
-    t.hour = t.minute = t.second = 0;
-    if (!dateOnly) {
-        if ((text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') return false;
-        if (!ReadDigits(text, 11, 2, t.hour) || !ReadDigits(text, 14, 2, t.minute) ||
-            !ReadDigits(text, 17, 2, t.second)) {
-            return false;
-        }
-    }
-    return t.year >= 1 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= DaysInMonth(t.year, t.month) && t.hour <= 23 && t.minute <= 59 &&
-           t.second <= 59;
+    return value;
 }
 
 DateTimeValue ParseDateTimeArgument(const std::string& option, const std::string& text) {
-    CivilTime t;
-    if (!ParseCivil(text, t)) {
+    const std::optional<DateTimeValue> value = ParseIsoDateTime(text);
+    if (!value) {
         throw UsageError(option + " needs YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, not '" + text + "'");
     }
-    return DateTimeFromCivil(t);
+    return *value;
 }
 
 ToolArguments ParseArguments(int argc, char** argv) {
@@ -151,8 +113,8 @@ public:
         out_ += row.ImageIndex == 0 ? '0' : '1';
         out_ += '\t';
         out_ += row.Checked ? '1' : '0';
-        for (const std::string* field : {&row.CrcText, &row.SizeText, &row.DateText,
-                                         &row.FolderName, &row.FileName}) {
+        for (const std::string* field :
+             {&row.CrcText, &row.SizeText, &row.DateText, &row.FolderName, &row.FileName}) {
             out_ += '\t';
             out_ += *field;
         }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-
 namespace vz {
 
 namespace {
@@ -62,7 +61,9 @@ bool DirListing::FindFirst(const std::string& folder, DirEntry& entry) {
     return false;
 }
 
-bool DirListing::FindNext(DirEntry& entry) { return dir_ != nullptr && ReadEntry(entry); }
+bool DirListing::FindNext(DirEntry& entry) {
+    return dir_ != nullptr && ReadEntry(entry);
+}
 
 void DirListing::Close() {
     if (dir_ != nullptr) closedir(dir_);

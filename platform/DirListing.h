@@ -16,8 +16,8 @@ struct FileStamp {
     std::int64_t mtimeSec = 0;
     std::int64_t mtimeNsec = 0;
     bool operator==(const FileStamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+        return device == o.device && inode == o.inode && size == o.size && mtimeSec == o.mtimeSec &&
+               mtimeNsec == o.mtimeNsec;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };

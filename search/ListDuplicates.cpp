@@ -154,7 +154,9 @@ void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
     observer_.AddRow(std::move(row));
 }
 
-int CompareCrcTexts(const CrcEntry& a, const CrcEntry& b) { return a.text.compare(b.text); }
+int CompareCrcTexts(const CrcEntry& a, const CrcEntry& b) {
+    return a.text.compare(b.text);
+}
 
 // Not stable: which copy of a group stays unchecked follows from these exact steps.
 void QuickSort(std::vector<CrcEntry>& entries, std::ptrdiff_t left, std::ptrdiff_t right) {

@@ -13,7 +13,9 @@ namespace {
 
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
-FileId IdOf(const FileStamp& stamp) { return {stamp.device, stamp.inode}; }
+FileId IdOf(const FileStamp& stamp) {
+    return {stamp.device, stamp.inode};
+}
 
 // The checksum of one file is the single place where any failure just means "no checksum".
 std::optional<FileDigest> DigestQuietly(const std::string& path) {
@@ -26,8 +28,7 @@ std::optional<FileDigest> DigestQuietly(const std::string& path) {
 
 class AncestorEntry {
 public:
-    AncestorEntry(std::vector<FileId>& ancestors, const FileStamp& folder)
-        : ancestors_(ancestors) {
+    AncestorEntry(std::vector<FileId>& ancestors, const FileStamp& folder) : ancestors_(ancestors) {
         ancestors_.push_back(IdOf(folder));
     }
     AncestorEntry(const AncestorEntry&) = delete;

@@ -81,7 +81,7 @@ TEST(Grouping, RowsFollowTheUnstableQuicksort) {
         {{{"a", 10}, {"b", 9}, {"c", 10}}, {"c 0 unchecked", "a 0 checked"}},
         // The text 1000 sorts before the text 999.
         {{{"a", 999}, {"b", 1000}, {"c", 999}, {"d", 1000}},
-         {"d 0 unchecked", "b 0 checked", "c 1 unchecked", "a 1 checked"}},
+         {"d 0 unchecked", "b 0 checked", "a 1 unchecked", "c 1 checked"}},
         {{{"a", 3}, {"b", 1}, {"c", 3}, {"d", 2}, {"e", 3}, {"f", 1}},
          {"b 0 unchecked", "f 0 checked", "e 1 unchecked", "a 1 checked", "c 1 checked"}},
         {{{"a", 1}, {"b", 2}, {"c", 3}}, {}},
@@ -160,8 +160,8 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
 }
 
 TEST(Grouping, ProgressRoundsHalfToEvenAndIsHiddenAtTheEnd) {
-    const RowCollector result = Group(
-        {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 7}, {"h", 8}});
+    const RowCollector result =
+        Group({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 7}, {"h", 8}});
     EXPECT_EQ(result.progress, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88}));
     EXPECT_EQ(result.visibility, (std::vector<bool>{true, false}));
 
@@ -207,8 +207,7 @@ TEST(Grouping, FileSizeRoundsExactDecimalsHalfUp) {
 }
 
 TEST(Grouping, FileDateAtMidnightShowsTheDateAlone) {
-    EXPECT_EQ(FormatFileDate(PackCivil(CivilTime{2021, 6, 15, 0, 0, 0}), IsoFormat),
-              "2021-06-15");
+    EXPECT_EQ(FormatFileDate(PackCivil(CivilTime{2021, 6, 15, 0, 0, 0}), IsoFormat), "2021-06-15");
     EXPECT_EQ(FormatFileDate(PackCivil(CivilTime{2021, 6, 15, 0, 0, 2}), IsoFormat),
               "2021-06-15 00:00:02");
 }

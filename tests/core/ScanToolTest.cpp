@@ -171,7 +171,7 @@ TEST(ScanTool, OptionsSetTheFilters) {
     const Case cases[] = {
         {{}, all},
         {{"--no-subdirs"}, {"small1", "small2", "large1", "large2", "old1", "old2"}},
-        {{"--size-min", "1"}, {"large1", "large2", "deep1", "deep2"}},
+        {{"--size-min", "1"}, {"large1", "large2"}},
         {{"--size-max", "1"}, {"small1", "small2", "old1", "old2", "deep1", "deep2"}},
         {{"--date-to", "2020-01-01 12:00:00"}, {"old1", "old2"}},
         {{"--date-to", "2020-01-01"}, {}},

@@ -36,8 +36,7 @@ public:
     void File(const std::string& relative, const std::string& content) const {
         const int fd = open(Path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0) << relative;
-        EXPECT_EQ(write(fd, content.data(), content.size()),
-                  static_cast<ssize_t>(content.size()));
+        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(fd);
     }
     void Symlink(const std::string& target, const std::string& relative) const {

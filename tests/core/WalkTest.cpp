@@ -106,7 +106,8 @@ TEST_F(WalkTest, RecordsRegularFilesOnlyWithTheirTrueFacts) {
         EXPECT_EQ(lists.Stamps[k].inode, st.st_ino);
         EXPECT_EQ(lists.Stamps[k].mtimeNsec, st.st_mtim.tv_nsec);
     }
-    const auto old = std::find(lists.FilePaths.begin(), lists.FilePaths.end(), tree.Path("old.txt"));
+    const auto old =
+        std::find(lists.FilePaths.begin(), lists.FilePaths.end(), tree.Path("old.txt"));
     ASSERT_NE(old, lists.FilePaths.end());
     EXPECT_EQ(lists.FileDates[old - lists.FilePaths.begin()], std::to_string(PackCivil({})))
         << "a date before 1980 is clamped to the first packed date";
@@ -217,10 +218,8 @@ TEST_F(WalkTest, DateFilterBoundsAreInclusive) {
         Names expected;
     };
     const Case cases[] = {
-        {at(10, 0), at(12, 0), {"10", "12"}},
-        {at(10, 2), at(14, 0), {"12", "14"}},
-        {at(12, 0), 0, {"12", "14"}},
-        {0, at(11, 58), {"10"}},
+        {at(10, 0), at(12, 0), {"10", "12"}}, {at(10, 2), at(14, 0), {"12", "14"}},
+        {at(12, 0), 0, {"12", "14"}},         {0, at(11, 58), {"10"}},
         {0, 0, {"10", "12", "14"}},
     };
     settings.FileDate = true;
