@@ -119,9 +119,8 @@ std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {
 std::uint32_t FileCrc32(const std::string& name) {
     ReadOnlyFile file;
     if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
-    ReadAheadBuffer& buffer = ThreadReadAheadBuffer();
-    ReadAheadStream stream([&file](void* b, std::size_t n) { return file.Read(b, n); }, buffer.data,
-                           buffer.size);
+    ReadAheadStream stream([&file](void* b, std::size_t n) { return file.Read(b, n); },
+                           ThreadReadAheadBuffer(), file.Stamp().size);
     const std::uint32_t crc = StreamCrc(stream, CrcInitial);
     if (stream.Failed()) throw FileReadError("Cannot read file \"" + name + "\"");
     return ~crc;

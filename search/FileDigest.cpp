@@ -21,8 +21,8 @@ struct HashStateDeleter {
 // Hashes each block the moment it is read, while the CRC is still to run over it.
 class HashingStream : public ReadAheadStream {
 public:
-    HashingStream(const ReadFunction& read, const ReadAheadBuffer& buffer)
-        : ReadAheadStream(read, buffer.data, buffer.size), state_(XXH3_createState()) {
+    HashingStream(const ReadFunction& read, std::int64_t size)
+        : ReadAheadStream(read, ThreadReadAheadBuffer(), size), state_(XXH3_createState()) {
         if (!state_ || XXH3_128bits_reset(state_.get()) != XXH_OK) throw std::bad_alloc();
     }
 
@@ -43,7 +43,7 @@ private:
 }  // namespace
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadFunction& read) {
-    HashingStream stream(read, ThreadReadAheadBuffer());
+    HashingStream stream(read, file.Stamp().size);
     const std::uint32_t crc = ~StreamCrc(stream, CrcInitial);
     if (stream.Failed() || stream.BytesRead() == 0) return std::nullopt;
     // Nothing denies other writers on Linux; a file written to while read is left out.

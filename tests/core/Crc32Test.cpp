@@ -129,26 +129,30 @@ TEST(StreamCrc, FailedReadEndsTheStreamLikeItsEnd) {
 }
 
 // The read-ahead stream must give the same register as plain 2048-byte requests, however the
-// reads below it are cut.
+// reads below it are cut, read in the background or not.
 TEST(StreamCrc, ReadAheadStreamEqualsPlainRequests) {
-    std::vector<unsigned char> block(64 * 1024);
-    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, std::size_t{65535},
-                             std::size_t{65536}, std::size_t{65537}, std::size_t{200003}}) {
-        for (std::size_t cut : {std::size_t{1000}, std::size_t{65536}}) {
-            const auto data = RandomBytes(size, 7);
-            std::size_t pos = 0;
-            ReadAheadStream stream(
-                [&](void* b, std::size_t n) {
-                    n = std::min({n, cut, data.size() - pos});
-                    std::memcpy(b, data.data() + pos, n);
-                    pos += n;
-                    return static_cast<std::ptrdiff_t>(n);
-                },
-                block.data(), block.size());
-            EXPECT_EQ(~StreamCrc(stream, CrcInitial), ZlibCrc(data.data(), size))
-                << size << " cut " << cut;
-            EXPECT_FALSE(stream.Failed());
-            EXPECT_EQ(stream.BytesRead(), size);
+    constexpr std::size_t block = ReadAheadBlockSize;
+    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, block - 1, block, block + 1,
+                             4 * block + 3, 9 * block + 2049}) {
+        const auto data = RandomBytes(size, static_cast<std::uint32_t>(size));
+        for (std::size_t cut : {std::size_t{1000}, std::size_t{65543}, size}) {
+            for (const bool background : {false, true}) {
+                std::size_t pos = 0;
+                ReadAheadStream stream(
+                    [&](void* b, std::size_t n) {
+                        n = std::min({n, cut, data.size() - pos});
+                        std::memcpy(b, data.data() + pos, n);
+                        pos += n;
+                        return static_cast<std::ptrdiff_t>(n);
+                    },
+                    ThreadReadAheadBuffer(), background ? static_cast<std::int64_t>(size) : 0);
+                EXPECT_EQ(stream.ReadInBackground(),
+                          background && static_cast<std::int64_t>(size) >= BackgroundReadMinSize);
+                EXPECT_EQ(~StreamCrc(stream, CrcInitial), ZlibCrc(data.data(), size))
+                    << size << " cut " << cut << " background " << background;
+                EXPECT_FALSE(stream.Failed());
+                EXPECT_EQ(stream.BytesRead(), size);
+            }
         }
     }
 }

@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(DigestFileTest, GivesCrcContentHashAndStampFromOneRead) {
-    for (std::size_t size :
-         {std::size_t{1}, std::size_t{2048}, ReadAheadBlockSize, 3 * ReadAheadBlockSize + 5}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, ReadAheadBlockSize,
+                             3 * ReadAheadBlockSize + 5, 9 * ReadAheadBlockSize + 7}) {
         const auto data = RandomBytes(size, static_cast<std::uint32_t>(size));
         const std::string path = WriteFile("f", data);
         const auto digest = DigestFile(path);
@@ -74,31 +74,41 @@ TEST_F(DigestFileTest, NothingForFilesThatAreNotReadableRegularFiles) {
         EXPECT_FALSE(DigestFile(Path(name))) << name;
 }
 
+// Small enough to be read by the caller, and large enough for the background thread.
+constexpr std::size_t SizesRead[] = {3 * ReadAheadBlockSize, 9 * ReadAheadBlockSize};
+
 TEST_F(DigestFileTest, NothingWhenAnyReadFails) {
-    const std::string path = WriteFile("f", RandomBytes(3 * ReadAheadBlockSize, 10));
-    for (int failingCall : {0, 1, 2}) {
-        ReadOnlyFile file;
-        ASSERT_TRUE(file.Open(path));
-        EXPECT_FALSE(
-            DigestOpenFile(file, Reader(file, [=](int call) { return call != failingCall; })))
-            << failingCall;
+    for (std::size_t size : SizesRead) {
+        const std::string path = WriteFile("f", RandomBytes(size, 10));
+        for (int failingCall : {0, 1, 2}) {
+            ReadOnlyFile file;
+            ASSERT_TRUE(file.Open(path));
+            EXPECT_FALSE(
+                DigestOpenFile(file, Reader(file, [=](int call) { return call != failingCall; })))
+                << size << " failing call " << failingCall;
+        }
     }
 }
 
 TEST_F(DigestFileTest, NothingWhenTheFileChangesWhileRead) {
-    const std::string path = WriteFile("f", RandomBytes(3 * ReadAheadBlockSize, 11));
-    const auto appendByte = [&] { std::ofstream(path, std::ios::app) << 'x'; };
-    const auto touch = [&] {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    };
-    for (const auto& change : {std::function<void()>(appendByte), std::function<void()>(touch)}) {
-        ReadOnlyFile file;
-        ASSERT_TRUE(file.Open(path));
-        EXPECT_FALSE(DigestOpenFile(file, Reader(file, [&](int call) {
-                                        if (call == 1) change();
-                                        return true;
-                                    })));
+    for (std::size_t size : SizesRead) {
+        const std::string path = WriteFile("f", RandomBytes(size, 11));
+        const auto appendByte = [&] { std::ofstream(path, std::ios::app) << 'x'; };
+        const auto touch = [&] {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        };
+        for (const auto& change :
+             {std::function<void()>(appendByte), std::function<void()>(touch)}) {
+            ReadOnlyFile file;
+            ASSERT_TRUE(file.Open(path));
+            EXPECT_FALSE(DigestOpenFile(file, Reader(file,
+                                                     [&](int call) {
+                                                         if (call == 1) change();
+                                                         return true;
+                                                     })))
+                << size;
+        }
     }
 }
 
