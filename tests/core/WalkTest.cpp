@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -150,6 +154,31 @@ TEST_F(WalkTest, ReachedTwiceIsRecordedOnceUnderTheFirstPath) {
     Scan({tree.Path("sub"), tree.Root(), tree.Path("sub/")});
 
     EXPECT_EQ(Recorded(), (Names{"sub/hardlink", "sub/other"}));
+}
+
+TEST_F(WalkTest, FolderMountedInsideItselfIsNotWalkedAgain) {
+    tree.File("a", "a");
+    tree.Folder("sub");
+    tree.Folder("sub/loop");
+    constexpr int Skipped = 77;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A private mount namespace keeps the bind mount away from the rest of the machine.
+        const std::string loop = tree.Path("sub/loop");
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(tree.Root().c_str(), loop.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            _exit(Skipped);
+        }
+        Scan();
+        _exit(observer.folders.size() == 2 && lists.Count() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == Skipped) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the walk went round the mount";
 }
 
 TEST_F(WalkTest, CancelEndsEveryLevelAtItsNextEntry) {
