@@ -1,6 +1,13 @@
-#include <QApplication>
+// The program: one main window, no arguments beyond Qt's own.
+#include <clocale>
+
+#include "ui/CloneUnit.h"
+#include "ui/VevizodavApplication.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    std::setlocale(LC_ALL, "");
+    vz::VevizodavApplication application(argc, argv);
+    vz::TCloneForm cloneForm;
+    cloneForm.show();
+    return application.exec();
 }

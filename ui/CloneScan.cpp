@@ -1,0 +1,153 @@
+// The scan command: walk every listed folder, then list the duplicate groups, with the busy
+// panel showing the walk and offering Cancel.
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "search/ListDuplicates.h"
+#include "search/ScanFolder.h"
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+#include "ui/UserDialogs.h"
+
+namespace vz {
+
+// Shows a running scan in the window. The walk reports every folder and file and lets events
+// through at each, but the panels and the list are refreshed at display rate: repainting once
+// per small file would take longer than reading it.
+class ScanDisplay final : public ScanObserver, public GroupingObserver {
+public:
+    explicit ScanDisplay(TCloneForm& form) : form_(form) {
+        QObject::connect(&refreshTimer_, &QTimer::timeout, &refreshTimer_, [this] { Refresh(); });
+        refreshTimer_.start(kRefreshIntervalMs);
+    }
+
+    void ShowFolder(const std::string& path) override {
+        folder_ = path;
+        namesChanged_ = true;
+    }
+
+    void ShowFile(const std::string& name) override {
+        file_ = name;
+        namesChanged_ = true;
+        if (form_.fileShownHook_) form_.fileShownHook_(name);
+    }
+
+    void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+
+    bool ScanRunning() override { return form_.ScanRunning(); }
+
+    void AddRow(ResultRow row) override {
+        const bool selects = row.Checked;
+        form_.Files().Append(std::move(row));
+        if (selects) selectedRow_ = form_.Files().AppendedCount() - 1;
+    }
+
+    void SetProgressVisible(bool visible) override {
+        if (!visible) ShowRows();
+        form_.ProgressBar->setVisible(visible);
+    }
+
+    void SetProgress(int percent) override {
+        form_.ProgressBar->setValue(percent);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    static constexpr int kRefreshIntervalMs = 16;
+
+    void Refresh() {
+        ShowNames();
+        ShowRows();
+    }
+
+    void ShowNames() {
+        if (!namesChanged_) return;
+        namesChanged_ = false;
+        form_.PathPanel->setText(QString::fromUtf8(folder_));
+        form_.FileNamePanel->setText(QString::fromUtf8(file_));
+    }
+
+    void ShowRows() {
+        form_.Files().Flush();
+        if (selectedRow_ >= 0) form_.SelectFileRow(selectedRow_);
+    }
+
+    TCloneForm& form_;
+    QTimer refreshTimer_;
+    std::string folder_, file_;
+    bool namesChanged_ = false;
+    int selectedRow_ = -1;
+};
+
+void TCloneForm::ScanToolButtonClick() {
+    ShowPage(TabSheet2);
+    if (FolderListView->rowCount() == 0) {
+        Dialogs().Information(this, QStringLiteral("Please select one Folder."));
+        return;
+    }
+    BusyDisplay();
+    ClearResults();
+    FocusCancelButton();
+    ScanDisplay display(*this);
+    try {
+        WalkAndGroup(display);
+    } catch (...) {
+        IdleDisplay();
+        throw;
+    }
+    IdleDisplay();
+}
+
+void TCloneForm::CancelButtonClick() {
+    LogPanel->hide();
+}
+
+bool TCloneForm::ScanRunning() const {
+    return !LogPanel->isHidden();
+}
+
+void TCloneForm::WalkAndGroup(ScanDisplay& display) {
+    FolderWalker walker(Settings, Lists, display);
+    const int folderRows = FolderListView->rowCount();
+    for (int row = 0; row < folderRows; ++row) walker.ScanFolder(FolderRowPath(row));
+    ListDuplicates(Lists, display, format_);
+}
+
+// Busy and idle are one switch each: everything a scan changes in the window is here.
+void TCloneForm::BusyDisplay() {
+    scanInProgress_ = true;
+    for (QWidget* button : {ScanToolButton, OptionsToolButton, RemoveToolButton,
+                            AddFolderToolButton, RemoveFolderToolButton})
+        button->setEnabled(false);
+    LogPanel->show();
+    LogPanel->raise();
+    FormResize();
+}
+
+void TCloneForm::IdleDisplay() {
+    for (QWidget* button : {ScanToolButton, OptionsToolButton, RemoveToolButton,
+                            AddFolderToolButton, RemoveFolderToolButton})
+        button->setEnabled(true);
+    PathPanel->clear();
+    FileNamePanel->clear();
+    LogPanel->hide();
+    Files().Flush();
+    scanInProgress_ = false;
+}
+
+void TCloneForm::ClearResults() {
+    Files().Clear();
+    Lists.Clear();
+}
+
+void TCloneForm::FocusCancelButton() {
+    if (ScanRunning() && CancelButton->isVisibleTo(this) && CancelButton->isEnabled())
+        CancelButton->setFocus();
+}
+
+void TCloneForm::SelectFileRow(int row) {
+    FilesListView->selectionModel()->select(
+        Files().index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+}  // namespace vz

@@ -1,0 +1,142 @@
+#include "ui/CloneUnit.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QHeaderView>
+
+#include "ui/FilesModel.h"
+#include "ui/ListRowDelegate.h"
+#include "ui/VevizodavApplication.h"
+
+// Resources of a static library are registered by hand, and only outside any namespace.
+static void RegisterIcons() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace vz {
+
+namespace {
+constexpr int kStatusPanelWidths[] = {250, 160};
+constexpr int kFilesColumnWidths[] = {180, 80, 120, 250};
+}  // namespace
+
+TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
+    : QMainWindow(parent), IniFileName(std::move(iniFileName)) {
+    RegisterIcons();
+    setupUi(this);
+    FormCreate();
+    ConnectHandlers();
+}
+
+TCloneForm::~TCloneForm() {
+    FormDestroy();
+}
+
+void TCloneForm::FormCreate() {
+    PageControl->setCurrentWidget(TabSheet1);
+    Lists.Clear();
+    Settings = ScanSettings{};
+    format_ = UserRegionalFormat();
+    LoadSettings(IniFileName, Settings, format_);
+    LastFolder.clear();
+    SetUpStatusBar();
+    SetUpLists();
+    SetUpBusyPanel();
+}
+
+void TCloneForm::FormDestroy() {
+    Lists.Clear();
+}
+
+void TCloneForm::SetUpLists() {
+    filesModel_ = new FilesModel(this);
+    FilesListView->setModel(filesModel_);
+    for (int column = 0; column < FilesModel::ColumnCount; ++column)
+        FilesListView->setColumnWidth(column, kFilesColumnWidths[column]);
+
+    FilesListView->setItemDelegate(new ListRowDelegate(
+        FilesListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
+            FilesListViewCustomDrawItem(option, index);
+        }));
+    FolderListView->setItemDelegate(new ListRowDelegate(FolderListView));
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FolderListView),
+                                    static_cast<QAbstractItemView*>(FilesListView)}) {
+        auto* table = static_cast<QTableView*>(view);
+        table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // The pop-up menu's shortcuts work while either list has the focus.
+        view->addActions(PopupMenu->actions());
+    }
+    OptionsToolButton->setMenu(PopupMenu);
+}
+
+void TCloneForm::SetUpStatusBar() {
+    StatusBar->SetPanelWidths({std::begin(kStatusPanelWidths), std::end(kStatusPanelWidths)});
+    WebPanel->setText(ProductWebAddress);
+}
+
+void TCloneForm::SetUpBusyPanel() {
+    // Floats above the pages and the status bar alike, centred on the whole window.
+    LogPanel->setParent(this);
+    LogPanel->hide();
+}
+
+template <class Sender, class Signal>
+void TCloneForm::On(Sender* sender, Signal signal, void (TCloneForm::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler(handler); });
+}
+
+void TCloneForm::ConnectHandlers() {
+    On(AddFolderToolButton, &QToolButton::clicked, &TCloneForm::AddFolderToolButtonClick);
+    On(RemoveFolderToolButton, &QToolButton::clicked, &TCloneForm::RemoveFolderToolButtonClick);
+    On(ScanToolButton, &QToolButton::clicked, &TCloneForm::ScanToolButtonClick);
+    On(OptionsToolButton, &QToolButton::clicked, &TCloneForm::OptionsToolButtonClick);
+    On(RemoveToolButton, &QToolButton::clicked, &TCloneForm::RemoveToolButtonClick);
+    On(CancelButton, &QPushButton::clicked, &TCloneForm::CancelButtonClick);
+    On(ScanOptions1, &QAction::triggered, &TCloneForm::OptionsToolButtonClick);
+    On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
+    On(UncheckAll1, &QAction::triggered, &TCloneForm::UncheckAll1Click);
+    On(SmartSelect1, &QAction::triggered, &TCloneForm::SmartSelect1Click);
+    On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
+    connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
+    connect(FolderListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowPopupMenu(FolderListView, at); });
+    connect(FilesListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowPopupMenu(FilesListView, at); });
+}
+
+// Every command runs here: a failure it does not handle itself is shown and the window goes
+// on; a close put off by a running scan happens once the scan's handler is done.
+void TCloneForm::RunHandler(void (TCloneForm::*handler)()) {
+    Files().Flush();
+    try {
+        (this->*handler)();
+    } catch (...) {
+        ShowCurrentException();
+    }
+    if (closeRequested_ && !scanInProgress_) close();
+}
+
+void TCloneForm::ShowPopupMenu(QAbstractItemView* view, const QPoint& position) {
+    PopupMenu->popup(view->viewport()->mapToGlobal(position));
+}
+
+void TCloneForm::closeEvent(QCloseEvent* event) {
+    if (scanInProgress_) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TCloneForm::SetFileShownHook(std::function<void(const std::string&)> hook) {
+    fileShownHook_ = std::move(hook);
+}
+
+void TCloneForm::ShowPage(QWidget* page) {
+    if (PageControl->currentWidget() != page) PageControl->setCurrentWidget(page);
+}
+
+}  // namespace vz

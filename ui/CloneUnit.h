@@ -1,0 +1,103 @@
+#pragma once
+// The main window. It owns the scan settings, the folder rows, the candidate lists and the
+// result rows, and every command of the program is one of its handlers.
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "search/CandidateLists.h"
+#include "search/ScanSettings.h"
+#include "settings/SettingsFile.h"
+#include "ui_CloneUnit.h"
+
+class QStyleOptionViewItem;
+
+namespace vz {
+
+class FilesModel;
+class ScanDisplay;
+
+// Opened by a click on the web link in the status bar.
+inline const QString ProductWebAddress = QStringLiteral("https://vevizodav.example.com/");
+
+class TCloneForm : public QMainWindow, private Ui::TCloneForm {
+    Q_OBJECT
+public:
+    // iniFileName: the settings file read while the window is created.
+    explicit TCloneForm(std::string iniFileName = ::vz::IniFileName(), QWidget* parent = nullptr);
+    ~TCloneForm() override;
+
+    ScanSettings Settings;
+    QString LastFolder;  // the folder the browser returned last
+    std::string IniFileName;
+    CandidateLists Lists;
+
+    FilesModel& Files() { return *filesModel_; }
+    bool ScanRunning() const;
+    // A close asked for while a scan runs waits for the scan's end; dialogs opened in
+    // between should close at once.
+    bool CloseRequested() const { return closeRequested_; }
+    // Lets tests act in the middle of a walk, as a user would: cancel it or make it fail.
+    void SetFileShownHook(std::function<void(const std::string& name)> hook);
+
+    // Window events.
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void StatusBarDrawPanel(int panel, const QRect& rect);
+    void FilesListViewCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void WebPanelClick();
+
+    // Folder list.
+    void AddFolderToolButtonClick();
+    void RemoveFolderToolButtonClick();
+    bool FolderListed(const QString& path);
+
+    // Scan.
+    void ScanToolButtonClick();
+    void CancelButtonClick();
+
+    // Options, selection and deletion.
+    void OptionsToolButtonClick();
+    void CheckAll1Click();
+    void UncheckAll1Click();
+    void SmartSelect1Click();
+    void RemoveToolButtonClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class ScanDisplay;
+
+    void SetUpLists();
+    void SetUpStatusBar();
+    void SetUpBusyPanel();
+    void ConnectHandlers();
+    template <class Sender, class Signal>
+    void On(Sender* sender, Signal signal, void (TCloneForm::*handler)());
+    void RunHandler(void (TCloneForm::*handler)());
+    void ShowPopupMenu(QAbstractItemView* view, const QPoint& position);
+
+    void ShowPage(QWidget* page);
+    void AppendFolderRow(const QString& path);
+    std::string FolderRowPath(int row) const;
+
+    void BusyDisplay();
+    void IdleDisplay();
+    void ClearResults();
+    void FocusCancelButton();
+    void WalkAndGroup(ScanDisplay& display);
+    void SelectFileRow(int row);
+
+    FilesModel* filesModel_ = nullptr;
+    RegionalFormat format_;
+    bool scanInProgress_ = false;
+    bool closeRequested_ = false;
+    std::function<void(const std::string&)> fileShownHook_;
+};
+
+}  // namespace vz

@@ -1,0 +1,110 @@
+#include "ui/FilesModel.h"
+
+namespace vz {
+
+FilesModel::FilesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void FilesModel::Append(ResultRow row) {
+    pending_.push_back(std::move(row));
+}
+
+void FilesModel::Flush() {
+    if (pending_.empty()) return;
+    beginInsertRows({}, Count(), AppendedCount() - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()),
+                 std::make_move_iterator(pending_.end()));
+    pending_.clear();
+    endInsertRows();
+}
+
+void FilesModel::SetChecked(int i, bool checked) {
+    if (rows_.at(i).Checked == checked) return;
+    rows_[i].Checked = checked;
+    const QModelIndex cell = index(i, FileNameColumn);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void FilesModel::RemoveRow(int i) {
+    if (i < 0 || i >= Count()) return;
+    beginRemoveRows({}, i, i);
+    rows_.erase(rows_.begin() + i);
+    endRemoveRows();
+}
+
+void FilesModel::Clear() {
+    beginResetModel();
+    rows_.clear();
+    pending_.clear();
+    endResetModel();
+}
+
+int FilesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+int FilesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count()) return {};
+    const ResultRow& row = rows_[index.row()];
+    switch (role) {
+        case Qt::DisplayRole:
+            return DisplayText(row, index.column());
+        case Qt::CheckStateRole:
+            if (index.column() != FileNameColumn) return {};
+            return row.Checked ? Qt::Checked : Qt::Unchecked;
+        case ImageIndexRole:
+            return row.ImageIndex;
+        default:
+            return {};
+    }
+}
+
+QVariant FilesModel::DisplayText(const ResultRow& row, int column) const {
+    switch (column) {
+        case FileNameColumn:
+            return QString::fromUtf8(row.FileName);
+        case FileSizeColumn:
+            return QString::fromUtf8(row.SizeText);
+        case FileDateColumn:
+            return QString::fromUtf8(row.DateText);
+        case FolderNameColumn:
+            return QString::fromUtf8(row.FolderName);
+        default:
+            return {};
+    }
+}
+
+bool FilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != FileNameColumn || role != Qt::CheckStateRole)
+        return false;
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case FileNameColumn:
+            return QStringLiteral("File Name");
+        case FileSizeColumn:
+            return QStringLiteral("File Size");
+        case FileDateColumn:
+            return QStringLiteral("File Date");
+        case FolderNameColumn:
+            return QStringLiteral("Folder Name");
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags FilesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == FileNameColumn) flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+}  // namespace vz

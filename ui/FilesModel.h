@@ -1,0 +1,45 @@
+#pragma once
+// The result rows of FilesListView: what each row shows, its group shade and check mark, and
+// the file's true path and stamp for deletion.
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "search/ListDuplicates.h"
+
+namespace vz {
+
+class FilesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { FileNameColumn, FileSizeColumn, FileDateColumn, FolderNameColumn, ColumnCount };
+    static constexpr int ImageIndexRole = Qt::UserRole;
+
+    explicit FilesModel(QObject* parent = nullptr);
+
+    // Rows are appended while the grouping runs but reach the view in batches: telling the
+    // view about each of 200,000 rows costs more than building them.
+    void Append(ResultRow row);
+    void Flush();  // makes every appended row a row of the model
+    int AppendedCount() const { return Count() + static_cast<int>(pending_.size()); }
+
+    int Count() const { return static_cast<int>(rows_.size()); }
+    const ResultRow& Row(int i) const { return rows_.at(i); }
+    void SetChecked(int i, bool checked);
+    void RemoveRow(int i);
+    void Clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QVariant DisplayText(const ResultRow& row, int column) const;
+
+    std::vector<ResultRow> rows_;
+    std::vector<ResultRow> pending_;
+};
+
+}  // namespace vz

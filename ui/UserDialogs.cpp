@@ -1,0 +1,79 @@
+#include "ui/UserDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace vz {
+
+namespace {
+
+class QtDialogs final : public UserDialogs {
+public:
+    void Information(QWidget* owner, const QString& text) override {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+                        QMessageBox::Ok, owner);
+        box.exec();
+    }
+
+    ConfirmAnswer Confirm(QWidget* owner, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Yes:
+                return ConfirmAnswer::Yes;
+            case QMessageBox::No:
+                return ConfirmAnswer::No;
+            default:
+                return ConfirmAnswer::Cancel;
+        }
+    }
+
+    void Error(QWidget* owner, const QString& caption, const QString& text) override {
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+        box.exec();
+    }
+
+    bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) override {
+        return vz::BrowseForFolder(owner, title, folder);
+    }
+
+    int ShowModal(QDialog& dialog) override { return dialog.exec(); }
+};
+
+QtDialogs& RealDialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+UserDialogs* current = nullptr;
+
+}  // namespace
+
+UserDialogs& Dialogs() {
+    return current ? *current : RealDialogs();
+}
+
+void SetDialogs(UserDialogs* dialogs) {
+    current = dialogs;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
+    // Qt's own dialog, not the desktop's: it has the path field and the new-folder button
+    // everywhere, and answers with a plain file-system path.
+    QFileDialog dialog(owner, title);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::rootPath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
+    if (!QFileInfo(chosen).isDir()) return false;
+    folder = chosen;
+    return true;
+}
+
+}  // namespace vz

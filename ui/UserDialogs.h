@@ -1,0 +1,35 @@
+#pragma once
+// Every modal question the window asks goes through one object, so tests can answer it
+// without running a modal loop.
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace vz {
+
+enum class ConfirmAnswer { Yes, No, Cancel };
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // "Information" box: information icon, OK.
+    virtual void Information(QWidget* owner, const QString& text) = 0;
+    // "Confirm" box: Yes, No, Cancel; Enter answers Yes, Escape Cancel.
+    virtual ConfirmAnswer Confirm(QWidget* owner, const QString& text) = 0;
+    // The application's failure box: error icon, OK.
+    virtual void Error(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // True only when a real folder was chosen; then folder holds its path.
+    virtual bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) = 0;
+    // Shows a dialog modally and returns its result code.
+    virtual int ShowModal(QDialog& dialog) = 0;
+};
+
+UserDialogs& Dialogs();
+void SetDialogs(UserDialogs* dialogs);  // nullptr restores the real ones
+
+// The real folder browser: a directory dialog over the whole file system, opened on folder.
+// The path comes back without a trailing '/', except the root itself.
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
+
+}  // namespace vz
