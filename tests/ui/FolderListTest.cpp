@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/TempTree.h"
+#include "tests/ui/WindowDriver.h"
+
+namespace vz::test {
+namespace {
+
+class FolderListTest : public testing::Test {
+protected:
+    FolderListTest() {
+        tree.Folder("Photos");
+        tree.Folder("photos");
+    }
+    TempTree tree;
+    FakeDialogs dialogs;
+    TCloneForm form{tree.Path("absent.ini")};
+};
+
+TEST_F(FolderListTest, ChosenFoldersAreListedOnceWithLetterCaseCounting) {
+    Find<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
+    AddFolder(form, dialogs, tree.Path("Photos"));
+    AddFolder(form, dialogs, tree.Path("photos"));
+    AddFolder(form, dialogs, tree.Path("Photos"));
+    AddFolder(form, dialogs, tree.Path("gone"));
+    dialogs.folderAnswers.push_back(std::nullopt);
+    Click(form, "AddFolderToolButton");
+
+    EXPECT_EQ(FolderRows(form), QStringList({QString::fromStdString(tree.Path("Photos")),
+                                             QString::fromStdString(tree.Path("photos"))}));
+    // The repeated folder became the selected row again.
+    auto* list = Find<QTableWidget>(form, "FolderListView");
+    EXPECT_EQ(list->selectionModel()->selectedRows().value(0).row(), 0);
+    // Each browser opened on the folder chosen before; a cancelled one changes nothing.
+    ASSERT_EQ(dialogs.browsedFrom.size(), 5u);
+    EXPECT_EQ(dialogs.browsedFrom[0], QString());
+    EXPECT_EQ(dialogs.browsedFrom[3], QString::fromStdString(tree.Path("Photos")));
+    EXPECT_EQ(form.LastFolder, QString::fromStdString(tree.Path("gone")));
+    EXPECT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 0);
+    EXPECT_TRUE(dialogs.informations.empty());
+}
+
+TEST_F(FolderListTest, RemoveDeletesTheSelectedRowOrAsksForOne) {
+    Click(form, "RemoveFolderToolButton");
+    EXPECT_TRUE(dialogs.informations.empty()) << "an empty list says nothing";
+
+    AddFolder(form, dialogs, tree.Path("Photos"));
+    AddFolder(form, dialogs, tree.Path("photos"));
+    auto* list = Find<QTableWidget>(form, "FolderListView");
+    list->setCurrentCell(0, 0);
+    Click(form, "RemoveFolderToolButton");
+    EXPECT_EQ(FolderRows(form), QStringList({QString::fromStdString(tree.Path("photos"))}));
+
+    list->clearSelection();
+    Find<QTabWidget>(form, "PageControl")->setCurrentIndex(1);
+    Click(form, "RemoveFolderToolButton");
+    EXPECT_EQ(dialogs.informations, std::vector<QString>({"Please select one Folder."}));
+    EXPECT_EQ(FolderRows(form).size(), 1);
+    EXPECT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 0);
+}
+
+// The real browser, answered by a user who types a path with a trailing '/'.
+TEST(BrowseForFolder, OpensOnTheLastFolderAndReturnsItsCleanPath) {
+    TempTree tree;
+    tree.Folder("start");
+    tree.Folder("chosen");
+    QString openedOn;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        openedOn = dialog->directory().absolutePath();
+        dialog->selectFile(QString::fromStdString(tree.Path("chosen/")));
+        dialog->accept();
+    });
+    QString folder = QString::fromStdString(tree.Path("start"));
+    EXPECT_TRUE(BrowseForFolder(nullptr, "Please select one folder.", folder));
+    EXPECT_EQ(openedOn, QString::fromStdString(tree.Path("start")));
+    EXPECT_EQ(folder, QString::fromStdString(tree.Path("chosen")));
+}
+
+TEST(BrowseForFolder, CancelLeavesTheFolderAlone) {
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    QString folder = "/";
+    EXPECT_FALSE(BrowseForFolder(nullptr, "Please select one folder.", folder));
+    EXPECT_EQ(folder, "/");
+}
+
+}  // namespace
+}  // namespace vz::test

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <map>
+#include <stdexcept>
+
+#include "core/TempTree.h"
+#include "tests/ui/WindowDriver.h"
+
+namespace vz::test {
+namespace {
+
+const char* const kToolButtons[] = {"ScanToolButton", "OptionsToolButton", "RemoveToolButton",
+                                    "AddFolderToolButton", "RemoveFolderToolButton"};
+
+struct WindowState {
+    bool logPanelShown = false;
+    std::vector<bool> toolButtonsEnabled;
+    bool pagesEnabled = false;
+    QString pathPanel, fileNamePanel;
+};
+
+WindowState StateOf(TCloneForm& form) {
+    WindowState state;
+    state.logPanelShown = !Find<QWidget>(form, "LogPanel")->isHidden();
+    for (const char* name : kToolButtons)
+        state.toolButtonsEnabled.push_back(Find<QToolButton>(form, name)->isEnabled());
+    state.pagesEnabled = Find<QTabWidget>(form, "PageControl")->isEnabled();
+    state.pathPanel = Find<QLabel>(form, "PathPanel")->text();
+    state.fileNamePanel = Find<QLabel>(form, "FileNamePanel")->text();
+    return state;
+}
+
+void ExpectIdle(TCloneForm& form) {
+    const WindowState state = StateOf(form);
+    EXPECT_FALSE(state.logPanelShown);
+    EXPECT_EQ(state.toolButtonsEnabled, std::vector<bool>(5, true));
+    EXPECT_EQ(state.pathPanel, "");
+    EXPECT_EQ(state.fileNamePanel, "");
+}
+
+class ScanTest : public testing::Test {
+protected:
+    void Scan() { Click(form, "ScanToolButton"); }
+
+    TempTree tree;
+    FakeDialogs dialogs;
+    TCloneForm form{tree.Path("absent.ini")};
+};
+
+TEST_F(ScanTest, DuplicateGroupsBecomeShadedCheckedRows) {
+    tree.Folder("a");
+    tree.Folder("a/sub");
+    tree.File("a/one.txt", "same words");
+    tree.File("a/sub/two.txt", "same words");
+    tree.File("a/three.bin", std::string(1500, 'x'));
+    tree.File("a/sub/four.bin", std::string(1500, 'x'));
+    tree.File("a/sub/five.bin", std::string(1500, 'x'));
+    tree.File("a/six", "0123456789abc");
+    tree.File("a/sub/seven", "0123456789abc");
+    tree.File("a/unique", "nothing like it");
+    AddFolder(form, dialogs, tree.Path("a"));
+    Scan();
+
+    FilesModel& files = form.Files();
+    ASSERT_EQ(files.Count(), 7);
+    const std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"one.txt", {"10 Bytes", "a/"}},    {"two.txt", {"10 Bytes", "a/sub/"}},
+        {"three.bin", {"1.50 KB", "a/"}},   {"four.bin", {"1.50 KB", "a/sub/"}},
+        {"five.bin", {"1.50 KB", "a/sub/"}}, {"six", {"13 Bytes", "a/"}},
+        {"seven", {"13 Bytes", "a/sub/"}}};
+    int group = -1;
+    int lastChecked = -1;
+    for (int i = 0; i < files.Count(); ++i) {
+        const ResultRow& row = files.Row(i);
+        const bool startsGroup = i == 0 || row.CrcText != files.Row(i - 1).CrcText;
+        if (startsGroup) ++group;
+        SCOPED_TRACE(row.FileName);
+        ASSERT_EQ(expected.count(row.FileName), 1u);
+        EXPECT_EQ(row.SizeText, expected.at(row.FileName).first);
+        EXPECT_EQ(row.FolderName, tree.Path(expected.at(row.FileName).second));
+        EXPECT_EQ(row.PathBytes, row.FolderName + row.FileName);
+        EXPECT_EQ(row.ImageIndex, group % 2);
+        EXPECT_EQ(row.Checked, !startsGroup);
+        if (row.Checked) lastChecked = i;
+        // What the list shows is what the row holds.
+        EXPECT_EQ(files.index(i, FilesModel::FileNameColumn).data().toString().toStdString(),
+                  row.FileName);
+        EXPECT_EQ(files.index(i, FilesModel::FolderNameColumn).data().toString().toStdString(),
+                  row.FolderName);
+        EXPECT_EQ(files.index(i, FilesModel::FileNameColumn).data(Qt::CheckStateRole).toInt(),
+                  row.Checked ? Qt::Checked : Qt::Unchecked);
+    }
+    EXPECT_EQ(group, 2);
+    auto* view = Find<QTableView>(form, "FilesListView");
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), lastChecked);
+    EXPECT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 1);
+    ExpectIdle(form);
+}
+
+TEST_F(ScanTest, BusyWhileWalkingWithOnlyTheToolButtonsDisabled) {
+    tree.Folder("a");
+    tree.File("a/file", "content");
+    AddFolder(form, dialogs, tree.Path("a"));
+    std::optional<WindowState> during;
+    form.SetFileShownHook([&](const std::string&) { during = StateOf(form); });
+    Scan();
+
+    ASSERT_TRUE(during);
+    EXPECT_TRUE(during->logPanelShown);
+    EXPECT_EQ(during->toolButtonsEnabled, std::vector<bool>(5, false));
+    EXPECT_TRUE(during->pagesEnabled);
+    ExpectIdle(form);
+}
+
+TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
+    for (const char* folder : {"x", "y", "z"}) {
+        tree.Folder(folder);
+        tree.File(std::string(folder) + "/1", std::string("pair ") + folder);
+        tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
+        AddFolder(form, dialogs, tree.Path(folder));
+    }
+    int filesShown = 0;
+    form.SetFileShownHook([&](const std::string&) {
+        if (++filesShown == 3) Click(form, "CancelButton");  // the first file of y
+    });
+    Scan();
+
+    EXPECT_EQ(filesShown, 3) << "the walk stops, also in the folders after y";
+    ASSERT_EQ(form.Files().Count(), 2);
+    EXPECT_EQ(form.Files().Row(0).FolderName, tree.Path("x/"));
+    EXPECT_EQ(form.Files().Row(1).FolderName, tree.Path("x/"));
+    ExpectIdle(form);
+}
+
+TEST_F(ScanTest, EachScanReplacesTheRowsOfTheLastOne) {
+    tree.Folder("a");
+    tree.File("a/1", "pair");
+    tree.File("a/2", "pair");
+    AddFolder(form, dialogs, tree.Path("a"));
+    Scan();
+    ASSERT_EQ(form.Files().Count(), 2);
+
+    std::remove(tree.Path("a/2").c_str());
+    Scan();
+    EXPECT_EQ(form.Files().Count(), 0);
+    EXPECT_TRUE(dialogs.informations.empty());
+}
+
+TEST_F(ScanTest, WithoutFoldersAsksForOneAndKeepsTheRows) {
+    tree.Folder("a");
+    tree.File("a/1", "pair");
+    tree.File("a/2", "pair");
+    AddFolder(form, dialogs, tree.Path("a"));
+    Scan();
+    Find<QTableWidget>(form, "FolderListView")->setCurrentCell(0, 0);
+    Click(form, "RemoveFolderToolButton");
+    ASSERT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 0);
+
+    Scan();
+    EXPECT_EQ(dialogs.informations, std::vector<QString>({"Please select one Folder."}));
+    EXPECT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 1);
+    EXPECT_EQ(form.Files().Count(), 2);
+}
+
+TEST_F(ScanTest, AFailureEndsTheScanShowsItsMessageAndRestoresTheWindow) {
+    tree.Folder("a");
+    tree.File("a/1", "pair");
+    tree.File("a/2", "pair");
+    AddFolder(form, dialogs, tree.Path("a"));
+    form.SetFileShownHook([](const std::string&) { throw std::runtime_error("Disk on fire"); });
+    Scan();
+
+    using Box = std::pair<QString, QString>;
+    EXPECT_EQ(dialogs.errors, std::vector<Box>({{"Vevizodav", "Disk on fire."}}));
+    EXPECT_EQ(form.Files().Count(), 0);
+    ExpectIdle(form);
+}
+
+TEST_F(ScanTest, ClosingDuringAScanWaitsForItsEnd) {
+    tree.Folder("a");
+    tree.File("a/1", "pair");
+    tree.File("a/2", "pair");
+    AddFolder(form, dialogs, tree.Path("a"));
+    form.show();
+    bool closedAtOnce = true;
+    form.SetFileShownHook([&](const std::string&) {
+        if (!form.CloseRequested()) closedAtOnce = form.close();
+    });
+    Scan();
+
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(form.Files().Count(), 2) << "the scan ran to its end";
+    EXPECT_FALSE(form.isVisible()) << "and then the window closed";
+}
+
+}  // namespace
+}  // namespace vz::test

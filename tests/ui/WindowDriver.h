@@ -1,0 +1,78 @@
+#pragma once
+// Drives the real main window as a user would, with every modal question answered by a fake.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTableWidget>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+#include "ui/UserDialogs.h"
+
+namespace vz::test {
+
+class FakeDialogs final : public UserDialogs {
+public:
+    FakeDialogs() { SetDialogs(this); }
+    ~FakeDialogs() override { SetDialogs(nullptr); }
+
+    std::deque<std::optional<QString>> folderAnswers;  // nullopt: the browser was cancelled
+    std::vector<QString> browsedFrom;                  // the folder each browser opened on
+    std::vector<QString> informations;
+    std::vector<std::pair<QString, QString>> errors;  // caption, text
+
+    void Information(QWidget*, const QString& text) override { informations.push_back(text); }
+    ConfirmAnswer Confirm(QWidget*, const QString&) override { return ConfirmAnswer::Cancel; }
+    void Error(QWidget*, const QString& caption, const QString& text) override {
+        errors.emplace_back(caption, text);
+    }
+    bool BrowseForFolder(QWidget*, const QString&, QString& folder) override {
+        browsedFrom.push_back(folder);
+        std::optional<QString> answer;
+        if (!folderAnswers.empty()) {
+            answer = folderAnswers.front();
+            folderAnswers.pop_front();
+        }
+        if (!answer) return false;
+        folder = *answer;
+        return true;
+    }
+    int ShowModal(QDialog&) override { return QDialog::Rejected; }
+};
+
+template <class Control>
+Control* Find(QWidget& form, const char* name) {
+    auto* control = form.findChild<Control*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+inline void Click(QWidget& form, const char* buttonName) {
+    Find<QAbstractButton>(form, buttonName)->click();
+}
+
+inline void AddFolder(TCloneForm& form, FakeDialogs& dialogs, const std::string& path) {
+    dialogs.folderAnswers.push_back(QString::fromStdString(path));
+    Click(form, "AddFolderToolButton");
+}
+
+inline QStringList FolderRows(TCloneForm& form) {
+    auto* list = Find<QTableWidget>(form, "FolderListView");
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row) rows << list->item(row, 0)->text();
+    return rows;
+}
+
+inline std::vector<std::string> ShownFileNames(TCloneForm& form) {
+    std::vector<std::string> names;
+    for (int i = 0; i < form.Files().Count(); ++i) names.push_back(form.Files().Row(i).FileName);
+    return names;
+}
+
+}  // namespace vz::test
