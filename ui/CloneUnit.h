@@ -13,6 +13,7 @@
 #include "ui_CloneUnit.h"
 
 class QStyleOptionViewItem;
+class TOptionDlg;
 
 namespace vz {
 
@@ -33,6 +34,7 @@ public:
     QString LastFolder;  // the folder the browser returned last
     std::string IniFileName;
     CandidateLists Lists;
+    TOptionDlg* OptionDlg = nullptr;  // created hidden at start, kept until exit
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;

@@ -13,7 +13,12 @@ ListRowDelegate::ListRowDelegate(QAbstractItemView* view, CustomDraw customDraw)
 void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                       const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!view_->hasFocus()) option->state &= ~QStyle::State_Selected;
+    if (!view_->hasFocus() && (option->state & QStyle::State_Selected)) {
+        option->state &= ~QStyle::State_Selected;
+        // The view has already filled a selected row with the highlight; cover it.
+        if (option->backgroundBrush.style() == Qt::NoBrush)
+            option->backgroundBrush = option->palette.base();
+    }
     if (customDraw_) customDraw_(*option, index);
 }
 

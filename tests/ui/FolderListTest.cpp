@@ -63,23 +63,30 @@ TEST_F(FolderListTest, RemoveDeletesTheSelectedRowOrAsksForOne) {
     EXPECT_EQ(Find<QTabWidget>(form, "PageControl")->currentIndex(), 0);
 }
 
-// The real browser, answered by a user who types a path with a trailing '/'.
-TEST(BrowseForFolder, OpensOnTheLastFolderAndReturnsItsCleanPath) {
+// The real browser, answered by a user who goes to a folder and presses Choose.
+QString BrowseTo(const QString& startFolder, const QString& goTo, QString* openedOn) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        *openedOn = dialog->directory().absolutePath();
+        dialog->setDirectory(goTo);
+        static_cast<QDialog*>(dialog)->accept();  // as the Choose button does
+    });
+    QString folder = startFolder;
+    if (!BrowseForFolder(nullptr, "Please select one folder.", folder)) return "(cancelled)";
+    return folder;
+}
+
+TEST(BrowseForFolder, OpensOnTheLastFolderAndReturnsItsPathWithoutTrailingSlash) {
     TempTree tree;
     tree.Folder("start");
     tree.Folder("chosen");
+    const QString start = QString::fromStdString(tree.Path("start"));
     QString openedOn;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        openedOn = dialog->directory().absolutePath();
-        dialog->selectFile(QString::fromStdString(tree.Path("chosen/")));
-        dialog->accept();
-    });
-    QString folder = QString::fromStdString(tree.Path("start"));
-    EXPECT_TRUE(BrowseForFolder(nullptr, "Please select one folder.", folder));
-    EXPECT_EQ(openedOn, QString::fromStdString(tree.Path("start")));
-    EXPECT_EQ(folder, QString::fromStdString(tree.Path("chosen")));
+    EXPECT_EQ(BrowseTo(start, QString::fromStdString(tree.Path("chosen/")), &openedOn),
+              QString::fromStdString(tree.Path("chosen")));
+    EXPECT_EQ(openedOn, start);
+    EXPECT_EQ(BrowseTo(start, "/", &openedOn), "/");
 }
 
 TEST(BrowseForFolder, CancelLeavesTheFolderAlone) {

@@ -68,8 +68,8 @@ TEST_F(ScanTest, DuplicateGroupsBecomeShadedCheckedRows) {
     FilesModel& files = form.Files();
     ASSERT_EQ(files.Count(), 7);
     const std::map<std::string, std::pair<std::string, std::string>> expected = {
-        {"one.txt", {"10 Bytes", "a/"}},    {"two.txt", {"10 Bytes", "a/sub/"}},
-        {"three.bin", {"1.50 KB", "a/"}},   {"four.bin", {"1.50 KB", "a/sub/"}},
+        {"one.txt", {"10 Bytes", "a/"}},     {"two.txt", {"10 Bytes", "a/sub/"}},
+        {"three.bin", {"1.50 KB", "a/"}},    {"four.bin", {"1.50 KB", "a/sub/"}},
         {"five.bin", {"1.50 KB", "a/sub/"}}, {"six", {"13 Bytes", "a/"}},
         {"seven", {"13 Bytes", "a/sub/"}}};
     int group = -1;

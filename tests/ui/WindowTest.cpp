@@ -52,16 +52,16 @@ TEST(WindowLayout, StatusPanelsFollowTheWidthAndTheBusyPanelStaysCentred) {
     TempTree tree;
     TCloneForm form(tree.Path("none.ini"));
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto* statusBar = Find<PanelStatusBar>(form, "StatusBar");
     for (int width : {700, 1000}) {
         form.resize(width, 500);
-        QTest::qWaitFor([&] { return statusBar->PanelWidth(0) == statusBar->width() - 160; });
-        statusBar->repaint();
+        statusBar->repaint();  // the first paint after a resize widens panel 0,
+        statusBar->repaint();  // and the next places the widgets on the panels as they are now
         SCOPED_TRACE(width);
         EXPECT_EQ(statusBar->PanelWidth(0), statusBar->width() - 160);
         const QRect panel0 = statusBar->PanelRect(0), panel1 = statusBar->PanelRect(1);
-        EXPECT_EQ(Find<QProgressBar>(form, "ProgressBar")->geometry().right(),
-                  panel0.right() - 15);
+        EXPECT_EQ(Find<QProgressBar>(form, "ProgressBar")->geometry().right(), panel0.right() - 15);
         EXPECT_EQ(Find<QWidget>(form, "WebPanel")->geometry().left(), panel1.left());
         EXPECT_EQ(Find<QWidget>(form, "WebPanel")->geometry().right(), panel1.right() - 15);
         const QWidget* logPanel = Find<QWidget>(form, "LogPanel");
@@ -83,14 +83,20 @@ TEST(WindowLayout, EverySecondGroupIsPaintedLightGreen) {
     ASSERT_EQ(form.Files().Count(), 6);
 
     auto* view = Find<QTableView>(form, "FilesListView");
-    const QImage image = view->viewport()->grab().toImage();
+    const auto colourOfRow = [&](int row) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(form.Files().index(row, FilesModel::FileSizeColumn));
+        return image.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    Find<QWidget>(form, "ScanToolButton")->setFocus();
     const QColor base = view->palette().color(QPalette::Base);
     for (int row = 0; row < 6; ++row) {
-        const QRect cell = view->visualRect(form.Files().index(row, FilesModel::FileSizeColumn));
-        const QColor painted = image.pixelColor(cell.right() - 3, cell.center().y());
         const QColor expected = row / 2 == 1 ? QColor(211, 248, 203) : base;
-        EXPECT_EQ(painted, expected) << "row " << row;
+        EXPECT_EQ(colourOfRow(row), expected) << "row " << row;
     }
+    // The selected row, the last one, shows only while the list has the focus.
+    view->setFocus();
+    EXPECT_EQ(colourOfRow(5), view->palette().color(QPalette::Highlight));
 }
 
 TEST(WindowKeys, PopupShortcutsWorkWhileAListHasTheFocus) {
@@ -116,11 +122,11 @@ TEST(WindowKeys, PopupShortcutsWorkWhileAListHasTheFocus) {
 
 TEST(FailureBox, AppendsAFullStopAfterCharactersThatSortAfterIt) {
     const std::pair<QString, QString> cases[] = {
-        {"Disk full", "Disk full."}, {"Done.", "Done."},   {"Why?", "Why?."},
+        {"Disk full", "Disk full."}, {"Done.", "Done."},       {"Why?", "Why?."},
         {"Stop!", "Stop!"},          {"(code 5)", "(code 5)"}, {"", ""},
         {"Size 12", "Size 12."},
     };
-    for (const auto& [message, shown] : cases) EXPECT_EQ(FailureText(message), shown) << message;
+    for (const auto& [message, shown] : cases) EXPECT_EQ(FailureText(message), shown);
 }
 
 class ThrowingObject : public QObject {
