@@ -15,10 +15,11 @@ constexpr int kPanelRightGap = 15;            // room for the size grip
 const QColor kShadedRowColor(211, 248, 203);  // light green
 const QColor kShadedRowTextColor(Qt::black);  // readable on it under dark themes too
 
-void PlaceOnPanel(QWidget* widget, const QRect& rect) {
-    widget->setGeometry(rect.left(), rect.top(), rect.width() - kPanelRightGap, rect.height());
-}
 }  // namespace
+
+void TCloneForm::PlaceOnPanel(QWidget* widget, const QRect& rect) {
+    widget->setGeometry(rect.left(), rect.top(), rect.width() - PanelRightGap, rect.height());
+}
 
 void TCloneForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <algorithm>
 
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
@@ -16,8 +17,19 @@ static void RegisterIcons() {
 namespace vz {
 
 namespace {
+// Sizes below are the least a control gets; each grows where the desktop's font needs more
+// room for its caption.
+constexpr int kToolButtonWidth = 115;
 constexpr int kStatusPanelWidths[] = {250, 160};
 constexpr int kFilesColumnWidths[] = {180, 80, 120, 250};
+constexpr int kTextPadding = 12;
+
+// The widest texts the size and date columns show.
+QStringList WidestColumnTexts(const RegionalFormat& format) {
+    const DateTimeValue lateEvening = DateTimeFromCivil({2028, 12, 28, 23, 58, 58});
+    return {QString(), QStringLiteral("1000.00 MB"),
+            QString::fromUtf8(FormatDateTime(lateEvening, format)), QString()};
+}
 }  // namespace
 
 TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
@@ -39,6 +51,7 @@ void TCloneForm::FormCreate() {
     format_ = UserRegionalFormat();
     LoadSettings(IniFileName, Settings, format_);
     LastFolder.clear();
+    SetUpToolBar();
     SetUpStatusBar();
     SetUpLists();
     SetUpBusyPanel();
@@ -51,8 +64,14 @@ void TCloneForm::FormDestroy() {
 void TCloneForm::SetUpLists() {
     filesModel_ = new FilesModel(this);
     FilesListView->setModel(filesModel_);
-    for (int column = 0; column < FilesModel::ColumnCount; ++column)
-        FilesListView->setColumnWidth(column, kFilesColumnWidths[column]);
+    const QStringList widest = WidestColumnTexts(format_);
+    for (int column = 0; column < FilesModel::ColumnCount; ++column) {
+        const int needed = fontMetrics().horizontalAdvance(widest[column]) + kTextPadding;
+        FilesListView->setColumnWidth(column, std::max(kFilesColumnWidths[column], needed));
+    }
+    // The end of a long path tells more than its start.
+    FilesListView->setTextElideMode(Qt::ElideMiddle);
+    FolderListView->setTextElideMode(Qt::ElideMiddle);
 
     FilesListView->setItemDelegate(new ListRowDelegate(
         FilesListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
@@ -71,9 +90,19 @@ void TCloneForm::SetUpLists() {
     OptionsToolButton->setMenu(PopupMenu);
 }
 
+void TCloneForm::SetUpToolBar() {
+    for (QToolButton* button : {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
+                                OptionsToolButton, RemoveToolButton}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedWidth(std::max(kToolButtonWidth, button->sizeHint().width()));
+    }
+}
+
 void TCloneForm::SetUpStatusBar() {
-    StatusBar->SetPanelWidths({std::begin(kStatusPanelWidths), std::end(kStatusPanelWidths)});
     WebPanel->setText(ProductWebAddress);
+    const int linkWidth =
+        WebPanel->fontMetrics().horizontalAdvance(ProductWebAddress) + kTextPadding + PanelRightGap;
+    StatusBar->SetPanelWidths({kStatusPanelWidths[0], std::max(kStatusPanelWidths[1], linkWidth)});
 }
 
 void TCloneForm::SetUpBusyPanel() {

@@ -74,7 +74,11 @@ protected:
 
 private:
     friend class ScanDisplay;
+    static constexpr int PanelRightGap = 15;  // what the status bar widgets leave of a panel
 
+    static void PlaceOnPanel(QWidget* widget, const QRect& rect);
+
+    void SetUpToolBar();
     void SetUpLists();
     void SetUpStatusBar();
     void SetUpBusyPanel();

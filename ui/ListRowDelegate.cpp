@@ -13,6 +13,8 @@ ListRowDelegate::ListRowDelegate(QAbstractItemView* view, CustomDraw customDraw)
 void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                       const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Rows are selected whole; a focus frame around one cell would only confuse.
+    option->state &= ~QStyle::State_HasFocus;
     if (!view_->hasFocus() && (option->state & QStyle::State_Selected)) {
         option->state &= ~QStyle::State_Selected;
         // The view has already filled a selected row with the highlight; cover it.

@@ -59,7 +59,7 @@ TEST(WindowLayout, StatusPanelsFollowTheWidthAndTheBusyPanelStaysCentred) {
         statusBar->repaint();  // the first paint after a resize widens panel 0,
         statusBar->repaint();  // and the next places the widgets on the panels as they are now
         SCOPED_TRACE(width);
-        EXPECT_EQ(statusBar->PanelWidth(0), statusBar->width() - 160);
+        EXPECT_EQ(statusBar->PanelWidth(0), statusBar->width() - statusBar->PanelWidth(1));
         const QRect panel0 = statusBar->PanelRect(0), panel1 = statusBar->PanelRect(1);
         EXPECT_EQ(Find<QProgressBar>(form, "ProgressBar")->geometry().right(), panel0.right() - 15);
         EXPECT_EQ(Find<QWidget>(form, "WebPanel")->geometry().left(), panel1.left());

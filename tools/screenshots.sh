@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Pictures of the main window over a demo tree with duplicates: both pages, the busy panel and
+# the pop-up menu, saved in shots/. Builds nothing: give it a build folder that holds
+# vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
+#   tools/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shots=$PWD/shots
+[ -x "$build/vevizodav-shots" ] || { echo "no $build/vevizodav-shots" >&2; exit 2; }
+
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"' EXIT
+mkdir -p "$demo/Photos/2023 Summer" "$demo/Photos/Edited" "$demo/Backup/Photos" "$demo/Documents/Letters"
+head -c 2400000 /dev/urandom >"$demo/Photos/2023 Summer/beach.jpg"
+head -c 870000 /dev/urandom >"$demo/Photos/2023 Summer/sunset.jpg"
+head -c 15300 /dev/urandom >"$demo/Documents/Letters/application.odt"
+printf 'Dear landlord,\nthe heating is broken again.\n' >"$demo/Documents/Letters/heating.txt"
+cp -p "$demo/Photos/2023 Summer/beach.jpg" "$demo/Backup/Photos/beach.jpg"
+cp -p "$demo/Photos/2023 Summer/beach.jpg" "$demo/Photos/Edited/beach copy.jpg"
+cp -p "$demo/Photos/2023 Summer/sunset.jpg" "$demo/Backup/Photos/sunset.jpg"
+cp -p "$demo/Documents/Letters/application.odt" "$demo/Backup/application (1).odt"
+cp "$demo/Documents/Letters/heating.txt" "$demo/Backup/heating.txt"
+head -c 4096 /dev/urandom >"$demo/Documents/notes.md"
+touch -d '2023-07-14 18:42:10' "$demo/Photos/2023 Summer/"*.jpg "$demo/Backup/Photos/"*.jpg
+touch -d '2024-02-01 00:00:00' "$demo/Documents/Letters/application.odt"
+
+mkdir -p "$shots"
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/vevizodav-shots" "$shots" \
+    "$demo/Photos" "$demo/Backup" "$demo/Documents"

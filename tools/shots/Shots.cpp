@@ -1,0 +1,97 @@
+// Saves pictures of the main window for a look at it: both pages and the busy panel.
+//   vevizodav-shots OUTPUT_FOLDER FOLDER...
+// The folders are added through the folder list and scanned as a user would.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <clocale>
+#include <cstdio>
+
+#include "ui/CloneUnit.h"
+#include "ui/UserDialogs.h"
+#include "ui/VevizodavApplication.h"
+
+namespace {
+
+// Answers the folder browser with the folders given on the command line.
+class ScriptedDialogs final : public vz::UserDialogs {
+public:
+    QStringList folders;
+    void Information(QWidget*, const QString&) override {}
+    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
+    void Error(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
+    }
+    bool BrowseForFolder(QWidget*, const QString&, QString& folder) override {
+        if (folders.isEmpty()) return false;
+        folder = folders.takeFirst();
+        return true;
+    }
+    int ShowModal(QDialog&) override { return 0; }
+};
+
+void LetTheScreenSettle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents();
+}
+
+bool Save(QWidget& widget, const QDir& folder, const char* name) {
+    LetTheScreenSettle(100);
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    vz::VevizodavApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: vevizodav-shots OUTPUT_FOLDER FOLDER...\n");
+        return 2;
+    }
+    const QDir output(args[1]);
+    ScriptedDialogs dialogs;
+    vz::SetDialogs(&dialogs);
+
+    vz::TCloneForm form(QDir::temp().filePath("vevizodav-shots-none.ini").toStdString());
+    form.show();
+    QCursor::setPos(form.mapToGlobal(QPoint(form.width() / 2, form.height() - 60)));
+    auto* addFolder = form.findChild<QAbstractButton*>("AddFolderToolButton");
+    for (const QString& folder : args.mid(2)) {
+        dialogs.folders << QDir(folder).absolutePath();
+        addFolder->click();
+    }
+    bool saved = Save(form, output, "folders.png");
+
+    int filesShown = 0;
+    form.SetFileShownHook([&](const std::string&) {
+        if (++filesShown == 3) saved &= Save(form, output, "busy.png");
+    });
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    form.SetFileShownHook(nullptr);
+    saved &= Save(form, output, "files.png");
+
+    // The progress bar as the grouping of a long list shows it.
+    auto* progressBar = form.findChild<QProgressBar*>("ProgressBar");
+    progressBar->setValue(60);
+    progressBar->show();
+    saved &= Save(*form.statusBar(), output, "progress.png");
+    progressBar->hide();
+
+    auto* menu = form.findChild<QMenu*>("PopupMenu");
+    menu->popup(form.mapToGlobal(QPoint(200, 200)));
+    saved &= Save(*menu, output, "menu.png");
+    menu->hide();
+    return saved ? 0 : 1;
+}
