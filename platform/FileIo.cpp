@@ -12,6 +12,8 @@ namespace vz {
 
 namespace {
 
+constexpr off_t SequentialHintMinSize = 1 << 20;
+
 FileStamp StampOf(const struct stat& st) {
     FileStamp s;
     s.device = static_cast<std::uint64_t>(st.st_dev);
@@ -47,12 +49,13 @@ bool ReadOnlyFile::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Back to blocking reads; F_SETFL leaves the access mode as it is.
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return false;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Wider read-ahead from the disk; a small file is read in one go anyway.
+    if (st.st_size >= SequentialHintMinSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
     stamp_ = StampOf(st);
     return true;
@@ -62,6 +65,14 @@ std::ptrdiff_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
     if (fd_ < 0) return -1;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+std::ptrdiff_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+    if (fd_ < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
         if (n >= 0 || errno != EINTR) return n;
     }
 }

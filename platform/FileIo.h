@@ -22,6 +22,7 @@ public:
     bool Open(const std::string& path);
     // Bytes read, 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(void* buffer, std::size_t count);
+    std::ptrdiff_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);  // pread
     bool Changed() const;  // size or mtime differ from the moment of opening
     const FileStamp& Stamp() const { return stamp_; }
     void Close();

@@ -5,7 +5,7 @@
 
 #include "platform/FileIo.h"
 #include "search/Crc32Fold.h"
-#include "search/Crc32ReadAhead.h"
+#include "search/Crc32Pieces.h"
 #include "search/FileDigest.h"
 
 namespace vz {
@@ -59,6 +59,16 @@ std::uint32_t UpdateTableDriven(const unsigned char* p, std::size_t n, std::uint
 #endif
 }
 
+// a·b mod P, reflected: bit 31 holds x^0 and a shift right multiplies by x.
+std::uint32_t MultiplyModP(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t term = 0x80000000u; term != 0; term >>= 1) {
+        if (a & term) product ^= b;
+        b = (b >> 1) ^ ((b & 1) ? ReflectedPolynomial : 0);
+    }
+    return product;
+}
+
 CrcUpdateFunction FastestUpdate() {
     if (const CrcUpdateFunction folded = SelectFoldedUpdate()) return folded;
     return UpdateTableDriven;
@@ -101,6 +111,14 @@ std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint
                              static_cast<std::size_t>(count), crc);
 }
 
+std::uint32_t ShiftCrc(std::uint32_t crc, std::uint64_t byteCount) {
+    std::uint32_t power = 0x80000000u;        // x^0
+    for (std::uint32_t square = 0x00800000u;  // x^8, squared at every bit of the count
+         byteCount != 0; byteCount >>= 1, square = MultiplyModP(square, square))
+        if (byteCount & 1) power = MultiplyModP(power, square);
+    return MultiplyModP(crc, power);
+}
+
 std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {
     unsigned char buffer[CrcRequestSize];
     for (;;) {
@@ -119,11 +137,11 @@ std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {
 std::uint32_t FileCrc32(const std::string& name) {
     ReadOnlyFile file;
     if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
-    ReadAheadStream stream([&file](void* b, std::size_t n) { return file.Read(b, n); },
-                           ThreadReadAheadBuffer(), file.Stamp().size);
-    const std::uint32_t crc = StreamCrc(stream, CrcInitial);
-    if (stream.Failed()) throw FileReadError("Cannot read file \"" + name + "\"");
-    return ~crc;
+    const PiecesDigest digest = ReadPieces(
+        [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); },
+        file.Stamp().size, PieceHashing::Off, ReadingEnd::EndOfFile);
+    if (digest.failed) throw FileReadError("Cannot read file \"" + name + "\"");
+    return ~digest.crc;
 }
 
 }  // namespace vz

@@ -31,6 +31,10 @@ std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc);
 // a checksum of part of a file is never returned.
 std::uint32_t FileCrc32(const std::string& name);
 
+// The register after `byteCount` more zero bytes. It joins pieces checksummed apart:
+// UpdateCrc(A then B, r) == ShiftCrc(UpdateCrc(A, r), size of B) ^ UpdateCrc(B, 0).
+std::uint32_t ShiftCrc(std::uint32_t crc, std::uint64_t byteCount);
+
 // The table-driven method UpdateCrc falls back to on CPUs without carry-less multiply.
 std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint32_t crc);
 

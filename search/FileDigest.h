@@ -34,7 +34,7 @@ struct FileReadError : std::runtime_error {
 std::optional<FileDigest> DigestFile(const std::string& path);
 
 class ReadOnlyFile;
-// The reading part of DigestFile for a file already open, its bytes coming through `read`.
-std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadFunction& read);
+// The reading part of DigestFile for a file already open, its bytes coming through `readAt`.
+std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt);
 
 }  // namespace vz

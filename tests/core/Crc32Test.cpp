@@ -74,6 +74,10 @@ TEST(UpdateCrc, BufferSplitInTwoEqualsOnePass) {
             const std::uint32_t first = m.update(data.data(), split, CrcInitial);
             ASSERT_EQ(m.update(data.data() + split, data.size() - split, first), whole)
                 << m.name << " split at " << split;
+            // Or checksummed apart and joined.
+            const std::uint32_t second = m.update(data.data() + split, data.size() - split, 0);
+            ASSERT_EQ(ShiftCrc(first, data.size() - split) ^ second, whole)
+                << m.name << " joined at " << split;
         }
     }
 }
@@ -129,30 +133,26 @@ TEST(StreamCrc, FailedReadEndsTheStreamLikeItsEnd) {
 }
 
 // The read-ahead stream must give the same register as plain 2048-byte requests, however the
-// reads below it are cut, read in the background or not.
+// reads below it are cut.
 TEST(StreamCrc, ReadAheadStreamEqualsPlainRequests) {
     constexpr std::size_t block = ReadAheadBlockSize;
-    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, block - 1, block, block + 1,
-                             4 * block + 3, 9 * block + 2049}) {
+    for (std::size_t size :
+         {std::size_t{1}, std::size_t{2048}, block - 1, block, block + 1, 4 * block + 2049}) {
         const auto data = RandomBytes(size, static_cast<std::uint32_t>(size));
         for (std::size_t cut : {std::size_t{1000}, std::size_t{65543}, size}) {
-            for (const bool background : {false, true}) {
-                std::size_t pos = 0;
-                ReadAheadStream stream(
-                    [&](void* b, std::size_t n) {
-                        n = std::min({n, cut, data.size() - pos});
-                        std::memcpy(b, data.data() + pos, n);
-                        pos += n;
-                        return static_cast<std::ptrdiff_t>(n);
-                    },
-                    ThreadReadAheadBuffer(), background ? static_cast<std::int64_t>(size) : 0);
-                EXPECT_EQ(stream.ReadInBackground(),
-                          background && static_cast<std::int64_t>(size) >= BackgroundReadMinSize);
-                EXPECT_EQ(~StreamCrc(stream, CrcInitial), ZlibCrc(data.data(), size))
-                    << size << " cut " << cut << " background " << background;
-                EXPECT_FALSE(stream.Failed());
-                EXPECT_EQ(stream.BytesRead(), size);
-            }
+            std::size_t pos = 0;
+            ReadAheadStream stream(
+                [&](void* b, std::size_t n) {
+                    n = std::min({n, cut, data.size() - pos});
+                    std::memcpy(b, data.data() + pos, n);
+                    pos += n;
+                    return static_cast<std::ptrdiff_t>(n);
+                },
+                ThreadReadAheadBuffer());
+            EXPECT_EQ(~StreamCrc(stream, CrcInitial), ZlibCrc(data.data(), size))
+                << size << " cut " << cut;
+            EXPECT_FALSE(stream.Failed());
+            EXPECT_EQ(stream.BytesRead(), size);
         }
     }
 }

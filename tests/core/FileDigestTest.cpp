@@ -5,12 +5,18 @@
 #include <xxhash.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 
 #include "ChecksumFixture.h"
 #include "platform/FileIo.h"
+#include "search/Crc32Pieces.h"
 #include "search/Crc32Unit.h"
+#include "search/Crc32Worker.h"
 #include "search/FileDigest.h"
 
 namespace vz {
@@ -18,34 +24,84 @@ namespace {
 
 using testing::RandomBytes;
 
+constexpr std::size_t Block = ReadAheadBlockSize;
+// Read as one piece, and large enough to be read as two halves.
+constexpr std::size_t OnePiece = 3 * Block + 5;
+constexpr std::size_t TwoPieces = 24 * Block + 7;
+static_assert(OnePiece < TwoPieceMinSize && TwoPieces >= TwoPieceMinSize);
+
 class DigestFileTest : public testing::ScratchFolderTest {
 protected:
-    // Reads `file` for real, but lets the test act before each read.
-    template <typename BeforeRead>
-    ReadFunction Reader(ReadOnlyFile& file, BeforeRead before) {
-        return [&file, before, calls = 0](void* b, std::size_t n) mutable -> std::ptrdiff_t {
-            if (!before(calls++)) return -1;
-            return file.Read(b, n);
+    // Reads `file` for real, from one thread or two, but lets the test act before each read;
+    // `before` returns false to fail the read.
+    static ReadAtFunction Reader(ReadOnlyFile& file,
+                                 std::function<bool(std::int64_t offset)> before) {
+        return [&file, before](void* b, std::size_t n, std::int64_t offset) -> std::ptrdiff_t {
+            if (!before(offset)) return -1;
+            return file.ReadAt(b, n, offset);
         };
     }
 };
 
-TEST_F(DigestFileTest, GivesCrcContentHashAndStampFromOneRead) {
-    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, ReadAheadBlockSize,
-                             3 * ReadAheadBlockSize + 5, 9 * ReadAheadBlockSize + 7}) {
+TEST_F(DigestFileTest, GivesTheCrcAndStampOfTheWholeFile) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2048}, Block, OnePiece,
+                             std::size_t{TwoPieceMinSize}, TwoPieces}) {
         const auto data = RandomBytes(size, static_cast<std::uint32_t>(size));
         const std::string path = WriteFile("f", data);
         const auto digest = DigestFile(path);
         ASSERT_TRUE(digest) << size;
         EXPECT_EQ(digest->crc, ::crc32(0, data.data(), static_cast<uInt>(size))) << size;
-        const XXH128_hash_t h = XXH3_128bits(data.data(), size);
-        EXPECT_EQ(digest->hash, (ContentHash{h.low64, h.high64})) << size;
+        EXPECT_EQ(FileCrc32(path), digest->crc) << size;
         struct stat st;
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(digest->stamp.inode, st.st_ino);
         EXPECT_EQ(digest->stamp.size, static_cast<std::int64_t>(size));
         EXPECT_EQ(digest->stamp.mtimeNsec, st.st_mtim.tv_nsec);
     }
+}
+
+TEST_F(DigestFileTest, ContentHashTellsContentApart) {
+    for (std::size_t size : {OnePiece, TwoPieces}) {
+        auto data = RandomBytes(size, 12);
+        const auto original = DigestFile(WriteFile("original", data));
+        const auto copy = DigestFile(WriteFile("copy", data));
+        ASSERT_TRUE(original && copy);
+        EXPECT_EQ(original->hash, copy->hash) << size;
+        if (size == OnePiece) {
+            const XXH128_hash_t h = XXH3_128bits(data.data(), size);
+            EXPECT_EQ(original->hash, (ContentHash{h.low64, h.high64}));
+        }
+        for (std::size_t at : {std::size_t{0}, size / 2 + 1, size - 1}) {
+            data[at] ^= 1;
+            const auto changed = DigestFile(WriteFile("changed", data));
+            data[at] ^= 1;
+            ASSERT_TRUE(changed);
+            EXPECT_NE(changed->hash, original->hash) << size << " byte " << at;
+        }
+    }
+}
+
+// The second half is read on the calling thread when the background thread is taken.
+TEST_F(DigestFileTest, SameDigestWhenTheBackgroundThreadIsBusy) {
+    const std::string path = WriteFile("f", RandomBytes(TwoPieces, 13));
+    const auto free = DigestFile(path);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    ASSERT_TRUE(BackgroundThread::Instance().TryRun([&] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return release; });
+    }));
+    const auto busy = DigestFile(path);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    BackgroundThread::Instance().WaitIdle();
+    ASSERT_TRUE(free && busy);
+    EXPECT_EQ(busy->crc, free->crc);
+    EXPECT_EQ(busy->hash, free->hash);
 }
 
 TEST_F(DigestFileTest, NonEmptyFileWhoseCrcIsZeroIsKept) {
@@ -74,24 +130,25 @@ TEST_F(DigestFileTest, NothingForFilesThatAreNotReadableRegularFiles) {
         EXPECT_FALSE(DigestFile(Path(name))) << name;
 }
 
-// Small enough to be read by the caller, and large enough for the background thread.
-constexpr std::size_t SizesRead[] = {3 * ReadAheadBlockSize, 9 * ReadAheadBlockSize};
-
 TEST_F(DigestFileTest, NothingWhenAnyReadFails) {
-    for (std::size_t size : SizesRead) {
+    for (std::size_t size : {OnePiece, TwoPieces}) {
         const std::string path = WriteFile("f", RandomBytes(size, 10));
-        for (int failingCall : {0, 1, 2}) {
+        // The first block, a later one, the first of the second half, the last one.
+        for (std::int64_t failAt : {std::size_t{0}, Block, size / 2, size - 1}) {
             ReadOnlyFile file;
             ASSERT_TRUE(file.Open(path));
-            EXPECT_FALSE(
-                DigestOpenFile(file, Reader(file, [=](int call) { return call != failingCall; })))
-                << size << " failing call " << failingCall;
+            EXPECT_FALSE(DigestOpenFile(
+                file, Reader(file,
+                             [=](std::int64_t offset) {
+                                 return offset + std::int64_t{Block} <= failAt || offset > failAt;
+                             })))
+                << size << " failing at " << failAt;
         }
     }
 }
 
 TEST_F(DigestFileTest, NothingWhenTheFileChangesWhileRead) {
-    for (std::size_t size : SizesRead) {
+    for (std::size_t size : {OnePiece, TwoPieces}) {
         const std::string path = WriteFile("f", RandomBytes(size, 11));
         const auto appendByte = [&] { std::ofstream(path, std::ios::app) << 'x'; };
         const auto touch = [&] {
@@ -102,9 +159,11 @@ TEST_F(DigestFileTest, NothingWhenTheFileChangesWhileRead) {
              {std::function<void()>(appendByte), std::function<void()>(touch)}) {
             ReadOnlyFile file;
             ASSERT_TRUE(file.Open(path));
+            std::once_flag once;
             EXPECT_FALSE(DigestOpenFile(file, Reader(file,
-                                                     [&](int call) {
-                                                         if (call == 1) change();
+                                                     [&](std::int64_t offset) {
+                                                         if (offset > 0)
+                                                             std::call_once(once, change);
                                                          return true;
                                                      })))
                 << size;
