@@ -31,6 +31,23 @@ void FilesModel::RemoveRow(int i) {
     endRemoveRows();
 }
 
+void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
+    if (ascendingRows.empty()) return;
+    beginResetModel();
+    auto next = ascendingRows.begin();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (next != ascendingRows.end() && *next == static_cast<int>(i)) {
+            ++next;
+            continue;
+        }
+        if (kept != i) rows_[kept] = std::move(rows_[i]);
+        ++kept;
+    }
+    rows_.resize(kept);
+    endResetModel();
+}
+
 void FilesModel::Clear() {
     beginResetModel();
     rows_.clear();

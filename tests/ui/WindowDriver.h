@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QTableWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,9 +33,18 @@ public:
     std::vector<QString> browsedFrom;                  // the folder each browser opened on
     std::vector<QString> informations;
     std::vector<std::pair<QString, QString>> errors;  // caption, text
+    std::vector<QString> confirmations;
+    std::deque<ConfirmAnswer> confirmAnswers;  // none left: Cancel
+    std::function<int(QDialog&)> showModal;    // none: the dialog is cancelled
 
     void Information(QWidget*, const QString& text) override { informations.push_back(text); }
-    ConfirmAnswer Confirm(QWidget*, const QString&) override { return ConfirmAnswer::Cancel; }
+    ConfirmAnswer Confirm(QWidget*, const QString& text) override {
+        confirmations.push_back(text);
+        if (confirmAnswers.empty()) return ConfirmAnswer::Cancel;
+        const ConfirmAnswer answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    }
     void Error(QWidget*, const QString& caption, const QString& text) override {
         errors.emplace_back(caption, text);
     }
@@ -49,7 +59,9 @@ public:
         folder = *answer;
         return true;
     }
-    int ShowModal(QDialog&) override { return QDialog::Rejected; }
+    int ShowModal(QDialog& dialog) override {
+        return showModal ? showModal(dialog) : QDialog::Rejected;
+    }
 };
 
 template <class Control>

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "core/TempTree.h"
+#include "platform/FileIo.h"
+#include "settings/OptionDateTime.h"
+#include "settings/OptionUnit.h"
+#include "settings/SettingsFile.h"
+#include "tests/ui/WindowDriver.h"
+
+namespace vz::test {
+namespace {
+
+const QString kConfirmation = QStringLiteral("Do you sure to remove these selected files?");
+const QString kNothingChecked = QStringLiteral("Please select some clone files to remove.");
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+auto Fields(const ScanSettings& s) {
+    return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,
+                           s.SizeMax);
+}
+
+class WindowWithOptions : public testing::Test {
+protected:
+    WindowWithOptions() { form.OptionDlg = &optionDlg; }
+    ~WindowWithOptions() override { SetUnlinkFunction(nullptr); }
+
+    void Scan() {
+        AddFolder(form, dialogs, tree.Path("a"));
+        Click(form, "ScanToolButton");
+    }
+
+    // Groups of three, two and two copies, and a file with no copy.
+    void ScanGroups() {
+        tree.Folder("a");
+        for (const char* name : {"x1", "x2", "x3"}) tree.File(std::string("a/") + name, "xxxx");
+        for (const char* name : {"y1", "y2"}) tree.File(std::string("a/") + name, "yyyyy");
+        for (const char* name : {"z1", "z2"}) tree.File(std::string("a/") + name, "zzzzzz");
+        tree.File("a/single", "no copy");
+        Scan();
+        ASSERT_EQ(form.Files().Count(), 7);
+    }
+
+    std::vector<bool> Marks() {
+        std::vector<bool> marks;
+        for (int i = 0; i < form.Files().Count(); ++i) marks.push_back(form.Files().Row(i).Checked);
+        return marks;
+    }
+
+    std::vector<bool> FirstOfEachGroupUnchecked() {
+        std::vector<bool> marks;
+        for (int i = 0; i < form.Files().Count(); ++i)
+            marks.push_back(i > 0 &&
+                            form.Files().Row(i).GroupKey == form.Files().Row(i - 1).GroupKey);
+        return marks;
+    }
+
+    // As a click on the row's check box does.
+    void Mark(int row, bool checked) {
+        form.Files().setData(form.Files().index(row, FilesModel::FileNameColumn),
+                             checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
+    int RowOf(const std::string& name) {
+        for (int i = 0; i < form.Files().Count(); ++i)
+            if (form.Files().Row(i).FileName == name) return i;
+        return -1;
+    }
+
+    std::set<std::string> RowNames() {
+        const std::vector<std::string> names = ShownFileNames(form);
+        return {names.begin(), names.end()};
+    }
+
+    void Delete(ConfirmAnswer answer) {
+        dialogs.confirmAnswers.push_back(answer);
+        Click(form, "RemoveToolButton");
+    }
+
+    QWidget* CurrentPage() { return Find<QTabWidget>(form, "PageControl")->currentWidget(); }
+    QWidget* FilesPage() { return Find<QWidget>(form, "TabSheet2"); }
+    void ShowFoldersPage() {
+        Find<QTabWidget>(form, "PageControl")->setCurrentWidget(Find<QWidget>(form, "TabSheet1"));
+    }
+
+    TempTree tree;
+    FakeDialogs dialogs;
+    TCloneForm form{tree.Path("vevizodav.ini")};
+    TOptionDlg optionDlg{&form};
+};
+
+using SelectDeleteTest = WindowWithOptions;
+
+TEST_F(SelectDeleteTest, BulkMarksOverrideManualOnesAndSmartSelectRestoresTheScansMarks) {
+    ScanGroups();
+    const std::vector<bool> smart = FirstOfEachGroupUnchecked();
+    EXPECT_EQ(Marks(), smart);
+    const struct {
+        const char* action;
+        std::vector<bool> marks;
+    } steps[] = {{"CheckAll1", std::vector<bool>(7, true)},
+                 {"UncheckAll1", std::vector<bool>(7, false)},
+                 {"SmartSelect1", smart}};
+    for (const auto& step : steps) {
+        Mark(0, !form.Files().Row(0).Checked);
+        Mark(4, !form.Files().Row(4).Checked);
+        ShowFoldersPage();
+        Find<QAction>(form, step.action)->trigger();
+        EXPECT_EQ(CurrentPage(), FilesPage()) << step.action;
+        EXPECT_EQ(Marks(), step.marks) << step.action;
+    }
+}
+
+TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEachGroup) {
+    ScanGroups();
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Mark(0, true);  // the first of its group
+    Delete(ConfirmAnswer::Yes);
+    ASSERT_EQ(form.Files().Count(), 6);
+    Find<QAction>(form, "SmartSelect1")->trigger();
+    EXPECT_EQ(Marks(), FirstOfEachGroupUnchecked());
+    EXPECT_FALSE(form.Files().Row(0).Checked);
+}
+
+TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
+    ScanGroups();
+    const std::set<std::string> all = RowNames();
+    std::set<std::string> checked, unchecked;
+    for (int i = 0; i < form.Files().Count(); ++i)
+        (form.Files().Row(i).Checked ? checked : unchecked).insert(form.Files().Row(i).FileName);
+
+    ShowFoldersPage();
+    Delete(ConfirmAnswer::No);
+    EXPECT_EQ(CurrentPage(), FilesPage());
+    Delete(ConfirmAnswer::Cancel);
+    EXPECT_EQ(dialogs.confirmations, std::vector<QString>(2, kConfirmation));
+    EXPECT_EQ(RowNames(), all);
+    for (const std::string& name : all) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
+
+    Delete(ConfirmAnswer::Yes);
+    EXPECT_EQ(RowNames(), unchecked);  // one row left of every group
+    EXPECT_EQ(Marks(), std::vector<bool>(unchecked.size(), false));
+    for (const std::string& name : checked) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
+    for (const std::string& name : unchecked) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
+    EXPECT_TRUE(Exists(tree.Path("a/single")));
+    EXPECT_TRUE(dialogs.informations.empty());
+
+    Click(form, "RemoveToolButton");
+    EXPECT_EQ(dialogs.informations, std::vector<QString>{kNothingChecked});
+    EXPECT_EQ(dialogs.confirmations.size(), 3u);
+
+    Find<QAction>(form, "CheckAll1")->trigger();
+    Delete(ConfirmAnswer::Yes);
+    EXPECT_EQ(form.Files().Count(), 0);
+    for (const std::string& name : all) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
+    Click(form, "RemoveToolButton");  // no rows: nothing is asked or shown
+    EXPECT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_EQ(dialogs.confirmations.size(), 4u);
+}
+
+TEST_F(SelectDeleteTest, TheSelectedRowStaysSelectedWhenOtherRowsAreDeleted) {
+    ScanGroups();
+    auto* view = Find<QTableView>(form, "FilesListView");
+    const int kept = form.Files().Count() - 1;
+    Mark(kept, false);
+    view->selectRow(kept);
+    const std::string name = form.Files().Row(kept).FileName;
+
+    Delete(ConfirmAnswer::Yes);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(form.Files().Row(selected.front().row()).FileName, name);
+    EXPECT_EQ(view->currentIndex().row(), selected.front().row());
+    EXPECT_TRUE(view->updatesEnabled());
+}
+
+TEST_F(SelectDeleteTest, FilesNoLongerAsScannedKeepTheirRowsCheckedAndTheOthersGo) {
+    ScanGroups();
+    Find<QAction>(form, "CheckAll1")->trigger();
+    const std::string refused = tree.Path("a/x2");
+    SetUnlinkFunction([&](const std::string& path) {
+        if (path != refused) return ::unlink(path.c_str());
+        errno = EACCES;
+        return -1;
+    });
+    ASSERT_EQ(unlink(tree.Path("a/y1").c_str()), 0);  // deleted by another program
+    tree.File("a/z1", "ZZZZZZ");                      // same size, new content
+    tree.SetModified("a/z1", LocalInstant(2001, 2, 3, 4, 5, 6));
+    ASSERT_EQ(unlink(tree.Path("a/x3").c_str()), 0);  // now a folder of that name
+    tree.Folder("a/x3");
+
+    Delete(ConfirmAnswer::Yes);
+    EXPECT_EQ(RowNames(), (std::set<std::string>{"x2", "y1", "z1", "x3"}));
+    EXPECT_EQ(Marks(), std::vector<bool>(4, true));
+    for (const char* kept : {"a/x2", "a/z1", "a/x3"}) EXPECT_TRUE(Exists(tree.Path(kept))) << kept;
+    for (const char* gone : {"a/x1", "a/y2", "a/z2"}) EXPECT_FALSE(Exists(tree.Path(gone))) << gone;
+}
+
+TEST_F(SelectDeleteTest, ANameThatIsNotUtf8IsDeletedAndNotTheFileItIsShownLike) {
+    tree.Folder("a");
+    const std::string latin1 = "a/caf\xe9", replacement = "a/caf\xef\xbf\xbd";
+    tree.File(latin1, "same");
+    tree.File(replacement, "same");
+    Scan();
+    ASSERT_EQ(form.Files().Count(), 2);
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    for (int i = 0; i < 2; ++i)
+        if (form.Files().Row(i).PathBytes == tree.Path(latin1)) Mark(i, true);
+
+    Delete(ConfirmAnswer::Yes);
+    EXPECT_FALSE(Exists(tree.Path(latin1)));
+    EXPECT_TRUE(Exists(tree.Path(replacement)));
+    ASSERT_EQ(form.Files().Count(), 1);
+    EXPECT_EQ(form.Files().Row(0).PathBytes, tree.Path(replacement));
+}
+
+using OptionsCommandTest = WindowWithOptions;
+
+TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
+    const std::string ini = tree.Path("options.ini");
+    const ScanSettings stored{false, true, true, 45000.5, 0, 5, 0};
+    ASSERT_TRUE(SaveSettings(ini, stored));
+    TCloneForm window(ini);
+    TOptionDlg dialog(&window);
+    window.OptionDlg = &dialog;
+    const QDateTime toChosen(QDate(2024, 1, 2), QTime(12, 0));
+
+    dialogs.showModal = [&](QDialog& shown) {
+        EXPECT_FALSE(Find<QCheckBox>(shown, "SubdirCheckBox")->isChecked());
+        EXPECT_TRUE(Find<QDateTimeEdit>(shown, "FromDateTimePicker")->isEnabled());
+        EXPECT_EQ(Find<QDateTimeEdit>(shown, "FromDateTimePicker")->dateTime(),
+                  QDateTimeFromValue(45000.5));
+        EXPECT_EQ(Find<QLineEdit>(shown, "MinEdit")->text(), "5");
+        EXPECT_EQ(Find<QLineEdit>(shown, "MaxEdit")->text(), "");
+        Find<QCheckBox>(shown, "SubdirCheckBox")->setChecked(true);
+        Find<QDateTimeEdit>(shown, "ToDateTimePicker")->setDateTime(toChosen);
+        Find<QLineEdit>(shown, "MaxEdit")->setText("0x20");
+        return int(QDialog::Accepted);
+    };
+    Click(window, "OptionsToolButton");
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
+              Find<QWidget>(window, "TabSheet2"));
+    const ScanSettings expected{true, true, true, 45000.5, ValueFromQDateTime(toChosen), 5, 32};
+    EXPECT_EQ(Fields(window.Settings), Fields(expected));
+    ScanSettings reread{false, false, false, 0, 0, 0, 0};
+    LoadSettings(ini, reread, UserRegionalFormat());
+    EXPECT_EQ(Fields(reread), Fields(expected));
+
+    const std::string savedFile = Contents(ini);
+    dialogs.showModal = [&](QDialog& shown) {
+        Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(false);
+        Find<QLineEdit>(shown, "MinEdit")->setText("77");
+        return int(QDialog::Rejected);
+    };
+    Click(window, "OptionsToolButton");
+    EXPECT_EQ(Fields(window.Settings), Fields(expected));
+    EXPECT_EQ(Contents(ini), savedFile);
+}
+
+TEST_F(OptionsCommandTest, AFailedSaveIsDroppedAndTheNewSettingsStay) {
+    form.IniFileName = tree.Path("no-such-folder/vevizodav.ini");
+    dialogs.showModal = [](QDialog& shown) {
+        Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    Click(form, "OptionsToolButton");
+    EXPECT_TRUE(form.Settings.FileSize);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyToTheFilesExaminedAfterwards) {
+    tree.Folder("a");
+    for (const char* name : {"c1", "c2", "c3", "c4"}) tree.File(std::string("a/") + name, "copy");
+    int shown = 0;
+    form.SetFileShownHook([&](const std::string&) {
+        if (++shown == 3) Find<QAction>(form, "ScanOptions1")->trigger();
+    });
+    dialogs.showModal = [](QDialog& shown) {
+        Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);
+        Find<QLineEdit>(shown, "MinEdit")->setText("1000");
+        return int(QDialog::Accepted);
+    };
+    Scan();
+    EXPECT_EQ(form.Files().Count(), 2);  // the two files examined before the change
+    EXPECT_TRUE(form.Settings.FileSize);
+    EXPECT_EQ(form.Settings.SizeMin, 1000);
+}
+
+TEST_F(OptionsCommandTest, OpenedAfterACloseRequestDuringAScanItClosesAtOnce) {
+    tree.Folder("a");
+    tree.File("a/one", "same");
+    tree.File("a/two", "same");
+    form.show();
+    int modalShows = 0;
+    dialogs.showModal = [&](QDialog&) {
+        ++modalShows;
+        return int(QDialog::Accepted);
+    };
+    form.SetFileShownHook([&](const std::string&) {
+        if (form.CloseRequested()) return;
+        form.close();
+        Find<QAction>(form, "ScanOptions1")->trigger();
+    });
+    const ScanSettings before = form.Settings;
+    Scan();
+    EXPECT_TRUE(form.CloseRequested());
+    EXPECT_EQ(modalShows, 0);
+    EXPECT_EQ(Fields(form.Settings), Fields(before));
+}
+
+}  // namespace
+}  // namespace vz::test
