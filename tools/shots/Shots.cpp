@@ -1,7 +1,9 @@
-// Saves pictures of the main window for a look at it: both pages and the busy panel.
+// Saves pictures of the main window for a look at it: both pages, the busy panel, the options
+// dialog and the deletion's question.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The folders are added through the folder list and scanned as a user would.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -10,9 +12,13 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 
+#include "settings/OptionDateTime.h"
+#include "settings/OptionUnit.h"
 #include "ui/CloneUnit.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
@@ -47,6 +53,40 @@ bool Save(QWidget& widget, const QDir& folder, const char* name) {
     const QString path = folder.filePath(QString::fromLatin1(name));
     const bool saved = widget.grab().save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+// Runs a command that opens a real modal box, saves the box once it is up, and cancels it.
+bool SaveModalBox(const QDir& folder, const char* name, const std::function<void()>& open) {
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        saved = Save(*box, folder, name);
+        if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+    });
+    open();
+    if (!saved) std::printf("FAILED %s: no box came up\n", name);
+    return saved;
+}
+
+// The options dialog with both filters off, then on with bounds, and the deletion's question.
+bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
+    TOptionDlg optionDlg(&form);
+    form.OptionDlg = &optionDlg;
+    vz::SetDialogs(nullptr);
+    auto click = [&](const char* button) {
+        return [&form, button] { form.findChild<QAbstractButton*>(button)->click(); };
+    };
+    bool saved = SaveModalBox(output, "options.png", click("OptionsToolButton"));
+    form.Settings.FileDate = form.Settings.FileSize = true;
+    form.Settings.DateFrom = ValueFromQDateTime(QDateTime(QDate(2023, 1, 1), QTime(0, 0)));
+    form.Settings.DateTo = ValueFromQDateTime(QDateTime(QDate(2023, 12, 31), QTime(0, 0)));
+    form.Settings.SizeMin = 100;
+    form.Settings.SizeMax = 250000;
+    saved &= SaveModalBox(output, "options-filters.png", click("OptionsToolButton"));
+    saved &= SaveModalBox(output, "confirm.png", click("RemoveToolButton"));
+    form.OptionDlg = nullptr;
     return saved;
 }
 
@@ -93,5 +133,7 @@ int main(int argc, char** argv) {
     menu->popup(form.mapToGlobal(QPoint(200, 200)));
     saved &= Save(*menu, output, "menu.png");
     menu->hide();
+
+    saved &= SaveBoxes(form, output);
     return saved ? 0 : 1;
 }
