@@ -138,6 +138,9 @@ TEST(OptionDlg, LoadKeepsPickersForUnsetBoundsAndEmptiesEditsBelowOne) {
     EXPECT_EQ(from.dateTime(), held);
     EXPECT_EQ(minEdit.text(), "");
     EXPECT_EQ(maxEdit.text(), "");
+    vz::ScanSettings unfiltered;
+    dialog.StoreTo(unfiltered);  // a disabled picker's value is stored all the same
+    EXPECT_DOUBLE_EQ(unfiltered.DateFrom, ValueFromQDateTime(held));
 
     settings = {false, true, true, 45000.25, 45100.75, 1, 2147483647};
     dialog.LoadFrom(settings);

@@ -161,8 +161,10 @@ TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     EXPECT_EQ(RowNames(), all);
     for (const std::string& name : all) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
 
+    const std::size_t candidates = form.Lists.Count();
     Delete(ConfirmAnswer::Yes);
-    EXPECT_EQ(RowNames(), unchecked);  // one row left of every group
+    EXPECT_EQ(form.Lists.Count(), candidates);  // the next scan rebuilds them
+    EXPECT_EQ(RowNames(), unchecked);           // one row left of every group
     EXPECT_EQ(Marks(), std::vector<bool>(unchecked.size(), false));
     for (const std::string& name : checked) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
     for (const std::string& name : unchecked) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
