@@ -1,6 +1,7 @@
 // The scan command: walk every listed folder, then list the duplicate groups, with the busy
 // panel showing the walk and offering Cancel.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "search/ListDuplicates.h"
@@ -32,7 +33,7 @@ public:
         if (form_.fileShownHook_) form_.fileShownHook_(name);
     }
 
-    void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+    void ProcessPendingEvents() override { LetEventsThrough(); }
 
     bool ScanRunning() override { return form_.ScanRunning(); }
 
@@ -49,11 +50,21 @@ public:
 
     void SetProgress(int percent) override {
         form_.ProgressBar->setValue(percent);
-        QCoreApplication::processEvents();
+        LetEventsThrough();
     }
 
 private:
     static constexpr int kRefreshIntervalMs = 16;
+    static constexpr int kEventIntervalMs = 4;
+
+    // Every point the walk and the grouping offer lets events through, unless that was done
+    // less than a few milliseconds ago: one pass of the event loop costs about as much as
+    // reading a small file, and a click answered 4 ms later is answered at once to the user.
+    void LetEventsThrough() {
+        if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
 
     void Refresh() {
         ShowNames();
@@ -74,6 +85,7 @@ private:
 
     TCloneForm& form_;
     QTimer refreshTimer_;
+    QElapsedTimer sinceEvents_;
     std::string folder_, file_;
     bool namesChanged_ = false;
     int selectedRow_ = -1;
@@ -88,9 +100,9 @@ void TCloneForm::ScanToolButtonClick() {
     BusyDisplay();
     ClearResults();
     FocusCancelButton();
-    ScanDisplay display(*this);
     try {
-        WalkAndGroup(display);
+        WalkFolders();
+        ListDuplicates();
     } catch (...) {
         IdleDisplay();
         throw;
@@ -106,11 +118,16 @@ bool TCloneForm::ScanRunning() const {
     return !LogPanel->isHidden();
 }
 
-void TCloneForm::WalkAndGroup(ScanDisplay& display) {
+void TCloneForm::WalkFolders() {
+    ScanDisplay display(*this);
     FolderWalker walker(Settings, Lists, display);
     const int folderRows = FolderListView->rowCount();
     for (int row = 0; row < folderRows; ++row) walker.ScanFolder(FolderRowPath(row));
-    ListDuplicates(Lists, display, format_);
+}
+
+void TCloneForm::ListDuplicates() {
+    ScanDisplay display(*this);
+    ::vz::ListDuplicates(Lists, display, format_);
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.

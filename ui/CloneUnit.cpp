@@ -1,6 +1,5 @@
 #include "ui/CloneUnit.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <algorithm>
@@ -22,6 +21,7 @@ namespace {
 constexpr int kToolButtonWidth = 115;
 constexpr int kStatusPanelWidths[] = {250, 160};
 constexpr int kFilesColumnWidths[] = {180, 80, 120, 250};
+constexpr int kRowHeight = 18;
 constexpr int kTextPadding = 12;
 
 // The widest texts the size and date columns show.
@@ -79,13 +79,14 @@ void TCloneForm::SetUpLists() {
         }));
     FolderListView->setItemDelegate(new ListRowDelegate(FolderListView));
 
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FolderListView),
-                                    static_cast<QAbstractItemView*>(FilesListView)}) {
-        auto* table = static_cast<QTableView*>(view);
-        table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int rowHeight = std::max(kRowHeight, fontMetrics().height() + 2);
+    for (QTableView* list : {static_cast<QTableView*>(FolderListView), FilesListView}) {
+        list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        list->verticalHeader()->setMinimumSectionSize(rowHeight);
+        list->verticalHeader()->setDefaultSectionSize(rowHeight);
         // The pop-up menu's shortcuts work while either list has the focus.
-        view->addActions(PopupMenu->actions());
+        list->addActions(PopupMenu->actions());
     }
     OptionsToolButton->setMenu(PopupMenu);
 }

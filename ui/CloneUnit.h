@@ -60,6 +60,8 @@ public:
     // Scan.
     void ScanToolButtonClick();
     void CancelButtonClick();
+    // Adds the duplicate groups among the candidate records to the result rows.
+    void ListDuplicates();
 
     // Options, selection and deletion.
     void OptionsToolButtonClick();
@@ -96,7 +98,7 @@ private:
     void IdleDisplay();
     void ClearResults();
     void FocusCancelButton();
-    void WalkAndGroup(ScanDisplay& display);
+    void WalkFolders();
     void SelectFileRow(int row);
 
     FilesModel* filesModel_ = nullptr;

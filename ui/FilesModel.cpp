@@ -5,15 +5,13 @@ namespace vz {
 FilesModel::FilesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void FilesModel::Append(ResultRow row) {
-    pending_.push_back(std::move(row));
+    rows_.push_back(std::move(row));
 }
 
 void FilesModel::Flush() {
-    if (pending_.empty()) return;
+    if (Count() == AppendedCount()) return;
     beginInsertRows({}, Count(), AppendedCount() - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()),
-                 std::make_move_iterator(pending_.end()));
-    pending_.clear();
+    shown_ = AppendedCount();
     endInsertRows();
 }
 
@@ -28,6 +26,7 @@ void FilesModel::RemoveRow(int i) {
     if (i < 0 || i >= Count()) return;
     beginRemoveRows({}, i, i);
     rows_.erase(rows_.begin() + i);
+    --shown_;
     endRemoveRows();
 }
 
@@ -51,7 +50,7 @@ void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
 void FilesModel::Clear() {
     beginResetModel();
     rows_.clear();
-    pending_.clear();
+    shown_ = 0;
     endResetModel();
 }
 

@@ -2,7 +2,7 @@
 // The result rows of FilesListView: what each row shows, its group shade and check mark, and
 // the file's true path and stamp for deletion.
 #include <QAbstractTableModel>
-#include <vector>
+#include <deque>
 
 #include "search/ListDuplicates.h"
 
@@ -20,9 +20,9 @@ public:
     // view about each of 200,000 rows costs more than building them.
     void Append(ResultRow row);
     void Flush();  // makes every appended row a row of the model
-    int AppendedCount() const { return Count() + static_cast<int>(pending_.size()); }
+    int AppendedCount() const { return static_cast<int>(rows_.size()); }
 
-    int Count() const { return static_cast<int>(rows_.size()); }
+    int Count() const { return shown_; }
     const ResultRow& Row(int i) const { return rows_.at(i); }
     void SetChecked(int i, bool checked);
     void RemoveRow(int i);
@@ -41,8 +41,8 @@ public:
 private:
     QVariant DisplayText(const ResultRow& row, int column) const;
 
-    std::vector<ResultRow> rows_;
-    std::vector<ResultRow> pending_;
+    std::deque<ResultRow> rows_;  // grows without moving the rows it holds
+    int shown_ = 0;               // the first rows_, the ones the view knows of
 };
 
 }  // namespace vz

@@ -1,0 +1,161 @@
+// What the window adds to the search: run by bench/window_bench.sh.
+//   window_bench scan FOLDER   scans FOLDER through the main window, prints seconds
+//   window_bench group ROWS    groups ROWS result rows into the window's list and headless,
+//                              prints both times and their ratio
+// Both also print the longest time the event loop waited, to show the window stayed live.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "search/ListDuplicates.h"
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+#include "ui/UserDialogs.h"
+#include "ui/VevizodavApplication.h"
+
+namespace {
+
+class ScriptedDialogs final : public vz::UserDialogs {
+public:
+    QString folder;
+    void Information(QWidget*, const QString&) override {}
+    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
+    void Error(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
+    }
+    bool BrowseForFolder(QWidget*, const QString&, QString& chosen) override {
+        chosen = folder;
+        return true;
+    }
+    int ShowModal(QDialog&) override { return 0; }
+};
+
+// The longest wait between two ticks of a 10 ms timer: how long a click could go unanswered.
+class LoopWatch {
+public:
+    LoopWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_,
+                         [this] { longest_ = std::max(longest_, sinceTick_.restart()); });
+        sinceTick_.start();
+        timer_.start(10);
+    }
+    qint64 LongestMs() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+// Headless grouping keeps the rows, as any user of them would, in the container the window
+// keeps them in.
+class KeptRows final : public vz::GroupingObserver {
+public:
+    std::deque<vz::ResultRow> rows;
+    void AddRow(vz::ResultRow row) override { rows.push_back(std::move(row)); }
+    void SetProgressVisible(bool) override {}
+    void SetProgress(int) override {}
+};
+
+// The first paint of the window loads fonts and pictures; that is start-up, not scanning.
+void ShowSettled(QWidget& window) {
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) QCoreApplication::processEvents();
+}
+
+std::string TempIni() {
+    return QDir::temp().filePath("window-bench-none.ini").toStdString();
+}
+
+int Scan(const QString& folder) {
+    ScriptedDialogs dialogs;
+    dialogs.folder = QDir(folder).absolutePath();
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(TempIni());
+    ShowSettled(form);
+    form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    LoopWatch watch;
+    QElapsedTimer timer;
+    timer.start();
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
+                form.Files().Count(), static_cast<long long>(watch.LongestMs()));
+    vz::SetDialogs(nullptr);
+    return 0;
+}
+
+// Pairs of files with equal content: one result row per record.
+vz::CandidateLists MakeRecords(int records) {
+    vz::CandidateLists lists;
+    for (int i = 0; i < records; ++i) {
+        const int content = i / 2;
+        vz::FileDigest digest;
+        digest.crc = static_cast<std::uint32_t>(content) * 2654435761u + 1;
+        digest.hash = {static_cast<std::uint64_t>(content), 7};
+        digest.stamp = {1, static_cast<std::uint64_t>(i + 1), 1000 + content % 5000, 1700000000, 0};
+        const std::string path = "/data/folder" + std::to_string(i % 500) + "/file" +
+                                 std::to_string(i) + (i % 2 ? ".jpg" : ".dat");
+        lists.Append(path, digest, vz::PackedFromUnixTime(1700000000 + i));
+    }
+    return lists;
+}
+
+int Group(int records, int repetitions) {
+    const vz::CandidateLists records0 = MakeRecords(records);
+    const vz::RegionalFormat format = vz::UserRegionalFormat();
+    vz::TCloneForm form(TempIni());
+    ShowSettled(form);
+    double headless = 1e9, window = 1e9;
+    qint64 longestWait = 0;
+    for (int run = 0; run < repetitions; ++run) {
+        vz::CandidateLists lists = records0;
+        KeptRows kept;
+        QElapsedTimer timer;
+        timer.start();
+        vz::ListDuplicates(lists, kept, format);
+        headless = std::min(headless, timer.nsecsElapsed() / 1e9);
+
+        form.Files().Clear();
+        form.Lists = records0;
+        LoopWatch watch;
+        timer.restart();
+        form.ListDuplicates();
+        window = std::min(window, timer.nsecsElapsed() / 1e9);
+        longestWait = std::max(longestWait, watch.LongestMs());
+        if (form.Files().Count() != static_cast<int>(kept.rows.size())) {
+            std::fprintf(stderr, "row counts differ\n");
+            return 1;
+        }
+    }
+    std::printf(
+        "grouping %d rows, best of %d: headless %.3f s, window %.3f s, ratio %.2fx, "
+        "longest event wait %lld ms\n",
+        form.Files().Count(), repetitions, headless, window, window / headless,
+        static_cast<long long>(longestWait));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vz::VevizodavApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 3 && args[1] == "scan") return Scan(args[2]);
+    if (args.size() >= 3 && args[1] == "group")
+        return Group(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 3);
+    std::fprintf(stderr, "usage: window_bench scan FOLDER | group ROWS [REPETITIONS]\n");
+    return 2;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# What the window costs on top of the search, in the same run:
+#  1. a scan of about 100,000 small files through the main window (offscreen) against the same
+#     scan through vevizodav-scan, both with a warm cache; target at most 1.3x;
+#  2. grouping 200,000 result rows into the window's list against the headless grouping;
+#     target at most 2x.
+#
+# usage: bench/window_bench.sh [BUILD_DIR] [WORK_DIR]
+#   BUILD_DIR  holds vevizodav-scan and bench/window_bench (default build)
+#   WORK_DIR   where the tree is made (kept for later runs), default /tmp/vz-window-bench
+#   REPS=N     timed repetitions of each scan (default 5); the best of each is compared
+set -euo pipefail
+
+build=${1:-build}
+work=${2:-/tmp/vz-window-bench}
+reps=${REPS:-5}
+tool=$build/vevizodav-scan
+window=$build/bench/window_bench
+tree=$work/small
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+for exe in "$tool" "$window"; do
+    [ -x "$exe" ] || { echo "no $exe (build vevizodav-scan and window_bench)" >&2; exit 2; }
+done
+
+# 100,000 files of 100 bytes to 4 KiB in 500 folders; every 20th file repeats an earlier one.
+make_tree() {
+    [ -f "$tree/.complete" ] && return
+    rm -rf "$tree" && mkdir -p "$tree"
+    head -c 1048576 /dev/urandom >"$work/pool.bin"
+    perl -e '
+        my ($root, $poolFile) = @ARGV;
+        open(my $in, "<:raw", $poolFile) or die; local $/; my $pool = <$in>; close $in;
+        srand(7);
+        my @contents;
+        for my $d (0 .. 499) {
+            mkdir "$root/d$d" or die;
+            for my $f (0 .. 199) {
+                my $n = $d * 200 + $f;
+                my $content;
+                if ($n % 20 == 19) {
+                    $content = $contents[int(rand(@contents))];
+                } else {
+                    my $size = 100 + int(rand(3996));
+                    $content = pack("N", $n) . substr($pool, int(rand(1048576 - $size)), $size);
+                    push @contents, $content;
+                }
+                open(my $out, ">:raw", "$root/d$d/f$f.dat") or die;
+                print $out $content;
+                close $out;
+            }
+        }' "$tree" "$work/pool.bin"
+    touch "$tree/.complete"
+}
+
+tool_seconds() {
+    local start=$EPOCHREALTIME
+    "$tool" "$tree" >/dev/null
+    local end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+# The window's own figure: from the click on "Scan Start" to its return, start-up left out.
+window_seconds() {
+    "$window" scan "$tree" 2>/dev/null | awk '/^window scan/ { print $3 }'
+}
+
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+mkdir -p "$work"
+make_tree
+"$tool" "$tree" >/dev/null
+"$window" scan "$tree" 2>/dev/null
+best_tool="" best_window=""
+for ((i = 0; i < reps; i++)); do
+    best_tool=$(min "$(tool_seconds)" "$best_tool")
+    best_window=$(min "$(window_seconds)" "$best_window")
+done
+awk -v t="$best_tool" -v w="$best_window" -v n="$reps" -v files="$(find "$tree" -name '*.dat' | wc -l)" \
+    'BEGIN { printf "scan %d files, best of %d: vevizodav-scan %.3f s, window %.3f s, ratio %.2fx\n",
+             files, n, t, w, w / t }'
+"$window" group 200000 "$reps" 2>/dev/null
