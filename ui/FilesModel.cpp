@@ -35,15 +35,18 @@ void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     beginResetModel();
     auto next = ascendingRows.begin();
     std::size_t kept = 0;
+    int shownLeft = shown_;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (next != ascendingRows.end() && *next == static_cast<int>(i)) {
             ++next;
+            if (static_cast<int>(i) < shown_) --shownLeft;
             continue;
         }
         if (kept != i) rows_[kept] = std::move(rows_[i]);
         ++kept;
     }
     rows_.resize(kept);
+    shown_ = shownLeft;
     endResetModel();
 }
 
