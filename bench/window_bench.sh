@@ -70,7 +70,7 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 mkdir -p "$work"
 make_tree
 "$tool" "$tree" >/dev/null
-"$window" scan "$tree" 2>/dev/null
+"$window" scan "$tree" >/dev/null 2>&1
 best_tool="" best_window=""
 for ((i = 0; i < reps; i++)); do
     best_tool=$(min "$(tool_seconds)" "$best_tool")

@@ -12,9 +12,9 @@
 
 namespace vz {
 
-// Shows a running scan in the window. The walk reports every folder and file and lets events
-// through at each, but the panels and the list are refreshed at display rate: repainting once
-// per small file would take longer than reading it.
+// Shows a running scan in the window. The walk reports every folder and file, but the panels
+// and the list are refreshed at display rate: repainting once per small file would take
+// longer than reading it.
 class ScanDisplay final : public ScanObserver, public GroupingObserver {
 public:
     explicit ScanDisplay(TCloneForm& form) : form_(form) {
@@ -58,8 +58,9 @@ private:
     static constexpr int kEventIntervalMs = 4;
 
     // Every point the walk and the grouping offer lets events through, unless that was done
-    // less than a few milliseconds ago: one pass of the event loop costs about as much as
-    // reading a small file, and a click answered 4 ms later is answered at once to the user.
+    // less than a few milliseconds ago: the walk offers about three turns per file, and each
+    // turn of the event loop costs a tenth of a small file's scan. Nobody notices a click
+    // answered 4 ms later.
     void LetEventsThrough() {
         if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventIntervalMs) return;
         QCoreApplication::processEvents();
