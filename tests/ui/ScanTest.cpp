@@ -3,9 +3,12 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "core/TempTree.h"
 #include "tests/ui/WindowDriver.h"
@@ -125,9 +128,13 @@ TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
         tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
         AddFolder(form, dialogs, tree.Path(folder));
     }
+    // The click comes as a user's does, through the event loop, while the first file of y is
+    // being read; the pause lets the walk's next turn of the loop come due.
     int filesShown = 0;
     form.SetFileShownHook([&](const std::string&) {
-        if (++filesShown == 3) Click(form, "CancelButton");  // the first file of y
+        if (++filesShown != 3) return;
+        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     Scan();
 
