@@ -1,5 +1,5 @@
 #pragma once
-// Folder listing in the file system's own order: the find-first/next/close of the design.
+// Folder listing in the file system's own order, one entry at a time.
 #include <dirent.h>
 
 #include <cstdint>
@@ -28,8 +28,8 @@ struct DirEntry {
     FileStamp stamp;  // valid for regular files and directories
 };
 
-// One open listing. Entries "." and ".." are returned like any other, as the design's
-// listing does; the walk skips them by their leading full stop.
+// One open listing. Entries "." and ".." are returned like any other; the walk skips them
+// by their leading full stop.
 class DirListing {
 public:
     DirListing() = default;

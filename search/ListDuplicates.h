@@ -31,7 +31,8 @@ public:
     virtual void SetProgress(int percent) = 0;  // followed by processing pending events
 };
 
-// Sorts lists.FileCrcs in place with the design's quicksort, then reports rows.
+// Sorts lists.FileCrcs in place, then reports rows. The sort is unstable on purpose: its
+// exchanges decide which copy of a group stays unchecked, as users have always seen it.
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt);
 void SortCrcEntries(std::vector<CrcEntry>& entries);
 
