@@ -14,7 +14,10 @@ namespace vz {
 
 namespace {
 
-__m128i Constant128(FoldConstant k) {
+// The multipliers for a fold over `Bits`, worked out while compiling.
+template <unsigned Bits>
+__m128i Constant128() {
+    constexpr FoldConstant k = FoldBy(Bits);
     return _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
 }
 
@@ -30,7 +33,7 @@ VZ_TARGET_PCLMUL inline __m128i Load128(const unsigned char* p) {
 // Folds the rest 16 bytes at a time, then lets the table reduce the last lane and the tail:
 // the lane's 16 bytes, taken from a zero register, are congruent to everything before them.
 VZ_TARGET_PCLMUL std::uint32_t FinishFrom128(__m128i x, const unsigned char* p, std::size_t n) {
-    const __m128i fold16 = Constant128(FoldBy(128));
+    const __m128i fold16 = Constant128<128>();
     for (; n >= 16; p += 16, n -= 16) x = Fold128(x, fold16, Load128(p));
     alignas(16) unsigned char lane[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(lane), x);
@@ -43,8 +46,8 @@ VZ_TARGET_PCLMUL std::uint32_t UpdatePclmul(const unsigned char* p, std::size_t 
                                             std::uint32_t crc) {
     constexpr std::size_t Lanes = 8, Stride = 16 * Lanes;
     if (n < Stride) return TableDrivenCrc(p, n, crc);
-    const __m128i foldStride = Constant128(FoldBy(Stride * 8));
-    const __m128i fold16 = Constant128(FoldBy(128));
+    const __m128i foldStride = Constant128<Stride * 8>();
+    const __m128i fold16 = Constant128<128>();
     __m128i x[Lanes];
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Lanes; ++i) x[i] = Load128(p + 16 * i);
@@ -72,8 +75,9 @@ VZ_TARGET_AVX2 inline __m256i Load256(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-VZ_TARGET_AVX2 inline __m256i Constant256(FoldConstant k) {
-    return _mm256_broadcastsi128_si256(Constant128(k));
+template <unsigned Bits>
+VZ_TARGET_AVX2 inline __m256i Constant256() {
+    return _mm256_broadcastsi128_si256(Constant128<Bits>());
 }
 
 }  // namespace
@@ -82,8 +86,8 @@ VZ_TARGET_AVX2 std::uint32_t UpdateVpclmulAvx2(const unsigned char* p, std::size
                                                std::uint32_t crc) {
     constexpr std::size_t Lanes = 8, Stride = 32 * Lanes;
     if (n < 2 * Stride) return UpdatePclmul(p, n, crc);
-    const __m256i foldStride = Constant256(FoldBy(Stride * 8));
-    const __m256i fold32 = Constant256(FoldBy(256));
+    const __m256i foldStride = Constant256<Stride * 8>();
+    const __m256i fold32 = Constant256<256>();
     __m256i x[Lanes];
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Lanes; ++i) x[i] = Load256(p + 32 * i);
@@ -99,7 +103,7 @@ VZ_TARGET_AVX2 std::uint32_t UpdateVpclmulAvx2(const unsigned char* p, std::size
     for (; n >= 32; p += 32, n -= 32) acc = Fold256(acc, fold32, Load256(p));
     // The earlier 128-bit lane moves down onto the later one.
     const __m128i first = _mm256_castsi256_si128(acc), second = _mm256_extracti128_si256(acc, 1);
-    return FinishFrom128(Fold128(first, Constant128(FoldBy(128)), second), p, n);
+    return FinishFrom128(Fold128(first, Constant128<128>(), second), p, n);
 }
 
 namespace {
@@ -113,8 +117,9 @@ VZ_TARGET_AVX512 inline __m512i Load512(const unsigned char* p) {
     return _mm512_loadu_si512(p);
 }
 
-VZ_TARGET_AVX512 inline __m512i Constant512(FoldConstant k) {
-    return _mm512_maskz_broadcast_i32x4(0xFFFF, Constant128(k));
+template <unsigned Bits>
+VZ_TARGET_AVX512 inline __m512i Constant512() {
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, Constant128<Bits>());
 }
 
 // The four 128-bit lanes of x, each moved down onto the last one and added there.
@@ -139,8 +144,8 @@ VZ_TARGET_AVX512 std::uint32_t UpdateVpclmulAvx512(const unsigned char* p, std::
                                                    std::uint32_t crc) {
     constexpr std::size_t Lanes = 8, Stride = 64 * Lanes;
     if (n < 2 * Stride) return UpdatePclmul(p, n, crc);
-    const __m512i foldStride = Constant512(FoldBy(Stride * 8));
-    const __m512i fold64 = Constant512(FoldBy(512));
+    const __m512i foldStride = Constant512<Stride * 8>();
+    const __m512i fold64 = Constant512<512>();
     __m512i x[Lanes];
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Lanes; ++i) x[i] = Load512(p + 64 * i);
