@@ -7,8 +7,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "search/Crc32ReadAhead.h"
 #include "search/Crc32Worker.h"
@@ -75,10 +77,70 @@ ContentHash ToContentHash(XXH128_hash_t h) {
     return ContentHash{h.low64, h.high64};
 }
 
-// Whatever happens to the caller, the background half must be finished before its locals go.
-struct BackgroundPiece {
+// The pieces of one file, taken in turn by the threads that work on it. Each piece's CRC-32
+// register starts from 0, to be joined in order afterwards.
+class SharedPieces {
+public:
+    SharedPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
+                 ReadingEnd end)
+        : readAt_(readAt),
+          hashing_(hashing),
+          last_(end == ReadingEnd::EndOfFile ? -1 : size),
+          pieces_(static_cast<std::size_t>((size + PieceSize - 1) / PieceSize)) {}
+
+    // Takes pieces until none is left or one has failed.
+    void Work() {
+        while (!failed_) {
+            const std::size_t k = next_.fetch_add(1);
+            if (k >= pieces_.size()) return;
+            const std::int64_t from = static_cast<std::int64_t>(k) * PieceSize;
+            const bool lastPiece = k + 1 == pieces_.size();
+            try {
+                pieces_[k] =
+                    ReadPiece(readAt_, from, lastPiece ? last_ : from + PieceSize, 0, hashing_);
+            } catch (const std::bad_alloc&) {
+                pieces_[k].failed = true;
+            }
+            if (pieces_[k].failed || (!lastPiece && !Whole(pieces_[k]))) failed_ = true;
+        }
+    }
+
+    PiecesDigest Join(std::int64_t size) const {
+        PiecesDigest digest;
+        digest.failed = failed_;
+        const CrcShift overPiece(PieceSize);
+        std::vector<XXH128_canonical_t> hashes(pieces_.size());
+        for (std::size_t k = 0; k < pieces_.size(); ++k) {
+            const Piece& piece = pieces_[k];
+            digest.crc =
+                (Whole(piece) ? overPiece(digest.crc) : ShiftCrc(digest.crc, piece.bytes)) ^
+                piece.crc;
+            digest.bytes += piece.bytes;
+            XXH128_canonicalFromHash(&hashes[k], piece.hash);
+        }
+        if (hashing_ == PieceHashing::On)
+            digest.hash = ToContentHash(XXH3_128bits_withSeed(
+                hashes.data(), hashes.size() * sizeof hashes[0], static_cast<XXH64_hash_t>(size)));
+        return digest;
+    }
+
+private:
+    static bool Whole(const Piece& piece) {
+        return piece.bytes == static_cast<std::uint64_t>(PieceSize);
+    }
+
+    const ReadAtFunction& readAt_;
+    const PieceHashing hashing_;
+    const std::int64_t last_;
+    std::vector<Piece> pieces_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
+};
+
+// Whatever happens to the caller, the background thread must be done before the pieces go.
+struct BackgroundHelp {
     bool running = false;
-    ~BackgroundPiece() {
+    ~BackgroundHelp() {
         if (running) BackgroundThread::Instance().WaitIdle();
     }
 };
@@ -87,40 +149,18 @@ struct BackgroundPiece {
 
 PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
                         ReadingEnd end) {
-    const std::int64_t last = end == ReadingEnd::EndOfFile ? -1 : size;
-    if (size < TwoPieceMinSize) {
-        const Piece whole = ReadPiece(readAt, 0, last, CrcInitial, hashing);
+    if (size < ReadInPiecesMinSize) {
+        const Piece whole =
+            ReadPiece(readAt, 0, end == ReadingEnd::EndOfFile ? -1 : size, CrcInitial, hashing);
         return PiecesDigest{whole.crc, ToContentHash(whole.hash), whole.bytes, whole.failed};
     }
-    const std::int64_t half = size / 2 / ReadAheadBlockSize * ReadAheadBlockSize;
-    Piece second;
-    const auto readSecond = [&] {
-        try {
-            second = ReadPiece(readAt, half, last, 0, hashing);
-        } catch (const std::bad_alloc&) {
-            second.failed = true;
-        }
-    };
-    Piece first;
+    SharedPieces pieces(readAt, size, hashing, end);
     {
-        BackgroundPiece background;
-        background.running = BackgroundThread::Instance().TryRun(readSecond);
-        first = ReadPiece(readAt, 0, half, CrcInitial, hashing);
-        if (!background.running) readSecond();
+        BackgroundHelp help;
+        help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Work(); });
+        pieces.Work();
     }
-    PiecesDigest digest;
-    digest.failed =
-        first.failed || second.failed || first.bytes != static_cast<std::uint64_t>(half);
-    digest.bytes = first.bytes + second.bytes;
-    digest.crc = ShiftCrc(first.crc, second.bytes) ^ second.crc;
-    if (hashing == PieceHashing::On) {
-        XXH128_canonical_t halves[2];
-        XXH128_canonicalFromHash(&halves[0], first.hash);
-        XXH128_canonicalFromHash(&halves[1], second.hash);
-        digest.hash = ToContentHash(
-            XXH3_128bits_withSeed(halves, sizeof halves, static_cast<XXH64_hash_t>(size)));
-    }
-    return digest;
+    return pieces.Join(size);
 }
 
 }  // namespace vz

@@ -111,12 +111,18 @@ std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint
                              static_cast<std::size_t>(count), crc);
 }
 
-std::uint32_t ShiftCrc(std::uint32_t crc, std::uint64_t byteCount) {
-    std::uint32_t power = 0x80000000u;        // x^0
-    for (std::uint32_t square = 0x00800000u;  // x^8, squared at every bit of the count
+CrcShift::CrcShift(std::uint64_t byteCount) : factor_(0x80000000u) {  // x^0
+    for (std::uint32_t square = 0x00800000u;                          // x^8, x^16, x^32...
          byteCount != 0; byteCount >>= 1, square = MultiplyModP(square, square))
-        if (byteCount & 1) power = MultiplyModP(power, square);
-    return MultiplyModP(crc, power);
+        if (byteCount & 1) factor_ = MultiplyModP(factor_, square);
+}
+
+std::uint32_t CrcShift::operator()(std::uint32_t crc) const {
+    return MultiplyModP(crc, factor_);
+}
+
+std::uint32_t ShiftCrc(std::uint32_t crc, std::uint64_t byteCount) {
+    return CrcShift(byteCount)(crc);
 }
 
 std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {

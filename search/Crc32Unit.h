@@ -34,6 +34,15 @@ std::uint32_t FileCrc32(const std::string& name);
 // The register after `byteCount` more zero bytes. It joins pieces checksummed apart:
 // UpdateCrc(A then B, r) == ShiftCrc(UpdateCrc(A, r), size of B) ^ UpdateCrc(B, 0).
 std::uint32_t ShiftCrc(std::uint32_t crc, std::uint64_t byteCount);
+// ShiftCrc by one count, worked out once for many registers.
+class CrcShift {
+public:
+    explicit CrcShift(std::uint64_t byteCount);
+    std::uint32_t operator()(std::uint32_t crc) const;
+
+private:
+    std::uint32_t factor_;  // x^(8·byteCount) mod P
+};
 
 // The table-driven method UpdateCrc falls back to on CPUs without carry-less multiply.
 std::uint32_t UpdateCrcPortable(const void* bytes, std::int32_t count, std::uint32_t crc);

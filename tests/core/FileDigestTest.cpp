@@ -25,10 +25,10 @@ namespace {
 using testing::RandomBytes;
 
 constexpr std::size_t Block = ReadAheadBlockSize;
-// Read as one piece, and large enough to be read as two halves.
+// Read as one piece, and large enough to be read in pieces (the last one short).
 constexpr std::size_t OnePiece = 3 * Block + 5;
-constexpr std::size_t TwoPieces = 24 * Block + 7;
-static_assert(OnePiece < TwoPieceMinSize && TwoPieces >= TwoPieceMinSize);
+constexpr std::size_t InPieces = 24 * Block + 7;
+static_assert(OnePiece < ReadInPiecesMinSize && InPieces >= ReadInPiecesMinSize);
 
 class DigestFileTest : public testing::ScratchFolderTest {
 protected:
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(DigestFileTest, GivesTheCrcAndStampOfTheWholeFile) {
     for (std::size_t size : {std::size_t{1}, std::size_t{2048}, Block, OnePiece,
-                             std::size_t{TwoPieceMinSize}, TwoPieces}) {
+                             std::size_t{ReadInPiecesMinSize}, InPieces}) {
         const auto data = RandomBytes(size, static_cast<std::uint32_t>(size));
         const std::string path = WriteFile("f", data);
         const auto digest = DigestFile(path);
@@ -61,7 +61,7 @@ TEST_F(DigestFileTest, GivesTheCrcAndStampOfTheWholeFile) {
 }
 
 TEST_F(DigestFileTest, ContentHashTellsContentApart) {
-    for (std::size_t size : {OnePiece, TwoPieces}) {
+    for (std::size_t size : {OnePiece, InPieces}) {
         auto data = RandomBytes(size, 12);
         const auto original = DigestFile(WriteFile("original", data));
         const auto copy = DigestFile(WriteFile("copy", data));
@@ -81,9 +81,9 @@ TEST_F(DigestFileTest, ContentHashTellsContentApart) {
     }
 }
 
-// The second half is read on the calling thread when the background thread is taken.
+// Every piece is read on the calling thread when the background thread is taken.
 TEST_F(DigestFileTest, SameDigestWhenTheBackgroundThreadIsBusy) {
-    const std::string path = WriteFile("f", RandomBytes(TwoPieces, 13));
+    const std::string path = WriteFile("f", RandomBytes(InPieces, 13));
     const auto free = DigestFile(path);
     std::mutex m;
     std::condition_variable cv;
@@ -131,7 +131,7 @@ TEST_F(DigestFileTest, NothingForFilesThatAreNotReadableRegularFiles) {
 }
 
 TEST_F(DigestFileTest, NothingWhenAnyReadFails) {
-    for (std::size_t size : {OnePiece, TwoPieces}) {
+    for (std::size_t size : {OnePiece, InPieces}) {
         const std::string path = WriteFile("f", RandomBytes(size, 10));
         // The first block, a later one, the first of the second half, the last one.
         for (std::int64_t failAt : {std::size_t{0}, Block, size / 2, size - 1}) {
@@ -148,7 +148,7 @@ TEST_F(DigestFileTest, NothingWhenAnyReadFails) {
 }
 
 TEST_F(DigestFileTest, NothingWhenTheFileChangesWhileRead) {
-    for (std::size_t size : {OnePiece, TwoPieces}) {
+    for (std::size_t size : {OnePiece, InPieces}) {
         const std::string path = WriteFile("f", RandomBytes(size, 11));
         const auto appendByte = [&] { std::ofstream(path, std::ios::app) << 'x'; };
         const auto touch = [&] {
