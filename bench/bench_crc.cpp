@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ std::uint32_t Xxh3Hash128(const unsigned char* p, std::size_t n) {
 void PlainRead() {
     static std::vector<unsigned char> block(PlainReadBlock);
     const int fd = open(FilePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + FilePath());
     while (read(fd, block.data(), block.size()) > 0) benchmark::ClobberMemory();
     close(fd);
 }
@@ -160,7 +162,8 @@ void PrintRatio(const std::map<std::string, double>& best, const std::string& wh
 }
 
 void WriteTestFile() {
-    FilePath() = (std::filesystem::temp_directory_path() / "vz-bench-crc.bin").string();
+    const std::string name = "vz-bench-crc-" + std::to_string(getpid()) + ".bin";
+    FilePath() = (std::filesystem::temp_directory_path() / name).string();
     std::FILE* f = std::fopen(FilePath().c_str(), "wb");
     for (std::size_t done = 0; done < FileSize; done += BufferSize)
         std::fwrite(Buffer().data(), 1, BufferSize, f);
