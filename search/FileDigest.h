@@ -19,6 +19,8 @@ struct ContentHash {
 
 struct FileDigest {
     std::uint32_t crc = 0;
+    // XXH3-128 of the content; for a file read in pieces (see Crc32Pieces.h), of the pieces'
+    // XXH3-128 values and the size. Compare it between files of equal size only.
     ContentHash hash;
     FileStamp stamp;  // identity, size and mtime while it was read
 };
