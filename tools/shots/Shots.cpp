@@ -1,5 +1,5 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel, the options
-// dialog and the deletion's question.
+// dialog, the deletion's question and the folder browser.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The folders are added through the folder list and scanned as a user would.
 #include <QAbstractButton>
@@ -86,6 +86,10 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     form.Settings.SizeMax = 250000;
     saved &= SaveModalBox(output, "options-filters.png", click("OptionsToolButton"));
     saved &= SaveModalBox(output, "confirm.png", click("RemoveToolButton"));
+    saved &= SaveModalBox(output, "browser.png", [&form] {
+        QString folder = QDir::tempPath();
+        vz::BrowseForFolder(&form, QStringLiteral("Please select one folder."), folder);
+    });
     form.OptionDlg = nullptr;
     return saved;
 }
