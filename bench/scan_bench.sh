@@ -32,32 +32,7 @@ make_large_tree() {
 
 # 50,000 files of 100 bytes to 8 KiB in 250 folders; every 20th file repeats an earlier one.
 make_small_tree() {
-    [ -f "$small/.complete" ] && return
-    rm -rf "$small" && mkdir -p "$small"
-    head -c 1048576 /dev/urandom >"$work/pool.bin"
-    perl -e '
-        my ($root, $poolFile) = @ARGV;
-        open(my $in, "<:raw", $poolFile) or die; local $/; my $pool = <$in>; close $in;
-        srand(42);
-        my @contents;
-        for my $d (0 .. 249) {
-            mkdir "$root/d$d" or die;
-            for my $f (0 .. 199) {
-                my $n = $d * 200 + $f;
-                my $content;
-                if ($n % 20 == 19) {
-                    $content = $contents[int(rand(@contents))];
-                } else {
-                    my $size = 100 + int(rand(8092));
-                    $content = pack("N", $n) . substr($pool, int(rand(1048576 - $size)), $size);
-                    push @contents, $content;
-                }
-                open(my $out, ">:raw", "$root/d$d/f$f.dat") or die;
-                print $out $content;
-                close $out;
-            }
-        }' "$small" "$work/pool.bin"
-    touch "$small/.complete"
+    [ -f "$small/.complete" ] || "$(dirname "$0")/make_small_tree.sh" "$small" 250 8092 42
 }
 
 seconds_of() {

@@ -25,32 +25,7 @@ done
 
 # 100,000 files of 100 bytes to 4 KiB in 500 folders; every 20th file repeats an earlier one.
 make_tree() {
-    [ -f "$tree/.complete" ] && return
-    rm -rf "$tree" && mkdir -p "$tree"
-    head -c 1048576 /dev/urandom >"$work/pool.bin"
-    perl -e '
-        my ($root, $poolFile) = @ARGV;
-        open(my $in, "<:raw", $poolFile) or die; local $/; my $pool = <$in>; close $in;
-        srand(7);
-        my @contents;
-        for my $d (0 .. 499) {
-            mkdir "$root/d$d" or die;
-            for my $f (0 .. 199) {
-                my $n = $d * 200 + $f;
-                my $content;
-                if ($n % 20 == 19) {
-                    $content = $contents[int(rand(@contents))];
-                } else {
-                    my $size = 100 + int(rand(3996));
-                    $content = pack("N", $n) . substr($pool, int(rand(1048576 - $size)), $size);
-                    push @contents, $content;
-                }
-                open(my $out, ">:raw", "$root/d$d/f$f.dat") or die;
-                print $out $content;
-                close $out;
-            }
-        }' "$tree" "$work/pool.bin"
-    touch "$tree/.complete"
+    [ -f "$tree/.complete" ] || "$(dirname "$0")/make_small_tree.sh" "$tree" 500 3996 7
 }
 
 tool_seconds() {
