@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the main window over a demo tree with duplicates: both pages, the busy panel, the
 # pop-up menu, the options dialog, the deletion's question and the folder browser, saved in
-# shots/. Builds nothing: give it a build folder that holds vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
+# shots/. Builds nothing: give it a build folder that holds vevizodav-shots
+# (cmake --build BUILD --target vevizodav-shots).
 #   tools/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
