@@ -1,18 +1,15 @@
 #pragma once
-// A scratch folder per test, removed with everything in it afterwards.
+// Random file contents, and a scratch folder per test for them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace vz::testing {
+#include "core/TempTree.h"
+
+namespace vz::test {
 
 inline std::vector<unsigned char> RandomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -23,23 +20,15 @@ inline std::vector<unsigned char> RandomBytes(std::size_t n, std::uint32_t seed)
 
 class ScratchFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vz-crc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-        const std::string path = folder_ + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return path;
+        tree_.File(name, std::string(bytes.begin(), bytes.end()));
+        return Path(name);
     }
-    std::string Path(const std::string& name) const { return folder_ + name; }
+    std::string Path(const std::string& name) const { return tree_.Path(name); }
+    const std::string& Folder() const { return tree_.Root(); }
 
-    std::string folder_;
+private:
+    TempTree tree_;
 };
 
-}  // namespace vz::testing
+}  // namespace vz::test

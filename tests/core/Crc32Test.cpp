@@ -16,7 +16,7 @@
 namespace vz {
 namespace {
 
-using testing::RandomBytes;
+using test::RandomBytes;
 
 std::uint32_t ZlibCrc(const unsigned char* p, std::size_t n) {
     return static_cast<std::uint32_t>(::crc32(0, p, static_cast<uInt>(n)));
@@ -157,7 +157,7 @@ TEST(StreamCrc, ReadAheadStreamEqualsPlainRequests) {
     }
 }
 
-class FileCrc32Test : public testing::ScratchFolderTest {};
+class FileCrc32Test : public test::ScratchFolderTest {};
 
 TEST_F(FileCrc32Test, GivesTheCrcOfTheWholeFile) {
     for (std::size_t size : {std::size_t{0}, std::size_t{2048}, std::size_t{300001}}) {
@@ -168,7 +168,7 @@ TEST_F(FileCrc32Test, GivesTheCrcOfTheWholeFile) {
 
 TEST_F(FileCrc32Test, FileThatCannotBeOpenedThrows) {
     EXPECT_THROW(FileCrc32(Path("missing")), FileOpenError);
-    EXPECT_THROW(FileCrc32(folder_), FileOpenError);
+    EXPECT_THROW(FileCrc32(Folder()), FileOpenError);
 }
 
 }  // namespace

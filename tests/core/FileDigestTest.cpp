@@ -22,7 +22,7 @@
 namespace vz {
 namespace {
 
-using testing::RandomBytes;
+using test::RandomBytes;
 
 constexpr std::size_t Block = ReadAheadBlockSize;
 // Read as one piece, and large enough to be read in pieces (the last one short).
@@ -30,7 +30,7 @@ constexpr std::size_t OnePiece = 3 * Block + 5;
 constexpr std::size_t InPieces = 24 * Block + 7;
 static_assert(OnePiece < ReadInPiecesMinSize && InPieces >= ReadInPiecesMinSize);
 
-class DigestFileTest : public testing::ScratchFolderTest {
+class DigestFileTest : public test::ScratchFolderTest {
 protected:
     // Reads `file` for real, from one thread or two, but lets the test act before each read;
     // `before` returns false to fail the read.

@@ -12,23 +12,17 @@
 namespace vz {
 namespace {
 
-using testing::RandomBytes;
+using test::RandomBytes;
 
-class FileIoTest : public testing::ScratchFolderTest {
+class FileIoTest : public test::ScratchFolderTest {
 protected:
-    void TearDown() override {
-        SetUnlinkFunction(nullptr);
-        ScratchFolderTest::TearDown();
-    }
+    void TearDown() override { SetUnlinkFunction(nullptr); }
     FileStamp StampOf(const std::string& path) {
         ReadOnlyFile file;
         EXPECT_TRUE(file.Open(path));
         return file.Stamp();
     }
-    bool Exists(const std::string& name) {
-        struct stat st;
-        return ::lstat(Path(name).c_str(), &st) == 0;
-    }
+    bool Exists(const std::string& name) { return test::Exists(Path(name)); }
 };
 
 TEST_F(FileIoTest, OpensRegularFilesOnly) {
@@ -37,7 +31,7 @@ TEST_F(FileIoTest, OpensRegularFilesOnly) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     ReadOnlyFile file;
     for (const char* name : {"link", "fifo", "missing"}) EXPECT_FALSE(file.Open(Path(name)));
-    EXPECT_FALSE(file.Open(folder_));
+    EXPECT_FALSE(file.Open(Folder()));
     EXPECT_FALSE(file.Open("/dev/null"));
     ASSERT_TRUE(file.Open(Path("file")));
     char buffer[16];

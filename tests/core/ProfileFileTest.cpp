@@ -6,14 +6,14 @@
 #include <csignal>
 #include <filesystem>
 
-#include "core/TempFolder.h"
+#include "core/TempTree.h"
 #include "platform/ProfileFile.h"
 
 namespace vz {
 namespace {
 
 using test::ReadText;
-using test::TempFolder;
+using test::TempTree;
 using test::WriteText;
 
 TEST(ProfileInt, ParseTable) {
@@ -67,8 +67,8 @@ TEST(ProfileInt, ParseTable) {
 }
 
 TEST(ProfileRead, FindsSectionAndKeyInAnyCaseFirstMatchWinning) {
-    TempFolder dir;
-    const std::string ini = dir / "a.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("a.ini");
     WriteText(ini,
               "\xEF\xBB\xBF[Top]\r\n"
               "  Alpha  =  one two  \r\n"
@@ -93,8 +93,8 @@ TEST(ProfileRead, FindsSectionAndKeyInAnyCaseFirstMatchWinning) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadProfileString(ini, c.section, c.key), c.want) << c.section << "/" << c.key;
-    EXPECT_EQ(ReadProfileString(dir / "missing.ini", "top", "alpha"), std::nullopt);
-    EXPECT_EQ(ReadProfileString(dir.Path(), "top", "alpha"), std::nullopt);
+    EXPECT_EQ(ReadProfileString(dir.Path("missing.ini"), "top", "alpha"), std::nullopt);
+    EXPECT_EQ(ReadProfileString(dir.Root(), "top", "alpha"), std::nullopt);
 }
 
 TEST(ProfileWrite, EditsOnlyTheOneKey) {
@@ -121,8 +121,8 @@ TEST(ProfileWrite, EditsOnlyTheOneKey) {
         {"", "s", "k", "v", "[s]\nk=v\n"},
         {"junk without equals\n", "s", "k", "v", "junk without equals\n[s]\nk=v\n"},
     };
-    TempFolder dir;
-    const std::string ini = dir / "a.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("a.ini");
     for (const Case& c : cases) {
         WriteText(ini, c.before);
         ASSERT_TRUE(WriteProfileString(ini, c.section, c.key, c.value)) << c.before;
@@ -131,8 +131,8 @@ TEST(ProfileWrite, EditsOnlyTheOneKey) {
 }
 
 TEST(ProfileWrite, CreatesTheFileAndRefusesLineBreaks) {
-    TempFolder dir;
-    const std::string ini = dir / "new.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("new.ini");
     EXPECT_TRUE(WriteProfileString(ini, "options", "subdir", "1"));
     EXPECT_TRUE(WriteProfileString(ini, "options", "filedate", "0"));
     EXPECT_EQ(ReadText(ini), "[options]\nsubdir=1\nfiledate=0\n");
@@ -140,13 +140,13 @@ TEST(ProfileWrite, CreatesTheFileAndRefusesLineBreaks) {
     EXPECT_FALSE(WriteProfileString(ini, "options", "a=b", "1"));
     EXPECT_FALSE(WriteProfileString(ini, "opt]ions", "a", "1"));
     EXPECT_EQ(ReadText(ini), "[options]\nsubdir=1\nfiledate=0\n");
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.Path())->path(), ini);  // no leftovers
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.Root())->path(), ini);  // no leftovers
 }
 
 TEST(ProfileWrite, KeepsPermissionsAndLinks) {
-    TempFolder dir;
-    const std::string ini = dir / "real.ini";
-    const std::string link = dir / "link.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("real.ini");
+    const std::string link = dir.Path("link.ini");
     WriteText(ini, "[s]\nk=1\n");
     chmod(ini.c_str(), 0640);
     ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
@@ -160,8 +160,8 @@ TEST(ProfileWrite, KeepsPermissionsAndLinks) {
 
 // A write that fails half-way (here: the file-size limit) must leave the old file whole.
 TEST(ProfileWrite, FailureLeavesTheOldFileWhole) {
-    TempFolder dir;
-    const std::string ini = dir / "a.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("a.ini");
     const std::string old = "[s]\nk=" + std::string(100, 'o') + "\n";
     WriteText(ini, old);
 
@@ -177,21 +177,21 @@ TEST(ProfileWrite, FailureLeavesTheOldFileWhole) {
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadText(ini), old);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
 
-    WriteText(dir / "plain", "x");
-    EXPECT_FALSE(WriteProfileString(dir / "plain/a.ini", "s", "k", "v"));
-    EXPECT_FALSE(WriteProfileString(dir.Path(), "s", "k", "v"));  // a folder, not a file
+    WriteText(dir.Path("plain"), "x");
+    EXPECT_FALSE(WriteProfileString(dir.Path("plain/a.ini"), "s", "k", "v"));
+    EXPECT_FALSE(WriteProfileString(dir.Root(), "s", "k", "v"));  // a folder, not a file
     EXPECT_FALSE(WriteProfileString("", "s", "k", "v"));
-    EXPECT_EQ(ReadText(dir / "plain"), "x");
+    EXPECT_EQ(ReadText(dir.Path("plain")), "x");
 }
 
 TEST(ProfileFile, FileExistsOnlyForFiles) {
-    TempFolder dir;
-    WriteText(dir / "f", "");
-    EXPECT_TRUE(FileExists(dir / "f"));
-    EXPECT_FALSE(FileExists(dir / "g"));
-    EXPECT_FALSE(FileExists(dir.Path()));
+    TempTree dir;
+    WriteText(dir.Path("f"), "");
+    EXPECT_TRUE(FileExists(dir.Path("f")));
+    EXPECT_FALSE(FileExists(dir.Path("g")));
+    EXPECT_FALSE(FileExists(dir.Root()));
 }
 
 }  // namespace

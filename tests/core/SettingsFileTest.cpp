@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "core/TempFolder.h"
+#include "core/TempTree.h"
 #include "settings/SettingsFile.h"
 
 namespace vz {
@@ -23,7 +23,7 @@ void PrintTo(const ScanSettings& s, std::ostream* os) {
 namespace {
 
 using test::ReadText;
-using test::TempFolder;
+using test::TempTree;
 using test::WriteText;
 
 const RegionalFormat kGerman{"%d.%m.%Y", "%H:%M:%S", ","};
@@ -64,8 +64,8 @@ TEST(SettingsFile, LoadTable) {
              s.DateTo = DateTimeFromCivil({2026, 12, 15, 0, 0, 0});
          })},
     };
-    TempFolder dir;
-    const std::string ini = dir / "vz.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
     for (const Case& c : cases) {
         WriteText(ini, c.text);
         ScanSettings loaded;
@@ -75,14 +75,14 @@ TEST(SettingsFile, LoadTable) {
 }
 
 TEST(SettingsFile, MissingFileKeepsCurrentValuesAndCreatesNothing) {
-    TempFolder dir;
+    TempTree dir;
     ScanSettings current;
     current.SizeMax = 42;
     current.SubDir = false;
     ScanSettings loaded = current;
-    LoadSettings(dir / "vz.ini", loaded, kGerman);
+    LoadSettings(dir.Path("vz.ini"), loaded, kGerman);
     EXPECT_EQ(loaded, current);
-    EXPECT_FALSE(std::filesystem::exists(dir / "vz.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("vz.ini")));
 }
 
 TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
@@ -94,8 +94,8 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     saved.DateTo = DateTimeFromCivil({2027, 1, 1, 0, 0, 0});
     saved.SizeMin = -5;
     saved.SizeMax = 2147483647;
-    TempFolder dir;
-    const std::string ini = dir / "vz.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
     EXPECT_EQ(ReadText(ini),
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
@@ -110,8 +110,8 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
 }
 
 TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
-    TempFolder dir;
-    const std::string ini = dir / "vz.ini";
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
     WriteText(ini,
               "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
               "  SizeMin = 3\r\nextra=keep me\r\nSUBDIR=1\r\n\r\n[tail]\r\nz=1");
@@ -127,8 +127,8 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
 }
 
 TEST(SettingsFile, SaveIntoAnUnwritablePlaceFails) {
-    TempFolder dir;
-    const std::string notAFolder = dir / "plain";
+    TempTree dir;
+    const std::string notAFolder = dir.Path("plain");
     WriteText(notAFolder, "untouched");
     EXPECT_FALSE(SaveSettings(notAFolder + "/vz.ini", ScanSettings{}));
     EXPECT_EQ(ReadText(notAFolder), "untouched");

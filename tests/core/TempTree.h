@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace vz::test {
@@ -16,7 +18,7 @@ namespace vz::test {
 class TempTree {
 public:
     TempTree() {
-        std::string pattern = testing::TempDir() + "vz-tree-XXXXXX";
+        std::string pattern = ::testing::TempDir() + "vz-tree-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         root_ = pattern;
     }
@@ -56,6 +58,21 @@ public:
 private:
     std::string root_;
 };
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True for anything under the name, a dangling link included.
+inline bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
 
 // The instant of a local civil time, as the file dates of a test are given.
 inline std::time_t LocalInstant(int year, int month, int day, int hour, int minute, int second) {

@@ -7,9 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +48,15 @@ protected:
     }
     void Scan() { Scan({tree.Root()}); }
 
+    // For one case of a table: forgets the earlier cases' scans, then scans.
+    Names Rescan(const std::vector<std::string>& folders) {
+        lists.Clear();
+        observer.folders.clear();
+        Scan(folders);
+        return Recorded();
+    }
+    Names Rescan() { return Rescan({tree.Root()}); }
+
     // Recorded paths relative to the tree's root.
     Names Recorded() const {
         Names names;
@@ -64,11 +71,6 @@ protected:
     CandidateLists lists;
     RecordingObserver observer;
 };
-
-std::string ContentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string CrcZeroContent("\x9d\x0a\xd9\x6d", 4);  // these four bytes have CRC-32 0
 const std::string NotUtf8Name = "\xff\xfe-raw";
@@ -100,7 +102,7 @@ TEST_F(WalkTest, RecordsRegularFilesOnlyWithTheirTrueFacts) {
         SCOPED_TRACE(path);
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        const std::string content = ContentOf(path);
+        const std::string content = test::ReadText(path);
         const auto crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()),
                                static_cast<uInt>(content.size()));
         EXPECT_EQ(lists.FileCrcs[k].index, static_cast<int>(k));
@@ -133,11 +135,8 @@ TEST_F(WalkTest, FolderPathsWithOrWithoutSlashAndSubDirs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("suffix '" + c.suffix + "' SubDir " + std::to_string(c.subDir));
-        lists.Clear();
-        observer.folders.clear();
         settings.SubDir = c.subDir;
-        Scan({tree.Root() + c.suffix});
-        EXPECT_EQ(Recorded(), c.expected);
+        EXPECT_EQ(Rescan({tree.Root() + c.suffix}), c.expected);
         EXPECT_EQ(observer.folders.front(), tree.Root() + "/");
         for (const std::string& path : lists.FilePaths) {
             EXPECT_EQ(path.find("//"), std::string::npos) << path;
@@ -225,11 +224,9 @@ TEST_F(WalkTest, SizeFilterRoundsKilobytesHalfToEven) {
     for (const Case& c : cases) {
         SCOPED_TRACE("SizeMin " + std::to_string(c.sizeMin) + " SizeMax " +
                      std::to_string(c.sizeMax));
-        lists.Clear();
         settings.SizeMin = c.sizeMin;
         settings.SizeMax = c.sizeMax;
-        Scan();
-        EXPECT_EQ(Recorded(), c.expected);
+        EXPECT_EQ(Rescan(), c.expected);
     }
 }
 
@@ -254,11 +251,9 @@ TEST_F(WalkTest, DateFilterBoundsAreInclusive) {
     settings.FileDate = true;
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.from) + " to " + std::to_string(c.to));
-        lists.Clear();
         settings.DateFrom = c.from;
         settings.DateTo = c.to;
-        Scan();
-        EXPECT_EQ(Recorded(), c.expected);
+        EXPECT_EQ(Rescan(), c.expected);
     }
 }
 

@@ -4,21 +4,17 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "core/TempTree.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
 namespace {
 
-class FolderListTest : public testing::Test {
+class FolderListTest : public WindowOnTree {
 protected:
     FolderListTest() {
         tree.Folder("Photos");
         tree.Folder("photos");
     }
-    TempTree tree;
-    FakeDialogs dialogs;
-    TCloneForm form{tree.Path("absent.ini")};
 };
 
 TEST_F(FolderListTest, ChosenFoldersAreListedOnceWithLetterCaseCounting) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWindow>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct FilterCase {
     const char* first;
     const char* second;
 };
+
+// Test listings name the case by its check box rather than by its bytes.
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << c.checkBox;
+}
 
 class FilterFields : public ::testing::TestWithParam<FilterCase> {};
 

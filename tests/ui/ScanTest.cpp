@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/TempTree.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -45,13 +44,17 @@ void ExpectIdle(TCloneForm& form) {
     EXPECT_EQ(state.fileNamePanel, "");
 }
 
-class ScanTest : public testing::Test {
+class ScanTest : public WindowOnTree {
 protected:
     void Scan() { Click(form, "ScanToolButton"); }
 
-    TempTree tree;
-    FakeDialogs dialogs;
-    TCloneForm form{tree.Path("absent.ini")};
+    // Folder a, holding the files 1 and 2 with the same content.
+    void AddFolderWithAPair() {
+        tree.Folder("a");
+        tree.File("a/1", "pair");
+        tree.File("a/2", "pair");
+        AddFolder(form, dialogs, tree.Path("a"));
+    }
 };
 
 TEST_F(ScanTest, DuplicateGroupsBecomeShadedCheckedRows) {
@@ -146,10 +149,7 @@ TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
 }
 
 TEST_F(ScanTest, EachScanReplacesTheRowsOfTheLastOne) {
-    tree.Folder("a");
-    tree.File("a/1", "pair");
-    tree.File("a/2", "pair");
-    AddFolder(form, dialogs, tree.Path("a"));
+    AddFolderWithAPair();
     Scan();
     ASSERT_EQ(form.Files().Count(), 2);
 
@@ -160,10 +160,7 @@ TEST_F(ScanTest, EachScanReplacesTheRowsOfTheLastOne) {
 }
 
 TEST_F(ScanTest, WithoutFoldersAsksForOneAndKeepsTheRows) {
-    tree.Folder("a");
-    tree.File("a/1", "pair");
-    tree.File("a/2", "pair");
-    AddFolder(form, dialogs, tree.Path("a"));
+    AddFolderWithAPair();
     Scan();
     Find<QTableWidget>(form, "FolderListView")->setCurrentCell(0, 0);
     Click(form, "RemoveFolderToolButton");
@@ -176,10 +173,7 @@ TEST_F(ScanTest, WithoutFoldersAsksForOneAndKeepsTheRows) {
 }
 
 TEST_F(ScanTest, AFailureEndsTheScanShowsItsMessageAndRestoresTheWindow) {
-    tree.Folder("a");
-    tree.File("a/1", "pair");
-    tree.File("a/2", "pair");
-    AddFolder(form, dialogs, tree.Path("a"));
+    AddFolderWithAPair();
     form.SetFileShownHook([](const std::string&) { throw std::runtime_error("Disk on fire"); });
     Scan();
 
@@ -190,10 +184,7 @@ TEST_F(ScanTest, AFailureEndsTheScanShowsItsMessageAndRestoresTheWindow) {
 }
 
 TEST_F(ScanTest, ClosingDuringAScanWaitsForItsEnd) {
-    tree.Folder("a");
-    tree.File("a/1", "pair");
-    tree.File("a/2", "pair");
-    AddFolder(form, dialogs, tree.Path("a"));
+    AddFolderWithAPair();
     form.show();
     bool closedAtOnce = true;
     form.SetFileShownHook([&](const std::string&) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -9,12 +8,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <cerrno>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <tuple>
 
-#include "core/TempTree.h"
 #include "platform/FileIo.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
@@ -27,24 +23,12 @@ namespace {
 const QString kConfirmation = QStringLiteral("Do you sure to remove these selected files?");
 const QString kNothingChecked = QStringLiteral("Please select some clone files to remove.");
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 auto Fields(const ScanSettings& s) {
     return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,
                            s.SizeMax);
 }
 
-class WindowWithOptions : public testing::Test {
+class WindowWithOptions : public WindowOnTree {
 protected:
     WindowWithOptions() { form.OptionDlg = &optionDlg; }
     ~WindowWithOptions() override { SetUnlinkFunction(nullptr); }
@@ -107,9 +91,6 @@ protected:
         Find<QTabWidget>(form, "PageControl")->setCurrentWidget(Find<QWidget>(form, "TabSheet1"));
     }
 
-    TempTree tree;
-    FakeDialogs dialogs;
-    TCloneForm form{tree.Path("vevizodav.ini")};
     TOptionDlg optionDlg{&form};
 };
 
@@ -272,7 +253,7 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
     LoadSettings(ini, reread, UserRegionalFormat());
     EXPECT_EQ(Fields(reread), Fields(expected));
 
-    const std::string savedFile = Contents(ini);
+    const std::string savedFile = ReadText(ini);
     dialogs.showModal = [&](QDialog& shown) {
         Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(false);
         Find<QLineEdit>(shown, "MinEdit")->setText("77");
@@ -280,7 +261,7 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
     };
     Click(window, "OptionsToolButton");
     EXPECT_EQ(Fields(window.Settings), Fields(expected));
-    EXPECT_EQ(Contents(ini), savedFile);
+    EXPECT_EQ(ReadText(ini), savedFile);
 }
 
 TEST_F(OptionsCommandTest, AFailedSaveIsDroppedAndTheNewSettingsStay) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TempTree.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
@@ -62,6 +63,14 @@ public:
     int ShowModal(QDialog& dialog) override {
         return showModal ? showModal(dialog) : QDialog::Rejected;
     }
+};
+
+// The main window over a fresh folder tree, with no settings file until one is saved.
+class WindowOnTree : public ::testing::Test {
+protected:
+    TempTree tree;
+    FakeDialogs dialogs;
+    TCloneForm form{tree.Path("vevizodav.ini")};
 };
 
 template <class Control>

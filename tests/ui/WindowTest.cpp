@@ -8,20 +8,14 @@
 #include <QTableView>
 #include <QTest>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
-#include "core/TempTree.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/VevizodavApplication.h"
 
 namespace vz::test {
 namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
 
 TEST(WindowStart, ReadsTheSettingsFileBesideTheExecutableBeforeShowing) {
     const std::string besideExecutable = IniFileName();
