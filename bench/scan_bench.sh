@@ -7,6 +7,7 @@
 #   WORK_DIR   where the trees are made (kept for later runs), defaults to /tmp/vz-scan-bench
 #   REPS=N     timed repetitions of each command (default 5); the best of each is compared
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 tool=${1:-build/vevizodav-scan}
 work=${2:-/tmp/vz-scan-bench}
@@ -35,26 +36,17 @@ make_small_tree() {
     [ -f "$small/.complete" ] || "$(dirname "$0")/make_small_tree.sh" "$small" 250 8092 42
 }
 
-seconds_of() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null
-    local end=$EPOCHREALTIME
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
 read_all() { find "$1" -type f -exec cat {} + ; }
 scan() { "$tool" "$1"; }
 
 # Best of REPS runs of each command, alternating them so that both meet the same machine state.
 compare() {
-    local name=$1 dir=$2 best_scan="" best_read="" s r
+    local name=$1 dir=$2 best_scan="" best_read=""
     read_all "$dir" >/dev/null
     scan "$dir" >/dev/null
     for ((i = 0; i < reps; i++)); do
-        s=$(seconds_of scan "$dir")
-        r=$(seconds_of read_all "$dir")
-        best_scan=$(awk -v a="$s" -v b="$best_scan" 'BEGIN { print (b == "" || a < b) ? a : b }')
-        best_read=$(awk -v a="$r" -v b="$best_read" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        best_scan=$(min "$(seconds_of scan "$dir")" "$best_scan")
+        best_read=$(min "$(seconds_of read_all "$dir")" "$best_read")
     done
     awk -v n="$name" -v s="$best_scan" -v r="$best_read" -v files="$(find "$dir" -type f | wc -l)" \
         'BEGIN { printf "%-12s %6d files  scan %.3f s  read %.3f s  ratio %.2fx\n", n, files, s, r, s / r }'

@@ -10,6 +10,7 @@
 #   WORK_DIR   where the tree is made (kept for later runs), default /tmp/vz-window-bench
 #   REPS=N     timed repetitions of each scan (default 5); the best of each is compared
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 build=${1:-build}
 work=${2:-/tmp/vz-window-bench}
@@ -28,19 +29,10 @@ make_tree() {
     [ -f "$tree/.complete" ] || "$(dirname "$0")/make_small_tree.sh" "$tree" 500 3996 7
 }
 
-tool_seconds() {
-    local start=$EPOCHREALTIME
-    "$tool" "$tree" >/dev/null
-    local end=$EPOCHREALTIME
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
 # The window's own figure: from the click on "Scan Start" to its return, start-up left out.
 window_seconds() {
     "$window" scan "$tree" 2>/dev/null | awk '/^window scan/ { print $3 }'
 }
-
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 mkdir -p "$work"
 make_tree
@@ -48,7 +40,7 @@ make_tree
 "$window" scan "$tree" >/dev/null 2>&1
 best_tool="" best_window=""
 for ((i = 0; i < reps; i++)); do
-    best_tool=$(min "$(tool_seconds)" "$best_tool")
+    best_tool=$(min "$(seconds_of "$tool" "$tree")" "$best_tool")
     best_window=$(min "$(window_seconds)" "$best_window")
 done
 awk -v t="$best_tool" -v w="$best_window" -v n="$reps" -v files="$(find "$tree" -name '*.dat' | wc -l)" \

@@ -1,0 +1,12 @@
+# Timing helpers shared by the benchmark scripts; sourced, not run.
+
+# Wall-clock seconds of one run of a command, its output dropped.
+seconds_of() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null
+    local end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+# The smaller of two figures; an empty second one stands for none yet.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
