@@ -117,6 +117,11 @@ void SplitDateTime(DateTimeValue value, std::int64_t& days, std::int64_t& millis
     }
 }
 
+// Milliseconds are rounded first, then cut to whole seconds, as a clock shows them.
+CivilTime CivilFromSplit(std::int64_t days, std::int64_t millis) {
+    return SecondsToCivil((days + kDateTimeEpochDays) * kSecondsPerDay + millis / 1000);
+}
+
 std::string StrFTime(const char* pattern, const std::tm& tm) {
     if (*pattern == '\0') return {};
     char buffer[256];
@@ -212,11 +217,10 @@ DateTimeValue DateTimeFromCivil(const CivilTime& t) {
     return day < 0 ? day - fraction : day + fraction;
 }
 
-// Milliseconds are rounded first, then cut to whole seconds, as a clock shows them.
 CivilTime CivilFromDateTime(DateTimeValue value) {
     std::int64_t days = 0, millis = 0;
     SplitDateTime(value, days, millis);
-    return SecondsToCivil((days + kDateTimeEpochDays) * kSecondsPerDay + millis / 1000);
+    return CivilFromSplit(days, millis);
 }
 
 DateTimeValue DateTimeFromPacked(std::int32_t packed) {
@@ -247,7 +251,7 @@ RegionalFormat UserRegionalFormat() {
 std::string FormatDateTime(DateTimeValue value, const RegionalFormat& fmt) {
     std::int64_t days = 0, millis = 0;
     SplitDateTime(value, days, millis);
-    const std::tm tm = TmFromCivil(CivilFromDateTime(value));
+    const std::tm tm = TmFromCivil(CivilFromSplit(days, millis));
     std::string text = StrFTime(fmt.shortDate.c_str(), tm);
     if (millis != 0) text += " " + StrFTime(fmt.longTime.c_str(), tm);
     return text;

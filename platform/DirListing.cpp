@@ -7,16 +7,6 @@ namespace vz {
 
 namespace {
 
-FileStamp StampOf(const struct stat& st) {
-    FileStamp stamp;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtimeSec = st.st_mtim.tv_sec;
-    stamp.mtimeNsec = st.st_mtim.tv_nsec;
-    return stamp;
-}
-
 EntryKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::RegularFile;
     if (S_ISDIR(mode)) return EntryKind::Directory;
@@ -51,6 +41,16 @@ bool KindFromListing(const dirent& d, EntryKind& kind) {
 }
 
 }  // namespace
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
 
 bool DirListing::FindFirst(const std::string& folder, DirEntry& entry) {
     Close();

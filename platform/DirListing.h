@@ -1,6 +1,7 @@
 #pragma once
 // Folder listing in the file system's own order, one entry at a time.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,8 @@ struct FileStamp {
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
+
+FileStamp StampOf(const struct stat& st);  // what a stat call reported
 
 struct DirEntry {
     std::string name;  // raw bytes as the file system holds them

@@ -14,16 +14,6 @@ namespace {
 
 constexpr off_t SequentialHintMinSize = 1 << 20;
 
-FileStamp StampOf(const struct stat& st) {
-    FileStamp s;
-    s.device = static_cast<std::uint64_t>(st.st_dev);
-    s.inode = static_cast<std::uint64_t>(st.st_ino);
-    s.size = static_cast<std::int64_t>(st.st_size);
-    s.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    s.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    return s;
-}
-
 UnlinkFunction& UnlinkSeam() {
     static UnlinkFunction fn;
     return fn;

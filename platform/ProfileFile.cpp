@@ -68,11 +68,10 @@ std::string ValueOf(const Line& line) {
 enum class ReadResult { Ok, Missing, Failed };
 
 // Only a regular file is read: a FIFO or a device in place of the settings file must not
-// block or feed the program.
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+// block or feed the program. `st` receives the file's status as it was opened.
+ReadResult ReadWholeFile(const std::string& path, std::string& content, struct stat& st) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[65536];
     while (ok) {
@@ -304,7 +303,8 @@ std::size_t HexPrefixLength(const std::string& s, std::size_t pos) {
 std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
                                              const std::string& key) {
     std::string content;
-    if (ReadWholeFile(file, content) != ReadResult::Ok) return std::nullopt;
+    struct stat st {};
+    if (ReadWholeFile(file, content, st) != ReadResult::Ok) return std::nullopt;
     const Document doc = Parse(content);
     const std::size_t header = FindSection(doc, section);
     if (header == kNone) return std::nullopt;
@@ -320,13 +320,12 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     std::string target;
     if (!ResolveLink(file, target)) return false;
     std::string content;
-    const ReadResult read = ReadWholeFile(target, content);
-    if (read == ReadResult::Failed) return false;
     struct stat old {};
-    const bool existed = read == ReadResult::Ok && stat(target.c_str(), &old) == 0;
+    const ReadResult read = ReadWholeFile(target, content, old);
+    if (read == ReadResult::Failed) return false;
     Document doc = Parse(content);
     SetKey(doc, Trim(section), trimmedKey, Trim(value));
-    return ReplaceFile(target, Join(doc), existed ? &old : nullptr);
+    return ReplaceFile(target, Join(doc), read == ReadResult::Ok ? &old : nullptr);
 }
 
 std::optional<int> ParseProfileInt(const std::string& text) {
