@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "search/Rounding.h"
+
 namespace vz {
 
 namespace {
@@ -15,13 +17,8 @@ Int ParseDecimal(const std::string& text) {
     return value;
 }
 
-// i / count * 100 rounded half to even, in integers so that exact halves stay exact.
 int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
-    const std::size_t scaled = i * 100;
-    std::size_t percent = scaled / count;
-    const std::size_t twiceRest = scaled % count * 2;
-    if (twiceRest > count || (twiceRest == count && percent % 2 != 0)) ++percent;
-    return static_cast<int>(percent);
+    return static_cast<int>(DivideRoundedHalfEven(i * 100, count));
 }
 
 // size / unit to two decimals, halves rounded up, without binary floating point.

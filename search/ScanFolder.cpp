@@ -6,6 +6,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/DirListing.h"
+#include "search/Rounding.h"
 
 namespace vz {
 
@@ -42,10 +43,7 @@ private:
 }  // namespace
 
 std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes) {
-    std::int64_t kilobytes = bytes / 1000;
-    const std::int64_t rest = bytes % 1000;
-    if (rest > 500 || (rest == 500 && kilobytes % 2 != 0)) ++kilobytes;
-    return kilobytes;
+    return DivideRoundedHalfEven<std::int64_t>(bytes, 1000);
 }
 
 void FolderWalker::ScanFolder(std::string path) {
