@@ -16,27 +16,13 @@
 #include <vector>
 
 #include "search/ListDuplicates.h"
+#include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
 namespace {
-
-class ScriptedDialogs final : public vz::UserDialogs {
-public:
-    QString folder;
-    void Information(QWidget*, const QString&) override {}
-    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
-    void Error(QWidget*, const QString&, const QString& text) override {
-        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
-    }
-    bool BrowseForFolder(QWidget*, const QString&, QString& chosen) override {
-        chosen = folder;
-        return true;
-    }
-    int ShowModal(QDialog&) override { return 0; }
-};
 
 // The longest wait between two ticks of a 10 ms timer: how long a click could go unanswered.
 class LoopWatch {
@@ -79,7 +65,7 @@ std::string TempIni() {
 
 int Scan(const QString& folder) {
     ScriptedDialogs dialogs;
-    dialogs.folder = QDir(folder).absolutePath();
+    dialogs.folders << QDir(folder).absolutePath();
     vz::SetDialogs(&dialogs);
     vz::TCloneForm form(TempIni());
     ShowSettled(form);

@@ -20,6 +20,14 @@ void EnableField(QWidget& field, bool enabled) {
     field.setPalette(palette);
 }
 
+// Only a size above 0 is a bound worth showing.
+void ShowSize(QLineEdit& edit, std::int32_t size) {
+    if (size > 0)
+        edit.setText(QString::number(size));
+    else
+        edit.clear();
+}
+
 std::int32_t StoredSize(const QLineEdit& edit) {
     return vz::ParseProfileInt(edit.text().toStdString()).value_or(0);
 }
@@ -68,10 +76,8 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     if (settings.DateFrom > 0)
         ui->FromDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateFrom));
     if (settings.DateTo > 0) ui->ToDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateTo));
-    if (settings.SizeMin > 0) ui->MinEdit->setText(QString::number(settings.SizeMin));
-    if (settings.SizeMax > 0) ui->MaxEdit->setText(QString::number(settings.SizeMax));
-    if (settings.SizeMin < 1) ui->MinEdit->clear();
-    if (settings.SizeMax < 1) ui->MaxEdit->clear();
+    ShowSize(*ui->MinEdit, settings.SizeMin);
+    ShowSize(*ui->MaxEdit, settings.SizeMax);
 }
 
 void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {

@@ -11,7 +11,6 @@
 namespace vz {
 
 namespace {
-constexpr int kPanelRightGap = 15;            // room for the size grip
 const QColor kShadedRowColor(211, 248, 203);  // light green
 const QColor kShadedRowTextColor(Qt::black);  // readable on it under dark themes too
 
@@ -27,10 +26,8 @@ void TCloneForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TCloneForm::FormResize() {
-    const int left = (width() - LogPanel->width()) / 2;
-    const int top = (height() - LogPanel->height()) / 2;
-    if (LogPanel->x() != left) LogPanel->move(left, LogPanel->y());
-    if (LogPanel->y() != top) LogPanel->move(LogPanel->x(), top);
+    const QPoint centred((width() - LogPanel->width()) / 2, (height() - LogPanel->height()) / 2);
+    if (LogPanel->pos() != centred) LogPanel->move(centred);
 }
 
 void TCloneForm::StatusBarDrawPanel(int panel, const QRect& rect) {

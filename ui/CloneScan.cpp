@@ -134,23 +134,23 @@ void TCloneForm::ListDuplicates() {
 // Busy and idle are one switch each: everything a scan changes in the window is here.
 void TCloneForm::BusyDisplay() {
     scanInProgress_ = true;
-    for (QWidget* button : {ScanToolButton, OptionsToolButton, RemoveToolButton,
-                            AddFolderToolButton, RemoveFolderToolButton})
-        button->setEnabled(false);
+    SetToolButtonsEnabled(false);
     LogPanel->show();
     LogPanel->raise();
     FormResize();
 }
 
 void TCloneForm::IdleDisplay() {
-    for (QWidget* button : {ScanToolButton, OptionsToolButton, RemoveToolButton,
-                            AddFolderToolButton, RemoveFolderToolButton})
-        button->setEnabled(true);
+    SetToolButtonsEnabled(true);
     PathPanel->clear();
     FileNamePanel->clear();
     LogPanel->hide();
     Files().Flush();
     scanInProgress_ = false;
+}
+
+void TCloneForm::SetToolButtonsEnabled(bool enabled) {
+    for (QToolButton* button : ToolButtons()) button->setEnabled(enabled);
 }
 
 void TCloneForm::ClearResults() {

@@ -40,25 +40,14 @@ TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
     ConnectHandlers();
 }
 
-TCloneForm::~TCloneForm() {
-    FormDestroy();
-}
-
 void TCloneForm::FormCreate() {
     PageControl->setCurrentWidget(TabSheet1);
-    Lists.Clear();
-    Settings = ScanSettings{};
     format_ = UserRegionalFormat();
     LoadSettings(IniFileName, Settings, format_);
-    LastFolder.clear();
     SetUpToolBar();
     SetUpStatusBar();
     SetUpLists();
     SetUpBusyPanel();
-}
-
-void TCloneForm::FormDestroy() {
-    Lists.Clear();
 }
 
 void TCloneForm::SetUpLists() {
@@ -80,7 +69,7 @@ void TCloneForm::SetUpLists() {
     FolderListView->setItemDelegate(new ListRowDelegate(FolderListView));
 
     const int rowHeight = std::max(kRowHeight, fontMetrics().height() + 2);
-    for (QTableView* list : {static_cast<QTableView*>(FolderListView), FilesListView}) {
+    for (QTableView* list : ListViews()) {
         list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         list->verticalHeader()->setMinimumSectionSize(rowHeight);
@@ -91,9 +80,17 @@ void TCloneForm::SetUpLists() {
     OptionsToolButton->setMenu(PopupMenu);
 }
 
+std::array<QToolButton*, 5> TCloneForm::ToolButtons() const {
+    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton, OptionsToolButton,
+            RemoveToolButton};
+}
+
+std::array<QTableView*, 2> TCloneForm::ListViews() const {
+    return {FolderListView, FilesListView};
+}
+
 void TCloneForm::SetUpToolBar() {
-    for (QToolButton* button : {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
-                                OptionsToolButton, RemoveToolButton}) {
+    for (QToolButton* button : ToolButtons()) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedWidth(std::max(kToolButtonWidth, button->sizeHint().width()));
     }
@@ -130,10 +127,9 @@ void TCloneForm::ConnectHandlers() {
     On(SmartSelect1, &QAction::triggered, &TCloneForm::SmartSelect1Click);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
-    connect(FolderListView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { ShowPopupMenu(FolderListView, at); });
-    connect(FilesListView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { ShowPopupMenu(FilesListView, at); });
+    for (QTableView* list : ListViews())
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { ShowPopupMenu(list, at); });
 }
 
 // Every command runs here: a failure it does not handle itself is shown and the window goes

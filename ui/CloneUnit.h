@@ -3,6 +3,7 @@
 // result rows, and every command of the program is one of its handlers.
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,6 @@ class TCloneForm : public QMainWindow, private Ui::TCloneForm {
 public:
     // iniFileName: the settings file read while the window is created.
     explicit TCloneForm(std::string iniFileName = ::vz::IniFileName(), QWidget* parent = nullptr);
-    ~TCloneForm() override;
 
     ScanSettings Settings;
     QString LastFolder;  // the folder the browser returned last
@@ -46,7 +46,6 @@ public:
 
     // Window events.
     void FormCreate();
-    void FormDestroy();
     void FormResize();
     void StatusBarDrawPanel(int panel, const QRect& rect);
     void FilesListViewCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -76,10 +75,12 @@ protected:
 
 private:
     friend class ScanDisplay;
-    static constexpr int PanelRightGap = 15;  // what the status bar widgets leave of a panel
+    static constexpr int PanelRightGap = 15;  // room for the size grip, left of each panel
 
     static void PlaceOnPanel(QWidget* widget, const QRect& rect);
 
+    std::array<QToolButton*, 5> ToolButtons() const;
+    std::array<QTableView*, 2> ListViews() const;
     void SetUpToolBar();
     void SetUpLists();
     void SetUpStatusBar();
@@ -94,6 +95,7 @@ private:
     void AppendFolderRow(const QString& path);
     std::string FolderRowPath(int row) const;
 
+    void SetToolButtonsEnabled(bool enabled);
     void BusyDisplay();
     void IdleDisplay();
     void ClearResults();
@@ -103,6 +105,7 @@ private:
 
     FilesModel* filesModel_ = nullptr;
     RegionalFormat format_;
+    // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;

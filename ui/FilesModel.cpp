@@ -22,14 +22,6 @@ void FilesModel::SetChecked(int i, bool checked) {
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
-void FilesModel::RemoveRow(int i) {
-    if (i < 0 || i >= Count()) return;
-    beginRemoveRows({}, i, i);
-    rows_.erase(rows_.begin() + i);
-    --shown_;
-    endRemoveRows();
-}
-
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     if (ascendingRows.empty()) return;
     beginResetModel();

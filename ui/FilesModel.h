@@ -25,7 +25,6 @@ public:
     int Count() const { return shown_; }
     const ResultRow& Row(int i) const { return rows_.at(i); }
     void SetChecked(int i, bool checked);
-    void RemoveRow(int i);
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);

@@ -37,6 +37,7 @@ void PanelStatusBar::paintEvent(QPaintEvent* event) {
         const QRect rect = PanelRect(panel);
         emit DrawPanel(panel, rect);
         if (panel + 1 < PanelCount()) {
+            // The owner may have just resized this panel.
             const int x = PanelRect(panel).right() + 1;
             painter.drawLine(x, rect.top() + 1, x, rect.bottom() - 1);
         }

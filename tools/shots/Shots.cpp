@@ -19,28 +19,12 @@
 
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
+#include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
 namespace {
-
-// Answers the folder browser with the folders given on the command line.
-class ScriptedDialogs final : public vz::UserDialogs {
-public:
-    QStringList folders;
-    void Information(QWidget*, const QString&) override {}
-    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
-    void Error(QWidget*, const QString&, const QString& text) override {
-        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
-    }
-    bool BrowseForFolder(QWidget*, const QString&, QString& folder) override {
-        if (folders.isEmpty()) return false;
-        folder = folders.takeFirst();
-        return true;
-    }
-    int ShowModal(QDialog&) override { return 0; }
-};
 
 void LetTheScreenSettle(int milliseconds) {
     QElapsedTimer timer;

@@ -1,0 +1,25 @@
+#pragma once
+// Answers for the window's questions when a tool drives it without a user: the folder browser
+// returns the queued folders in turn, a deletion is declined, dialogs are cancelled, and
+// failures go to stderr.
+#include <QDialog>
+#include <QStringList>
+#include <cstdio>
+
+#include "ui/UserDialogs.h"
+
+class ScriptedDialogs final : public vz::UserDialogs {
+public:
+    QStringList folders;
+    void Information(QWidget*, const QString&) override {}
+    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
+    void Error(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "failure: %s\n", qPrintable(text));
+    }
+    bool BrowseForFolder(QWidget*, const QString&, QString& folder) override {
+        if (folders.isEmpty()) return false;
+        folder = folders.takeFirst();
+        return true;
+    }
+    int ShowModal(QDialog&) override { return 0; }
+};
