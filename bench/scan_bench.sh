@@ -3,13 +3,13 @@
 # same tree (`find DIR -type f -exec cat {} +`), both with a warm cache, in the same run.
 #
 # usage: bench/scan_bench.sh [SCAN_TOOL] [WORK_DIR]
-#   SCAN_TOOL  defaults to build/vevizodav-scan
+#   SCAN_TOOL  defaults to build/release/vevizodav-scan
 #   WORK_DIR   where the trees are made (kept for later runs), defaults to /tmp/vz-scan-bench
 #   REPS=N     timed repetitions of each command (default 5); the best of each is compared
 set -euo pipefail
 source "$(dirname "$0")/timing.sh"
 
-tool=${1:-build/vevizodav-scan}
+tool=${1:-build/release/vevizodav-scan}
 work=${2:-/tmp/vz-scan-bench}
 reps=${REPS:-5}
 large=$work/large

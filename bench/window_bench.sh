@@ -6,13 +6,13 @@
 #     target at most 2x.
 #
 # usage: bench/window_bench.sh [BUILD_DIR] [WORK_DIR]
-#   BUILD_DIR  holds vevizodav-scan and bench/window_bench (default build)
+#   BUILD_DIR  holds vevizodav-scan and bench/window_bench (default build/release)
 #   WORK_DIR   where the tree is made (kept for later runs), default /tmp/vz-window-bench
 #   REPS=N     timed repetitions of each scan (default 5); the best of each is compared
 set -euo pipefail
 source "$(dirname "$0")/timing.sh"
 
-build=${1:-build}
+build=${1:-build/release}
 work=${2:-/tmp/vz-window-bench}
 reps=${REPS:-5}
 tool=$build/vevizodav-scan

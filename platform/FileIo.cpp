@@ -97,7 +97,8 @@ std::string ExecutablePath() {
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) return std::string();
-        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "search/QuickSort.h"
 #include "search/Rounding.h"
 
 namespace vz {
@@ -64,9 +65,11 @@ private:
         std::vector<int> records;
     };
 
+    // Records are the lists' indices, kept as the int that CrcEntry carries.
+    static std::size_t At(int record) { return static_cast<std::size_t>(record); }
     bool SameContent(int a, int b) const {
-        return lists_.FileSizes[a] == lists_.FileSizes[b] &&
-               lists_.Hashes.at(a) == lists_.Hashes.at(b);
+        return lists_.FileSizes[At(a)] == lists_.FileSizes[At(b)] &&
+               lists_.Hashes.at(At(a)) == lists_.Hashes.at(At(b));
     }
     void AddToOtherContent(int record);
     std::string NextGroupKey();
@@ -135,56 +138,28 @@ std::string RunGrouper::NextGroupKey() {
 }
 
 void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
-    const std::string& path = lists_.FilePaths[record];
+    const std::string& path = lists_.FilePaths[At(record)];
     const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
     ResultRow row;
     row.ImageIndex = shade_;
     row.FileName = path.substr(nameStart);
-    row.SizeText = FormatFileSize(ParseDecimal<std::int64_t>(lists_.FileSizes[record]), fmt_);
-    row.DateText = FormatFileDate(ParseDecimal<std::int32_t>(lists_.FileDates[record]), fmt_);
+    row.SizeText = FormatFileSize(ParseDecimal<std::int64_t>(lists_.FileSizes[At(record)]), fmt_);
+    row.DateText = FormatFileDate(ParseDecimal<std::int32_t>(lists_.FileDates[At(record)]), fmt_);
     row.FolderName = path.substr(0, nameStart);
     row.CrcText = text_;
     row.GroupKey = groupKey;
     row.Checked = checked;
     row.PathBytes = path;
-    row.Stamp = lists_.Stamps.at(record);
+    row.Stamp = lists_.Stamps.at(At(record));
     observer_.AddRow(std::move(row));
-}
-
-int CompareCrcTexts(const CrcEntry& a, const CrcEntry& b) {
-    return a.text.compare(b.text);
-}
-
-// Not stable: which copy of a group stays unchecked follows from these exact steps.
-void QuickSort(std::vector<CrcEntry>& entries, std::ptrdiff_t left, std::ptrdiff_t right) {
-    std::ptrdiff_t i = 0;
-    do {
-        i = left;
-        std::ptrdiff_t j = right;
-        std::ptrdiff_t pivot = (left + right) / 2;
-        do {
-            while (CompareCrcTexts(entries[i], entries[pivot]) < 0) ++i;
-            while (CompareCrcTexts(entries[j], entries[pivot]) > 0) --j;
-            if (i <= j) {
-                if (i != j) std::swap(entries[i], entries[j]);
-                if (pivot == i) {
-                    pivot = j;
-                } else if (pivot == j) {
-                    pivot = i;
-                }
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (left < j) QuickSort(entries, left, j);
-        left = i;
-    } while (i < right);
 }
 
 }  // namespace
 
 void SortCrcEntries(std::vector<CrcEntry>& entries) {
-    if (entries.size() >= 2) QuickSort(entries, 0, static_cast<std::ptrdiff_t>(entries.size()) - 1);
+    const auto last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
+    QuickSort(entries, 0, last,
+              [](const CrcEntry& a, const CrcEntry& b) { return a.text.compare(b.text); });
 }
 
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt) {

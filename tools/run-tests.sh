@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds from nothing and runs every test: a release build, then an ASan+UBSan build.
+# Builds from nothing and runs every test: the format check, a release build, an ASan+UBSan
+# build, and the search core alone with Qt hidden (it must build without it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-for cfg in release asan; do
-    dir=build-test-$cfg
-    flags=(-DCMAKE_BUILD_TYPE=Release)
-    [ "$cfg" = asan ] && flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZ_SANITIZE=ON -DVZ_BUILD_BENCH=OFF)
-    cmake -S . -B "$dir" -G Ninja "${flags[@]}"
-    cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+bash tools/format.sh --check
+for preset in release asan core; do
+    rm -rf "build/$preset"
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
 done

@@ -6,7 +6,7 @@
 #   tools/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build/release}
 shots=$PWD/shots
 [ -x "$build/vevizodav-shots" ] || { echo "no $build/vevizodav-shots" >&2; exit 2; }
 

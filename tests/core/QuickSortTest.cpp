@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/CandidateLists.h"
+#include "search/ListDuplicates.h"
+#include "search/QuickSort.h"
+
+namespace vz {
+namespace {
+
+// The sort as it always was, recursing into the left part: the oracle for the exact order.
+void LeftFirstQuickSort(std::vector<CrcEntry>& e, std::ptrdiff_t left, std::ptrdiff_t right) {
+    std::ptrdiff_t i = 0;
+    do {
+        i = left;
+        std::ptrdiff_t j = right;
+        std::ptrdiff_t pivot = (left + right) / 2;
+        auto at = [&e](std::ptrdiff_t k) -> CrcEntry& { return e[static_cast<std::size_t>(k)]; };
+        do {
+            while (at(i).text.compare(at(pivot).text) < 0) ++i;
+            while (at(j).text.compare(at(pivot).text) > 0) --j;
+            if (i <= j) {
+                if (i != j) std::swap(at(i), at(j));
+                if (pivot == i) {
+                    pivot = j;
+                } else if (pivot == j) {
+                    pivot = i;
+                }
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (left < j) LeftFirstQuickSort(e, left, j);
+        left = i;
+    } while (i < right);
+}
+
+std::vector<CrcEntry> EntriesOf(const std::vector<int>& keys) {
+    std::vector<CrcEntry> entries;
+    for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%09d", keys[static_cast<std::size_t>(k)]);
+        entries.push_back(CrcEntry{text, k});
+    }
+    return entries;
+}
+
+std::vector<int> IndicesOf(const std::vector<CrcEntry>& entries) {
+    std::vector<int> indices;
+    for (const CrcEntry& e : entries) indices.push_back(e.index);
+    return indices;
+}
+
+TEST(CrcSort, KeepsTheOrderOfTheLeftFirstSortOnEveryInput) {
+    std::mt19937 random(7);
+    for (const int distinctKeys : {1, 2, 3, 10, 1000}) {
+        for (const std::size_t count : {2u, 3u, 17u, 500u}) {
+            std::vector<int> keys(count);
+            for (int& key : keys) key = static_cast<int>(random() % distinctKeys);
+            std::vector<CrcEntry> expected = EntriesOf(keys);
+            LeftFirstQuickSort(expected, 0, static_cast<std::ptrdiff_t>(count) - 1);
+            std::vector<CrcEntry> sorted = EntriesOf(keys);
+            SortCrcEntries(sorted);
+            EXPECT_EQ(IndicesOf(sorted), IndicesOf(expected)) << distinctKeys << " " << count;
+        }
+    }
+}
+
+// McIlroy's "killer adversary": values are fixed only when the sort compares them, so that
+// every pivot turns out to be the largest item left and the part the sort recurses into is
+// all but one item. Replaying the frozen values as input drives the sort down that path.
+std::vector<int> KillerInput(std::size_t count) {
+    const int gas = -1;  // below every fixed value
+    std::vector<int> value(count, gas);
+    int solid = static_cast<int>(count);
+    int candidate = 0;
+    std::vector<CrcEntry> items;
+    for (std::size_t k = 0; k < count; ++k) items.push_back(CrcEntry{"", static_cast<int>(k)});
+    auto compare = [&](const CrcEntry& a, const CrcEntry& b) {
+        int& x = value[static_cast<std::size_t>(a.index)];
+        int& y = value[static_cast<std::size_t>(b.index)];
+        if (x == gas && y == gas) (a.index == candidate ? x : y) = --solid;
+        if (x == gas) {
+            candidate = a.index;
+        } else if (y == gas) {
+            candidate = b.index;
+        }
+        return x < y ? -1 : (x > y ? 1 : 0);
+    };
+    QuickSort(items, 0, static_cast<std::ptrdiff_t>(count) - 1, compare);
+    return value;
+}
+
+TEST(CrcSort, InputBuiltAgainstItSortsWithinASmallStack) {
+    std::vector<int> keys = KillerInput(20000);
+    for (int& key : keys) key += 1;  // items never compared keep the gas value
+    std::vector<CrcEntry> entries = EntriesOf(keys);
+    std::vector<CrcEntry> expected = entries;
+    std::sort(expected.begin(), expected.end(),
+              [](const CrcEntry& a, const CrcEntry& b) { return a.text < b.text; });
+
+    // Recursing once per item needs megabytes of stack here; a bounded depth needs a few KiB.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t thread;
+    auto sort = [](void* data) -> void* {
+        SortCrcEntries(*static_cast<std::vector<CrcEntry>*>(data));
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, sort, &entries), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+
+    for (std::size_t k = 0; k < entries.size(); ++k) ASSERT_EQ(entries[k].text, expected[k].text);
+}
+
+}  // namespace
+}  // namespace vz
