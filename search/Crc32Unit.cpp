@@ -1,12 +1,39 @@
+// How CRC-32 works
+//
+// Read the message as a polynomial M(x) over GF(2): coefficients are bits, adding is XOR.
+// The first bit of the message is the lowest bit of its first byte, and it carries the highest
+// power. The CRC is the remainder of M(x)·x^32 divided by
+//
+//     P(x) = x^32 + x^26 + x^23 + x^22 + x^16 + x^12 + x^11 + x^10 + x^8 + x^7 + x^5 + x^4
+//            + x^2 + x + 1,
+//
+// with the first 32 bits of the message and the 32 bits of the remainder complemented, so that
+// leading and trailing zero bytes change the result. The 32-bit register holds the remainder of
+// what has been read so far, reflected: bit 0 holds x^31, a shift right multiplies by x, and P
+// without its x^32 term reads 0xEDB88320. The slow reference, one bit at a time:
+//
+//     crc = 0xFFFFFFFF;
+//     for each byte b:  crc ^= b;  8 times: crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+//     return ~crc;
+//
+// The eight steps for one byte depend only on the low byte of crc ^ b, so CrcTable holds
+// their effect for each of its 256 values: crc = CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8).
+// Slicing by 8 takes eight bytes per step: a byte followed by k more bytes has the effect of
+// its table entry carried over k zero bytes (SliceTable[k]), so the eight lookups are
+// independent instead of a chain.
+//
+// A register carried over n zero bytes is multiplied by x^(8n) mod P. ShiftCrc does that in
+// O(log n) multiplies, by squaring, and it joins pieces checksummed apart:
+// crc(A then B) = crc(A)·x^(8·|B|) + crc(B, from a zero register).
+//
+// On CPUs with carry-less multiply, folding reaches the same remainder many times faster
+// (Crc32Fold.cpp); the fastest kernel this CPU runs is picked once, before main().
+
 #include "search/Crc32Unit.h"
 
 #include <cstring>
-#include <memory>
 
-#include "platform/FileIo.h"
 #include "search/Crc32Fold.h"
-#include "search/Crc32Pieces.h"
-#include "search/FileDigest.h"
 
 namespace vz {
 
@@ -138,16 +165,6 @@ std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc) {
         crc = UpdateCrc(buffer, n, crc);
         if (n != CrcRequestSize) return crc;
     }
-}
-
-std::uint32_t FileCrc32(const std::string& name) {
-    ReadOnlyFile file;
-    if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
-    const PiecesDigest digest = ReadPieces(
-        [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); },
-        file.Stamp().size, PieceHashing::Off, ReadingEnd::EndOfFile);
-    if (digest.failed) throw FileReadError("Cannot read file \"" + name + "\"");
-    return ~digest.crc;
 }
 
 }  // namespace vz

@@ -1,8 +1,8 @@
 #pragma once
-// CRC-32 of a whole file: the standard reflected CRC of zlib and ZIP (polynomial 0xEDB88320).
-#include <cstddef>
+// CRC-32 arithmetic: the standard reflected CRC of zlib and ZIP (polynomial 0xEDB88320), over
+// buffers and byte streams, and the joining of registers worked out apart. How it works:
+// Crc32Unit.cpp. The CRC of a file is FileCrc32, beside the file digest.
 #include <cstdint>
-#include <string>
 
 namespace vz {
 
@@ -27,9 +27,6 @@ public:
 void InitCrcTable();
 std::uint32_t UpdateCrc(const void* bytes, std::int32_t count, std::uint32_t crc);
 std::uint32_t StreamCrc(ByteStream& stream, std::uint32_t crc);
-// Throws FileOpenError when the file cannot be opened and FileReadError when a read fails:
-// a checksum of part of a file is never returned.
-std::uint32_t FileCrc32(const std::string& name);
 
 // The register after `byteCount` more zero bytes. It joins pieces checksummed apart:
 // UpdateCrc(A then B, r) == ShiftCrc(UpdateCrc(A, r), size of B) ^ UpdateCrc(B, 0).

@@ -1,9 +1,18 @@
 #include "search/FileDigest.h"
 
 #include "platform/FileIo.h"
-#include "search/Crc32Pieces.h"
+#include "search/PieceReader.h"
 
 namespace vz {
+
+namespace {
+
+ReadAtFunction ReadAtOf(ReadOnlyFile& file) {
+    return
+        [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); };
+}
+
+}  // namespace
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt) {
     const std::int64_t size = file.Stamp().size;
@@ -19,9 +28,16 @@ std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtF
 std::optional<FileDigest> DigestFile(const std::string& path) {
     ReadOnlyFile file;
     if (!file.Open(path)) return std::nullopt;
-    return DigestOpenFile(file, [&file](void* b, std::size_t n, std::int64_t offset) {
-        return file.ReadAt(b, n, offset);
-    });
+    return DigestOpenFile(file, ReadAtOf(file));
+}
+
+std::uint32_t FileCrc32(const std::string& name) {
+    ReadOnlyFile file;
+    if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
+    const PiecesDigest digest =
+        ReadPieces(ReadAtOf(file), file.Stamp().size, PieceHashing::Off, ReadingEnd::EndOfFile);
+    if (digest.failed) throw FileReadError("Cannot read file \"" + name + "\"");
+    return ~digest.crc;
 }
 
 }  // namespace vz

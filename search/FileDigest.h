@@ -7,19 +7,13 @@
 #include <string>
 
 #include "platform/DirListing.h"
-#include "search/Crc32ReadAhead.h"
+#include "search/DigestTypes.h"
 
 namespace vz {
 
-struct ContentHash {
-    std::uint64_t low = 0, high = 0;
-    bool operator==(const ContentHash& o) const { return low == o.low && high == o.high; }
-    bool operator!=(const ContentHash& o) const { return !(*this == o); }
-};
-
 struct FileDigest {
     std::uint32_t crc = 0;
-    // XXH3-128 of the content; for a file read in pieces (see Crc32Pieces.h), of the pieces'
+    // XXH3-128 of the content; for a file read in pieces (see PieceReader.h), of the pieces'
     // XXH3-128 values and the size. Compare it between files of equal size only.
     ContentHash hash;
     FileStamp stamp;  // identity, size and mtime while it was read
@@ -38,5 +32,10 @@ std::optional<FileDigest> DigestFile(const std::string& path);
 class ReadOnlyFile;
 // The reading part of DigestFile for a file already open, its bytes coming through `readAt`.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt);
+
+// CRC-32 of the whole file, read as the digest reads it. Throws FileOpenError when the file
+// cannot be opened and FileReadError when a read fails: a checksum of part of a file is never
+// returned.
+std::uint32_t FileCrc32(const std::string& name);
 
 }  // namespace vz

@@ -9,9 +9,9 @@
 
 #include "ChecksumFixture.h"
 #include "search/Crc32Fold.h"
-#include "search/Crc32ReadAhead.h"
 #include "search/Crc32Unit.h"
 #include "search/FileDigest.h"
+#include "search/ReadAheadStream.h"
 
 namespace vz {
 namespace {

@@ -14,10 +14,11 @@
 
 #include "ChecksumFixture.h"
 #include "platform/FileIo.h"
-#include "search/Crc32Pieces.h"
+#include "search/BackgroundThread.h"
 #include "search/Crc32Unit.h"
-#include "search/Crc32Worker.h"
 #include "search/FileDigest.h"
+#include "search/PieceReader.h"
+#include "search/ReadAheadStream.h"
 
 namespace vz {
 namespace {

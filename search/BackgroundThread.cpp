@@ -1,4 +1,4 @@
-#include "search/Crc32Worker.h"
+#include "search/BackgroundThread.h"
 
 #include <system_error>
 

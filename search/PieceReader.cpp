@@ -1,4 +1,4 @@
-#include "search/Crc32Pieces.h"
+#include "search/PieceReader.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xxh_x86dispatch.h>  // XXH3 on the widest vector unit this CPU has
@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-#include "search/Crc32ReadAhead.h"
-#include "search/Crc32Worker.h"
+#include "search/BackgroundThread.h"
+#include "search/ReadAheadStream.h"
 
 namespace vz {
 

@@ -4,17 +4,12 @@
 // still in the cache.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <utility>
 
 #include "search/Crc32Unit.h"
+#include "search/DigestTypes.h"
 
 namespace vz {
-
-// Like read(2): bytes read, 0 at the end, -1 on an error.
-using ReadFunction = std::function<std::ptrdiff_t(void* buffer, std::size_t count)>;
-// Like pread(2).
-using ReadAtFunction =
-    std::function<std::ptrdiff_t(void* buffer, std::size_t count, std::int64_t offset)>;
 
 constexpr std::size_t ReadAheadBlockSize = 256 * 1024;
 

@@ -1,4 +1,4 @@
-#include "search/Crc32ReadAhead.h"
+#include "search/ReadAheadStream.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "search/FileDigest.h"
+#include "search/Crc32Unit.h"
+#include "search/DigestTypes.h"
 
 namespace vz {
 

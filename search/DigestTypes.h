@@ -1,0 +1,22 @@
+#pragma once
+// The small types the file digest and its readers pass between them; this header includes
+// nothing of the program, so any of them can include it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vz {
+
+struct ContentHash {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const ContentHash& o) const { return low == o.low && high == o.high; }
+    bool operator!=(const ContentHash& o) const { return !(*this == o); }
+};
+
+// Like read(2): bytes read, 0 at the end, -1 on an error.
+using ReadFunction = std::function<std::ptrdiff_t(void* buffer, std::size_t count)>;
+// Like pread(2).
+using ReadAtFunction =
+    std::function<std::ptrdiff_t(void* buffer, std::size_t count, std::int64_t offset)>;
+
+}  // namespace vz
