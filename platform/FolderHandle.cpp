@@ -1,0 +1,131 @@
+#include "platform/FolderHandle.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace vz {
+
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int ErrorOf(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+bool SplitAbsolutePath(const std::string& path, std::vector<std::string>& parts) {
+    if (path.empty() || path[0] != '/') return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return true;
+}
+
+int OpenFolders(const std::vector<std::string>& parts, FolderHandle& folder) {
+    const int root = ::open("/", FolderFlags);
+    if (root < 0) return errno;
+    FolderHandle current{UniqueFd(root)};
+    for (const std::string& part : parts) {
+        FolderHandle next;
+        if (const int error = current.OpenFolder(part, next)) return error;
+        current = std::move(next);
+    }
+    folder = std::move(current);
+    return 0;
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+}
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+int FolderHandle::StatSelf(struct stat& st) const {
+    return ErrorOf(::fstat(Fd(), &st));
+}
+
+int FolderHandle::Stat(const std::string& name, struct stat& st) const {
+    return ErrorOf(::fstatat(Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+}
+
+int FolderHandle::OpenFolder(const std::string& name, FolderHandle& folder) const {
+    const int fd = ::openat(Fd(), name.c_str(), FolderFlags);
+    if (fd < 0) return errno;
+    folder = FolderHandle(UniqueFd(fd));
+    return 0;
+}
+
+int FolderHandle::OpenForReading(const std::string& name, UniqueFd& file) const {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::openat(Fd(), name.c_str(), flags);
+    if (fd < 0) return errno;
+    file.Reset(fd);
+    return 0;
+}
+
+int FolderHandle::CreateNewFile(const std::string& name, mode_t mode, UniqueFd& file) const {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(Fd(), name.c_str(), flags, mode);
+    if (fd < 0) return errno;
+    file.Reset(fd);
+    return 0;
+}
+
+int FolderHandle::MakeFolder(const std::string& name, mode_t mode) const {
+    return ErrorOf(::mkdirat(Fd(), name.c_str(), mode));
+}
+
+int FolderHandle::Unlink(const std::string& name) const {
+    return ErrorOf(::unlinkat(Fd(), name.c_str(), 0));
+}
+
+int FolderHandle::RenameTo(const std::string& name, const FolderHandle& to,
+                           const std::string& newName) const {
+    if (::renameat2(Fd(), name.c_str(), to.Fd(), newName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // Some file systems cannot promise not to replace; the caller has made the name its own.
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    return ErrorOf(::renameat(Fd(), name.c_str(), to.Fd(), newName.c_str()));
+}
+
+ParentFolder OpenParentFolder(const std::string& absolutePath) {
+    ParentFolder result;
+    std::vector<std::string> parts;
+    if (!SplitAbsolutePath(absolutePath, parts) || parts.empty()) {
+        result.error = EINVAL;
+        return result;
+    }
+    result.name = parts.back();
+    parts.pop_back();
+    result.error = OpenFolders(parts, result.folder);
+    return result;
+}
+
+int OpenFolderNoFollow(const std::string& absolutePath, FolderHandle& folder) {
+    std::vector<std::string> parts;
+    if (!SplitAbsolutePath(absolutePath, parts)) return EINVAL;
+    return OpenFolders(parts, folder);
+}
+
+}  // namespace vz

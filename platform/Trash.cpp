@@ -1,0 +1,220 @@
+#include "platform/Trash.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/TrashInfo.h"
+
+namespace vz {
+
+namespace {
+
+// Past this many clashes on one name something else is wrong; better to stop than to spin.
+constexpr int MaxNameAttempts = 1000;
+constexpr mode_t PrivateFolderMode = 0700;
+
+std::string ParentPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+}
+
+// The device the home trash is on, or would be on once made.
+bool HomeTrashDevice(dev_t& device) {
+    for (std::string path = HomeTrashPath();; path = ParentPath(path)) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            device = st.st_dev;
+            return true;
+        }
+        if (path == "/") return false;
+    }
+}
+
+void MakeFoldersAlong(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), PrivateFolderMode);
+        if (slash == std::string::npos) return;
+    }
+}
+
+int OpenOrMakeFolder(const FolderHandle& parent, const std::string& name, FolderHandle& folder) {
+    const int made = parent.MakeFolder(name, PrivateFolderMode);
+    if (made != 0 && made != EEXIST) return made;
+    return parent.OpenFolder(name, folder);
+}
+
+// On a mount shared by several users, a trash folder someone else made could hand them
+// the files moved into it.
+int OpenOwnFolder(const FolderHandle& parent, const std::string& name, uid_t uid,
+                  FolderHandle& folder) {
+    if (const int error = OpenOrMakeFolder(parent, name, folder)) return error;
+    struct stat st;
+    if (const int error = folder.StatSelf(st)) return error;
+    return st.st_uid == uid ? 0 : EPERM;
+}
+
+int OpenSharedTrash(const FolderHandle& top, const std::string& user, uid_t uid,
+                    FolderHandle& folder) {
+    FolderHandle shared;
+    if (const int error = top.OpenFolder(".Trash", shared)) return error;
+    struct stat st;
+    if (const int error = shared.StatSelf(st)) return error;
+    if ((st.st_mode & S_ISVTX) == 0) return EPERM;
+    return OpenOwnFolder(shared, user, uid, folder);
+}
+
+int OpenTrashParts(const FolderHandle& folder, TrashFolder& trash) {
+    if (const int error = OpenOrMakeFolder(folder, "files", trash.files)) return error;
+    return OpenOrMakeFolder(folder, "info", trash.info);
+}
+
+int OpenTrashFor(const FolderHandle& parent, const std::string& fullPath, dev_t device,
+                 TrashFolder& trash) {
+    dev_t homeDevice = 0;
+    if (HomeTrashDevice(homeDevice) && homeDevice == device) return OpenHomeTrash(trash);
+    FolderHandle top;
+    std::string topPath;
+    if (const int error = FindTopDir(parent, ParentPath(fullPath), top, topPath)) return error;
+    return OpenTopDirTrash(top, topPath, ::getuid(), trash);
+}
+
+int WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Makes `entry` this move's own: its .trashinfo is new and files/ holds nothing by that name.
+int ClaimEntry(const TrashFolder& trash, const std::string& entry, const std::string& text) {
+    const std::string infoName = entry + ".trashinfo";
+    UniqueFd file;
+    if (const int error = trash.info.CreateNewFile(infoName, 0600, file)) return error;
+    struct stat st;
+    const int lookup = trash.files.Stat(entry, st);
+    int error = lookup == 0 ? EEXIST : lookup;
+    if (error == ENOENT) error = WriteAll(file.Get(), text);
+    if (error == 0 && ::close(file.Release()) != 0) error = errno;
+    if (error != 0) trash.info.Unlink(infoName);
+    return error;
+}
+
+TrashResult Failed(TrashResult result, int error, const char* step) {
+    result.error = error;
+    result.failedStep = step;
+    return result;
+}
+
+}  // namespace
+
+std::string HomeTrashPath() {
+    // A relative XDG_DATA_HOME is invalid and is ignored, as for any XDG variable.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return JoinPath(dataHome, "Trash");
+    return JoinPath(HomeFolder(), ".local/share/Trash");
+}
+
+int OpenHomeTrash(TrashFolder& trash) {
+    const std::string path = HomeTrashPath();
+    MakeFoldersAlong(path);
+    // The home trash is the user's own; a link on its way is the user's setup, so followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    trash.path = path;
+    trash.topDir.clear();
+    return OpenTrashParts(FolderHandle(UniqueFd(fd)), trash);
+}
+
+int OpenTopDirTrash(const FolderHandle& top, const std::string& topPath, uid_t uid,
+                    TrashFolder& trash) {
+    const std::string user = std::to_string(uid);
+    FolderHandle folder;
+    if (OpenSharedTrash(top, user, uid, folder) == 0) {
+        trash.path = JoinPath(topPath, ".Trash/" + user);
+    } else {
+        const std::string own = ".Trash-" + user;
+        if (const int error = OpenOwnFolder(top, own, uid, folder)) return error;
+        trash.path = JoinPath(topPath, own);
+    }
+    trash.topDir = topPath;
+    return OpenTrashParts(folder, trash);
+}
+
+int FindTopDir(const FolderHandle& folder, const std::string& folderPath, FolderHandle& top,
+               std::string& topPath) {
+    FolderHandle current;
+    if (const int error = folder.OpenFolder(".", current)) return error;
+    struct stat here;
+    if (const int error = current.StatSelf(here)) return error;
+    std::string path = folderPath;
+    while (path != "/") {
+        FolderHandle up;
+        struct stat above;
+        if (const int error = current.OpenFolder("..", up)) return error;
+        if (const int error = up.StatSelf(above)) return error;
+        if (above.st_dev != here.st_dev) break;
+        current = std::move(up);
+        here = above;
+        path = ParentPath(path);
+    }
+    top = std::move(current);
+    topPath = path;
+    return 0;
+}
+
+TrashResult MoveIntoTrashFolder(const TrashFolder& trash, const FolderHandle& parent,
+                                const std::string& name, const std::string& fullPath,
+                                std::time_t deletionTime) {
+    TrashResult result;
+    result.trashFolder = trash.path;
+    const std::string text = TrashInfoText(PathForTrashInfo(trash.topDir, fullPath), deletionTime);
+    for (int attempt = 1; attempt <= MaxNameAttempts; ++attempt) {
+        const std::string entry = TrashEntryName(name, attempt);
+        const int claimed = ClaimEntry(trash, entry, text);
+        if (claimed == EEXIST) continue;
+        if (claimed != 0) return Failed(result, claimed, "write the trash information");
+        const int moved = parent.RenameTo(name, trash.files, entry);
+        if (moved == 0) {
+            result.entryName = entry;
+            return result;
+        }
+        trash.info.Unlink(entry + ".trashinfo");
+        if (moved != EEXIST) return Failed(result, moved, "move into the trash");
+    }
+    return Failed(result, EEXIST, "find a free name in the trash");
+}
+
+TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
+                        const std::string& fullPath) {
+    struct stat st;
+    if (const int error = parent.Stat(name, st)) return Failed({}, error, "look at the file");
+    TrashFolder trash;
+    if (const int error = OpenTrashFor(parent, fullPath, st.st_dev, trash)) {
+        return Failed({}, error, "open the trash");
+    }
+    return MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));
+}
+
+}  // namespace vz

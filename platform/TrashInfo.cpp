@@ -1,0 +1,88 @@
+#include "platform/TrashInfo.h"
+
+#include <cstring>
+
+namespace vz {
+
+namespace {
+
+constexpr std::size_t MaxNameBytes = 255;
+constexpr std::size_t InfoSuffixBytes = sizeof ".trashinfo" - 1;
+
+bool KeptAsIs(unsigned char c) {
+    // strchr finds the terminator too, so a zero byte is ruled out first.
+    return c != 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("-_.!~*'()/", c) != nullptr);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Cuts at most `limit` bytes, backing off so no UTF-8 sequence is split.
+std::string ShortenedTo(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end == 0 ? limit : end);
+}
+
+}  // namespace
+
+std::string PercentEncodePath(const std::string& raw) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(raw.size());
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (KeptAsIs(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string PercentDecode(const std::string& encoded) {
+    std::string out;
+    out.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const bool escape = encoded[i] == '%' && i + 2 < encoded.size() &&
+                            HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0;
+        if (escape) {
+            out += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
+std::string TrashInfoText(const std::string& path, std::time_t deletionTime) {
+    std::tm local{};
+    localtime_r(&deletionTime, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + PercentEncodePath(path) + "\nDeletionDate=" + date + "\n";
+}
+
+std::string PathForTrashInfo(const std::string& topDir, const std::string& fullPath) {
+    if (topDir.empty()) return fullPath;
+    const std::string prefix = topDir == "/" ? topDir : topDir + "/";
+    if (fullPath.compare(0, prefix.size(), prefix) != 0) return fullPath;
+    return fullPath.substr(prefix.size());
+}
+
+std::string TrashEntryName(const std::string& name, int attempt) {
+    const std::string suffix = attempt <= 1 ? "" : "." + std::to_string(attempt);
+    return ShortenedTo(name, MaxNameBytes - InfoSuffixBytes - suffix.size()) + suffix;
+}
+
+}  // namespace vz

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempTree.h"
+#include "platform/TrashInfo.h"
+
+namespace vz {
+namespace {
+
+TEST(TrashInfoTest, PathBytesAreEscapedAndComeBack) {
+    const struct {
+        std::string raw, encoded;
+    } cases[] = {
+        {"/home/u/a b/50%.txt", "/home/u/a%20b/50%25.txt"},
+        {"/x/caf\xc3\xa9", "/x/caf%C3%A9"},
+        {"/x/\xff\xfe not utf-8", "/x/%FF%FE%20not%20utf-8"},
+        {"/x/keep-_.!~*'()09AZaz", "/x/keep-_.!~*'()09AZaz"},
+        {"/x/tab\tline\nreturn\r", "/x/tab%09line%0Areturn%0D"},
+        {"/x/#?&=+;:@,$\\", "/x/%23%3F%26%3D%2B%3B%3A%40%2C%24%5C"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PercentEncodePath(c.raw), c.encoded);
+        EXPECT_EQ(PercentDecode(c.encoded), c.raw);
+    }
+}
+
+TEST(TrashInfoTest, BrokenEscapesAreKeptAsWritten) {
+    for (const char* text : {"%", "100%", "%4", "%zz", "%%41x"}) {
+        const std::string expected = std::string(text) == "%%41x" ? "%Ax" : text;
+        EXPECT_EQ(PercentDecode(text), expected) << text;
+    }
+    EXPECT_EQ(PercentDecode("%4a%4A"), "JJ");
+}
+
+TEST(TrashInfoTest, InfoTextHasPathAndLocalDeletionDate) {
+    const std::time_t when = test::LocalInstant(2026, 12, 5, 9, 3, 7);
+    EXPECT_EQ(TrashInfoText("/home/u/my file", when),
+              "[Trash Info]\nPath=/home/u/my%20file\nDeletionDate=2026-12-05T09:03:07\n");
+}
+
+TEST(TrashInfoTest, PathIsRelativeToTheTopOfItsMountOnlyBelowIt) {
+    const struct {
+        const char *topDir, *fullPath, *path;
+    } cases[] = {
+        {"", "/home/u/file", "/home/u/file"},
+        {"/media/usb", "/media/usb/photos/a.jpg", "photos/a.jpg"},
+        {"/", "/srv/data/a.jpg", "srv/data/a.jpg"},
+        {"/media/usb", "/media/usb2/a.jpg", "/media/usb2/a.jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathForTrashInfo(c.topDir, c.fullPath), c.path);
+}
+
+TEST(TrashInfoTest, EntryNamesCountUpAndFitAFolderEntry) {
+    EXPECT_EQ(TrashEntryName("photo.jpg", 1), "photo.jpg");
+    EXPECT_EQ(TrashEntryName("photo.jpg", 2), "photo.jpg.2");
+    EXPECT_EQ(TrashEntryName("photo.jpg", 13), "photo.jpg.13");
+
+    const std::string ascii(300, 'a');
+    EXPECT_EQ(TrashEntryName(ascii, 1), std::string(245, 'a'));
+    EXPECT_EQ(TrashEntryName(ascii, 100), std::string(241, 'a') + ".100");
+
+    std::string accents;
+    for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+    const std::string cut = TrashEntryName(accents, 1);
+    EXPECT_EQ(cut.size(), 244u);  // one byte short rather than half a character
+    EXPECT_EQ(cut, accents.substr(0, 244));
+}
+
+}  // namespace
+}  // namespace vz
