@@ -116,7 +116,7 @@ int Group(int records, int repetitions) {
         form.Lists = records0;
         LoopWatch watch;
         timer.restart();
-        form.ListDuplicates();
+        form.FindDuplicates({});  // no folders: the grouping stage alone
         window = std::min(window, timer.nsecsElapsed() / 1e9);
         longestWait = std::max(longestWait, watch.LongestMs());
         if (form.Files().Count() != static_cast<int>(kept.rows.size())) {

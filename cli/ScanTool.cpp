@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/DateTime.h"
-#include "platform/DirListing.h"
 #include "search/CandidateLists.h"
-#include "search/ListDuplicates.h"
-#include "search/ScanFolder.h"
+#include "search/NoProgress.h"
+#include "search/RowWriter.h"
+#include "search/ScanPipeline.h"
 #include "search/ScanSettings.h"
 
 namespace {
@@ -98,38 +98,18 @@ ToolArguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-class QuietScan : public ScanObserver {
+// Quiet but for the warnings; each row is written the moment it is grouped.
+class ToolOutput : public NoProgress {
 public:
-    void ShowFolder(const std::string&) override {}
-    void ShowFile(const std::string&) override {}
-    void ProcessPendingEvents() override {}
-    bool ScanRunning() override { return true; }
-};
+    explicit ToolOutput(RowWriter& writer) : writer_(writer) {}
 
-// Collects every row into one buffer, written out at once.
-class RowPrinter : public GroupingObserver {
-public:
-    void AddRow(ResultRow row) override {
-        out_ += row.ImageIndex == 0 ? '0' : '1';
-        out_ += '\t';
-        out_ += row.Checked ? '1' : '0';
-        for (const std::string* field :
-             {&row.CrcText, &row.SizeText, &row.DateText, &row.FolderName, &row.FileName}) {
-            out_ += '\t';
-            out_ += *field;
-        }
-        out_ += '\n';
+    void FolderMissing(const std::string& path) override {
+        std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n", path.c_str());
     }
-    void SetProgressVisible(bool) override {}
-    void SetProgress(int) override {}
-
-    bool WriteTo(std::FILE* stream) const {
-        const bool written = std::fwrite(out_.data(), 1, out_.size(), stream) == out_.size();
-        return std::fflush(stream) == 0 && written;
-    }
+    void AddRow(ResultRow row) override { writer_.Write(row); }
 
 private:
-    std::string out_;
+    RowWriter& writer_;
 };
 
 }  // namespace
@@ -148,21 +128,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    RowWriter writer(RowFormat::TabSeparated, stdout);
+    ToolOutput output(writer);
     CandidateLists lists;
-    QuietScan quiet;
-    FolderWalker walker(args.settings, lists, quiet);
-    for (const std::string& folder : args.folders) {
-        if (!FolderExists(folder)) {
-            std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
-                         folder.c_str());
-            continue;
-        }
-        walker.ScanFolder(folder);
-    }
-
-    RowPrinter printer;
-    ListDuplicates(lists, printer, UserRegionalFormat());
-    if (!printer.WriteTo(stdout)) {
+    ScanPipeline(args.settings, UserRegionalFormat(), output, output).Run(args.folders, lists);
+    if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
         return ExitOutputFailed;
     }

@@ -20,6 +20,8 @@ public:
     virtual void ShowFile(const std::string& name) = 0;
     virtual void ProcessPendingEvents() = 0;
     virtual bool ScanRunning() = 0;
+    // A listed folder that is gone or is not a folder; the walk goes on with the next one.
+    virtual void FolderMissing(const std::string& path) { static_cast<void>(path); }
 };
 
 // One scan: the candidate lists fill across every ScanFolder call. Settings are read afresh

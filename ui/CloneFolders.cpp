@@ -49,4 +49,10 @@ std::string TCloneForm::FolderRowPath(int row) const {
     return item ? QFile::encodeName(item->text()).toStdString() : std::string();
 }
 
+std::vector<std::string> TCloneForm::FolderRowPaths() const {
+    std::vector<std::string> paths;
+    for (int row = 0; row < FolderListView->rowCount(); ++row) paths.push_back(FolderRowPath(row));
+    return paths;
+}
+
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include "search/ListDuplicates.h"
 #include "search/ScanFolder.h"
+#include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
@@ -102,8 +103,7 @@ void TCloneForm::ScanToolButtonClick() {
     ClearResults();
     FocusCancelButton();
     try {
-        WalkFolders();
-        ListDuplicates();
+        FindDuplicates(FolderRowPaths());
     } catch (...) {
         IdleDisplay();
         throw;
@@ -119,16 +119,10 @@ bool TCloneForm::ScanRunning() const {
     return !LogPanel->isHidden();
 }
 
-void TCloneForm::WalkFolders() {
+// One display serves both stages, so its refresh timer and event pacing run on unbroken.
+void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
-    FolderWalker walker(Settings, Lists, display);
-    const int folderRows = FolderListView->rowCount();
-    for (int row = 0; row < folderRows; ++row) walker.ScanFolder(FolderRowPath(row));
-}
-
-void TCloneForm::ListDuplicates() {
-    ScanDisplay display(*this);
-    ::vz::ListDuplicates(Lists, display, format_);
+    ScanPipeline(Settings, format_, display, display).Run(folders, Lists);
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
@@ -59,8 +60,9 @@ public:
     // Scan.
     void ScanToolButtonClick();
     void CancelButtonClick();
-    // Adds the duplicate groups among the candidate records to the result rows.
-    void ListDuplicates();
+    // Walks the folders into Lists, adding to any records already there, then adds the
+    // duplicate groups to the result rows.
+    void FindDuplicates(const std::vector<std::string>& folders);
 
     // Options, selection and deletion.
     void OptionsToolButtonClick();
@@ -94,13 +96,13 @@ private:
     void ShowPage(QWidget* page);
     void AppendFolderRow(const QString& path);
     std::string FolderRowPath(int row) const;
+    std::vector<std::string> FolderRowPaths() const;
 
     void SetToolButtonsEnabled(bool enabled);
     void BusyDisplay();
     void IdleDisplay();
     void ClearResults();
     void FocusCancelButton();
-    void WalkFolders();
     void SelectFileRow(int row);
 
     FilesModel* filesModel_ = nullptr;

@@ -1,0 +1,37 @@
+#pragma once
+// The whole search in two stages: walk the listed folders into candidate records, then group
+// equal records into result rows.
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "search/CandidateLists.h"
+#include "search/ListDuplicates.h"
+#include "search/ScanFolder.h"
+#include "search/ScanSettings.h"
+
+namespace vz {
+
+class ScanPipeline {
+public:
+    // Settings are read while the walk runs, so the caller keeps them alive and may change
+    // them. Rows come out through grouping's AddRow, group by group.
+    ScanPipeline(const ScanSettings& settings, const RegionalFormat& format, ScanObserver& walk,
+                 GroupingObserver& grouping)
+        : settings_(settings), format_(format), walk_(walk), grouping_(grouping) {}
+
+    // The caller owns the lists: deletion later re-checks the files they recorded. A
+    // cancelled walk still has its records grouped.
+    void Run(const std::vector<std::string>& folders, CandidateLists& lists);
+
+private:
+    void WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists);
+    void GroupRows(CandidateLists& lists);
+
+    const ScanSettings& settings_;
+    RegionalFormat format_;  // a copy: callers often pass a temporary
+    ScanObserver& walk_;
+    GroupingObserver& grouping_;
+};
+
+}  // namespace vz

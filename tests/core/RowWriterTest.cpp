@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "search/RowWriter.h"
+
+namespace vz {
+namespace {
+
+ResultRow Row(std::string folder, std::string name, std::string groupKey, bool checked) {
+    ResultRow row;
+    row.FolderName = std::move(folder);
+    row.FileName = std::move(name);
+    row.GroupKey = std::move(groupKey);
+    row.CrcText = row.GroupKey;
+    row.Checked = checked;
+    row.SizeText = "1.50 KB";
+    row.DateText = "06/15/2021 13:45:30";
+    row.Stamp.size = 1500;
+    row.Stamp.mtimeSec = 1623764730;  // 2021-06-15 13:45:30 UTC
+    return row;
+}
+
+// Runs a test under a fixed time zone and puts the caller's back afterwards.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadZone_ = old != nullptr;
+        if (hadZone_) oldZone_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+    ~ZoneScope() {
+        if (hadZone_)
+            setenv("TZ", oldZone_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool hadZone_ = false;
+    std::string oldZone_;
+};
+
+TEST(RowFormat, TabSeparatedLineKeepsTheToolsLayout) {
+    ResultRow row = Row("/data/", "a b.txt", "907060870", false);
+    EXPECT_EQ(TabSeparatedLine(row),
+              "0\t0\t907060870\t1.50 KB\t06/15/2021 13:45:30\t/data/\ta b.txt\n");
+    row.ImageIndex = 1;
+    row.Checked = true;
+    row.FileName = "\xff,\"raw\"";  // bytes as they are: no quoting in this format
+    EXPECT_EQ(TabSeparatedLine(row),
+              "1\t1\t907060870\t1.50 KB\t06/15/2021 13:45:30\t/data/\t\xff,\"raw\"\n");
+}
+
+TEST(RowFormat, CsvQuotesOnlyFieldsThatNeedIt) {
+    const ZoneScope zone("UTC");
+    const struct {
+        std::string name, field;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},           {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
+        {"cr\rname", "\"cr\rname\""},         {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CsvLine(Row("/d,ir/", c.name, "1", true), 3),
+                  "3,1,1500,2021-06-15T13:45:30+00:00,\"/d,ir/\"," + c.field + "\r\n");
+    }
+}
+
+TEST(RowFormat, CsvTimeCarriesTheLocalOffset) {
+    const struct {
+        const char* zone;
+        const char* time;
+    } cases[] = {
+        {"UTC", "2021-06-15T13:45:30+00:00"},
+        {"XYZ-05:30", "2021-06-15T19:15:30+05:30"},
+        {"XYZ+03", "2021-06-15T10:45:30-03:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ZoneScope zone(c.zone);
+        EXPECT_EQ(CsvLine(Row("/d/", "f", "1", false), 1),
+                  std::string("1,0,1500,") + c.time + ",/d/,f\r\n");
+    }
+}
+
+TEST(RowWriter, CsvNumbersGroupsInTheOrderTheyCome) {
+    const ZoneScope zone("UTC");
+    std::string text;
+    RowWriter writer(RowFormat::Csv, text);
+    for (const ResultRow& row :
+         {Row("/d/", "a", "7", false), Row("/d/", "b", "7", true), Row("/d/", "c", "7#2", false),
+          Row("/d/", "d", "7#2", true), Row("/d/", "e", "9", false)}) {
+        writer.Write(row);
+    }
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(text,
+              "group,checked,size,modified,folder,name\r\n"
+              "1,0,1500,2021-06-15T13:45:30+00:00,/d/,a\r\n"
+              "1,1,1500,2021-06-15T13:45:30+00:00,/d/,b\r\n"
+              "2,0,1500,2021-06-15T13:45:30+00:00,/d/,c\r\n"
+              "2,1,1500,2021-06-15T13:45:30+00:00,/d/,d\r\n"
+              "3,0,1500,2021-06-15T13:45:30+00:00,/d/,e\r\n");
+}
+
+TEST(RowWriter, StreamGetsEveryLineAndReportsAFullDisk) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::vector<ResultRow> rows{Row("/d/", "a", "7", false), Row("/d/", "b", "7", true)};
+    RowWriter writer(RowFormat::TabSeparated, file);
+    for (const ResultRow& row : rows) writer.Write(row);
+    EXPECT_TRUE(writer.Finish());
+    std::string written(256, '\0');
+    std::rewind(file);
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, TabSeparatedLine(rows[0]) + TabSeparatedLine(rows[1]));
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+    RowWriter failing(RowFormat::TabSeparated, full);
+    for (const ResultRow& row : rows) failing.Write(row);
+    EXPECT_FALSE(failing.Finish());
+    std::fclose(full);
+}
+
+}  // namespace
+}  // namespace vz

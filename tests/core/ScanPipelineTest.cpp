@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+#include "search/NoProgress.h"
+#include "search/ScanPipeline.h"
+
+namespace vz {
+namespace {
+
+using test::TempTree;
+
+class Collector : public NoProgress {
+public:
+    void FolderMissing(const std::string& path) override { missing.push_back(path); }
+    void AddRow(ResultRow row) override { rows.push_back(row.FolderName + row.FileName); }
+    void ShowFile(const std::string&) override {
+        if (++filesShown == cancelAtFile) running = false;
+    }
+    bool ScanRunning() override { return running; }
+
+    std::vector<std::string> missing, rows;
+    int filesShown = 0, cancelAtFile = -1;
+    bool running = true;
+};
+
+const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
+
+TEST(ScanPipeline, MissingFolderIsReportedAndTheOthersAreGrouped) {
+    TempTree one, two;
+    one.File("a", "same");
+    two.File("b", "same");
+    two.File("c", "other");
+    const std::string gone = one.Path("gone");
+    ScanSettings settings;
+    CandidateLists lists;
+    Collector observer;
+
+    ScanPipeline(settings, IsoFormat, observer, observer)
+        .Run({one.Root(), gone, two.Root()}, lists);
+
+    EXPECT_EQ(observer.missing, std::vector<std::string>{gone});
+    EXPECT_EQ(lists.Count(), 3u);  // the caller keeps every record, grouped or not
+    EXPECT_EQ(std::set<std::string>(observer.rows.begin(), observer.rows.end()),
+              (std::set<std::string>{one.Path("a"), two.Path("b")}));
+}
+
+TEST(ScanPipeline, CancelledWalkStillGroupsWhatItRecorded) {
+    TempTree tree;
+    for (const char* name : {"a", "b", "c", "d"}) tree.File(name, "same");
+    ScanSettings settings;
+    CandidateLists lists;
+    Collector observer;
+    observer.cancelAtFile = 2;  // the file being read then is still recorded
+
+    ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists);
+
+    EXPECT_EQ(lists.Count(), 2u);
+    EXPECT_EQ(observer.rows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vz
