@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds from nothing and runs every test: a release build, then an ASan+UBSan build.
+# Builds from nothing and runs every test: a release build with its Debian package checked, then
+# an ASan+UBSan build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -11,4 +12,6 @@ for cfg in release asan; do
     cmake -S . -B "$dir" -G Ninja "${flags[@]}"
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # The Debian package and the installed desktop files, from the release build.
+    if [ "$cfg" = release ]; then bash tools/check-package.sh "$dir"; fi
 done
