@@ -116,10 +116,10 @@ QString TOptionDlg::BoundOrderProblem() const {
     vz::ScanSettings chosen;
     StoreTo(chosen);
     if (chosen.FileDate && chosen.DateFrom > chosen.DateTo)
-        return QStringLiteral("The date in From: is later than the date in To:.");
+        return QStringLiteral("The From: date is later than the To: date.");
     if (chosen.FileSize && chosen.SizeMin > 0 && chosen.SizeMax > 0 &&
         chosen.SizeMin > chosen.SizeMax)
-        return QStringLiteral("The size in Min: is larger than the size in Max:.");
+        return QStringLiteral("The Min: size is larger than the Max: size.");
     return {};
 }
 

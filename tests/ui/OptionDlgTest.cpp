@@ -235,8 +235,8 @@ TEST(OptionDlg, SizeEditsTakeOnlyDigits) {
 }
 
 TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
-    const QString sizes = "The size in Min: is larger than the size in Max:.";
-    const QString dates = "The date in From: is later than the date in To:.";
+    const QString sizes = "The Min: size is larger than the Max: size.";
+    const QString dates = "The From: date is later than the To: date.";
     const struct {
         const char* what;
         bool dateFilter, sizeFilter;
