@@ -35,6 +35,7 @@ struct ToolArguments {
     ScanSettings settings;
     std::vector<std::string> folders;
     bool helpOnly = false;
+    bool versionOnly = false;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -70,6 +71,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
         }
         if (arg == "--help") {
             args.helpOnly = true;
+            return args;
+        }
+        if (arg == "--version") {
+            args.versionOnly = true;
             return args;
         }
         if (arg == "--no-subdirs") {
@@ -125,6 +130,10 @@ int main(int argc, char** argv) {
     }
     if (args.helpOnly) {
         std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (args.versionOnly) {
+        std::puts("vevizodav-scan " VZ_VERSION);
         return 0;
     }
 

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QRegularExpressionValidator>
 
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionLayout.h"
+#include "ui/UserDialogs.h"
 #include "ui_OptionUnit.h"
 
 namespace {
@@ -32,12 +34,27 @@ std::int32_t StoredSize(const QLineEdit& edit) {
     return vz::ParseProfileInt(edit.text().toStdString()).value_or(0);
 }
 
+// Kilobytes as plain digits; nine of them stay inside the stored 32-bit range.
+void AcceptDigitsOnly(QLineEdit& edit) {
+    edit.setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), &edit));
+}
+
+// A picker shows a date only, so a date picked in it stands for the whole day.
+vz::DateTimeValue StoredBound(const QDateTimeEdit& picker, const std::optional<QDateTime>& loaded,
+                              QTime timeOfDay) {
+    if (loaded && picker.dateTime() == *loaded) return ValueFromQDateTime(*loaded);
+    return ValueFromQDateTime(QDateTime(picker.date(), timeOfDay));
+}
+
 }  // namespace
 
 TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TOptionDlg>()) {
     ui->setupUi(this);
     SetUpDatePicker(*ui->FromDateTimePicker);
     SetUpDatePicker(*ui->ToDateTimePicker);
+    AcceptDigitsOnly(*ui->MinEdit);
+    AcceptDigitsOnly(*ui->MaxEdit);
     FitFixedFormToFont(*this);
     connect(ui->FileDateCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileDateCheckBoxClick);
     connect(ui->FileSizeCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileSizeCheckBoxClick);
@@ -73,9 +90,14 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->SubdirCheckBox->setChecked(settings.SubDir);
     ui->FileDateCheckBox->setChecked(settings.FileDate);
     ui->FileSizeCheckBox->setChecked(settings.FileSize);
-    if (settings.DateFrom > 0)
-        ui->FromDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateFrom));
-    if (settings.DateTo > 0) ui->ToDateTimePicker->setDateTime(QDateTimeFromValue(settings.DateTo));
+    if (settings.DateFrom > 0) {
+        loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
+        ui->FromDateTimePicker->setDateTime(*loadedFrom_);
+    }
+    if (settings.DateTo > 0) {
+        loadedTo_ = QDateTimeFromValue(settings.DateTo);
+        ui->ToDateTimePicker->setDateTime(*loadedTo_);
+    }
     ShowSize(*ui->MinEdit, settings.SizeMin);
     ShowSize(*ui->MaxEdit, settings.SizeMax);
 }
@@ -84,10 +106,30 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.SubDir = ui->SubdirCheckBox->isChecked();
     settings.FileDate = ui->FileDateCheckBox->isChecked();
     settings.FileSize = ui->FileSizeCheckBox->isChecked();
-    settings.DateFrom = ValueFromQDateTime(ui->FromDateTimePicker->dateTime());
-    settings.DateTo = ValueFromQDateTime(ui->ToDateTimePicker->dateTime());
+    settings.DateFrom = StoredBound(*ui->FromDateTimePicker, loadedFrom_, QTime(0, 0));
+    settings.DateTo = StoredBound(*ui->ToDateTimePicker, loadedTo_, QTime(23, 59, 59));
     settings.SizeMin = StoredSize(*ui->MinEdit);
     settings.SizeMax = StoredSize(*ui->MaxEdit);
+}
+
+QString TOptionDlg::BoundOrderProblem() const {
+    vz::ScanSettings chosen;
+    StoreTo(chosen);
+    if (chosen.FileDate && chosen.DateFrom > chosen.DateTo)
+        return QStringLiteral("The From: date is later than the To: date.");
+    if (chosen.FileSize && chosen.SizeMin > 0 && chosen.SizeMax > 0 &&
+        chosen.SizeMin > chosen.SizeMax)
+        return QStringLiteral("The Min: size is larger than the Max: size.");
+    return {};
+}
+
+void TOptionDlg::accept() {
+    const QString problem = BoundOrderProblem();
+    if (!problem.isEmpty()) {
+        vz::Dialogs().Information(this, problem);
+        return;
+    }
+    QDialog::accept();
 }
 
 // Pinning the position where the dialog was closed keeps the next opening from centring it

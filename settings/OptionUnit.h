@@ -2,8 +2,10 @@
 // The Scan Options dialog: one instance for the program's life. The main window copies the
 // scan settings into it before showing it and takes them back after OK; the dialog itself
 // never touches the settings.
+#include <QDateTime>
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "search/ScanSettings.h"
 
@@ -20,17 +22,24 @@ public:
 
     // Pickers keep what they hold unless the bound is above 0; edits show only sizes above 0.
     void LoadFrom(const vz::ScanSettings& settings);
-    // Sizes that are empty, malformed or out of range become 0.
+    // Sizes that are empty, malformed or out of range become 0. A date the user picked is a
+    // whole day: From its first second, To its last.
     void StoreTo(vz::ScanSettings& settings) const;
 
     void FileDateCheckBoxClick();
     void FileSizeCheckBoxClick();
+
+    // OK keeps the dialog open while a lower bound lies above its upper bound.
+    void accept() override;
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
     void FormCreate();
+    QString BoundOrderProblem() const;
 
     std::unique_ptr<Ui::TOptionDlg> ui;
+    // Bounds loaded from the settings, stored as they were while their picker still shows them.
+    std::optional<QDateTime> loadedFrom_, loadedTo_;
 };

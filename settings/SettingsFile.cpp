@@ -1,7 +1,13 @@
 #include "settings/SettingsFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "settings/SettingsLocation.h"
 
 namespace vz {
 
@@ -48,7 +54,7 @@ std::string IniFileNameFor(const std::string& executablePath) {
 }
 
 std::string IniFileName() {
-    return IniFileNameFor(ExecutablePath());
+    return SettingsFileFor(RunningSettingsPlace());
 }
 
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt) {
@@ -75,6 +81,39 @@ bool SaveSettings(const std::string& iniFile, const ScanSettings& settings) {
     for (const auto& [key, value] : keys)
         if (!WriteProfileString(iniFile, kSection, key, value)) return false;
     return true;
+}
+
+namespace {
+
+bool HasNoWriteBit(const std::string& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// mkdir -p for the folder holding file; errno tells why not.
+bool MakeFolderOf(const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
+        const std::string folder = file.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+SaveResult Failed(const std::string& reason) {
+    return {false, reason};
+}
+
+}  // namespace
+
+SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings) {
+    // Owner and root alike could replace it; its mode is what says it must stay.
+    if (HasNoWriteBit(iniFile)) return Failed("the file is read-only");
+    if (!MakeFolderOf(iniFile)) return Failed(std::strerror(errno));
+    errno = 0;
+    if (!SaveSettings(iniFile, settings))
+        return Failed(errno != 0 ? std::strerror(errno) : "the file could not be written");
+    return {true, {}};
 }
 
 }  // namespace vz

@@ -1,5 +1,5 @@
 #pragma once
-// The scan settings kept in the profile file beside the executable, section "options".
+// The scan settings kept in the settings file, section "options".
 #include <string>
 
 #include "platform/DateTime.h"
@@ -8,11 +8,19 @@
 namespace vz {
 
 std::string IniFileNameFor(const std::string& executablePath);  // extension becomes ".ini"
-std::string IniFileName();                                      // for the running executable
+std::string IniFileName();  // for the running executable: see settings/SettingsLocation.h
 
 // Missing file, key or bad value: the setting keeps what it held.
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt);
 // False at the first key that could not be written; keys before it stay written.
 bool SaveSettings(const std::string& iniFile, const ScanSettings& settings);
+
+struct SaveResult {
+    bool saved = false;
+    std::string reason;  // why not, for the user
+};
+// The program's save: a file without a write permission bit is left as it is, and the folder
+// of a file not yet made is created.
+SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings);
 
 }  // namespace vz

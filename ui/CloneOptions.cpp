@@ -1,10 +1,12 @@
 // The Scan Options command.
 #include <QDialog>
+#include <QFile>
 
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
 #include "ui/CloneUnit.h"
 #include "ui/UserDialogs.h"
+#include "ui/VevizodavApplication.h"
 
 namespace vz {
 
@@ -16,7 +18,14 @@ void TCloneForm::OptionsToolButtonClick() {
     if (CloseRequested()) return;
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
-    SaveSettings(IniFileName, Settings);  // a failed save keeps the new settings in memory only
+    // A failed save keeps the new settings for this run only; the user should know that.
+    const SaveResult result = SaveSettingsFile(IniFileName, Settings);
+    if (!result.saved) {
+        Dialogs().Error(this, ApplicationTitle,
+                        QStringLiteral("The settings could not be saved to %1: %2.")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(IniFileName)),
+                                 QString::fromLocal8Bit(result.reason.c_str())));
+    }
 }
 
 }  // namespace vz

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace vz {
@@ -53,6 +55,30 @@ QtDialogs& RealDialogs() {
 
 UserDialogs* current = nullptr;
 
+// Qt's file dialog reads its history and last folder from the Qt settings every Qt program of
+// the user shares, and writes them back when it closes. This program keeps no state but its own
+// settings file, so for the dialog's life those settings live in a folder thrown away after.
+class ThrowawayQtSettings {
+public:
+    ThrowawayQtSettings() : userPath_(UserSettingsFolder()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+    }
+    ~ThrowawayQtSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userPath_);
+    }
+    ThrowawayQtSettings(const ThrowawayQtSettings&) = delete;
+    ThrowawayQtSettings& operator=(const ThrowawayQtSettings&) = delete;
+
+private:
+    static QString UserSettingsFolder() {
+        const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("x"));
+        return QFileInfo(probe.fileName()).absolutePath();
+    }
+
+    QString userPath_;
+    QTemporaryDir folder_;
+};
+
 }  // namespace
 
 UserDialogs& Dialogs() {
@@ -66,6 +92,7 @@ void SetDialogs(UserDialogs* dialogs) {
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
     // Qt's own dialog, not the desktop's: it has the path field and the new-folder button
     // everywhere, and answers with a plain file-system path.
+    const ThrowawayQtSettings throwaway;  // made before the dialog, gone after it
     QFileDialog dialog(owner, title);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
@@ -76,7 +103,8 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
         view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::rootPath());
+    // Until a folder was chosen, the user's own files are the likeliest place to start.
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
     if (!QFileInfo(chosen).isDir()) return false;

@@ -28,7 +28,8 @@ public:
 UserDialogs& Dialogs();
 void SetDialogs(UserDialogs* dialogs);  // nullptr restores the real ones
 
-// The real folder browser: a directory dialog over the whole file system, opened on folder.
+// The real folder browser: a directory dialog over the whole file system, opened on folder
+// (the home folder when folder is empty or gone). It leaves no trace in Qt's shared settings.
 // The path comes back without a trailing '/', except the root itself.
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -83,6 +86,54 @@ TEST(BrowseForFolder, OpensOnTheLastFolderAndReturnsItsPathWithoutTrailingSlash)
               QString::fromStdString(tree.Path("chosen")));
     EXPECT_EQ(openedOn, start);
     EXPECT_EQ(BrowseTo(start, "/", &openedOn), "/");
+}
+
+TEST(BrowseForFolder, StartsInTheHomeFolderUntilAFolderWasChosen) {
+    QString openedOn;
+    EXPECT_EQ(BrowseTo("", "/", &openedOn), "/");
+    EXPECT_EQ(openedOn, QDir::homePath());
+}
+
+// Qt's settings shared by all the user's Qt programs, pointed at a folder of the test's own.
+class SharedQtSettingsIn {
+public:
+    explicit SharedQtSettingsIn(const std::string& folder) {
+        const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, "x");
+        saved_ = QFileInfo(probe.fileName()).absolutePath();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(folder));
+    }
+    ~SharedQtSettingsIn() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, saved_);
+    }
+
+private:
+    QString saved_;
+};
+
+TEST(BrowseForFolder, LeavesNoTraceInQtsSharedSettings) {
+    TempTree tree;
+    tree.Folder("config");
+    tree.Folder("chosen");
+    {
+        const SharedQtSettingsIn shared(tree.Path("config"));
+        QString openedOn;
+        BrowseTo("", QString::fromStdString(tree.Path("chosen")), &openedOn);
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        QString folder;
+        BrowseForFolder(nullptr, "Please select one folder.", folder);
+        // The browser hands the shared settings back: the test's own value is still there.
+        QSettings("QtProject").setValue("written-after", 1);
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(tree.Path("config")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"QtProject.conf"});
+    EXPECT_EQ(
+        QSettings(QString::fromStdString(tree.Path("config/QtProject.conf")), QSettings::IniFormat)
+            .allKeys(),
+        QStringList{"written-after"});
 }
 
 TEST(BrowseForFolder, CancelLeavesTheFolderAlone) {

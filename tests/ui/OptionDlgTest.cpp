@@ -15,6 +15,7 @@
 
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
+#include "tests/ui/WindowDriver.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ TEST(OptionDlg, LoadKeepsPickersForUnsetBoundsAndEmptiesEditsBelowOne) {
     EXPECT_EQ(minEdit.text(), "");
     EXPECT_EQ(maxEdit.text(), "");
     vz::ScanSettings unfiltered;
-    dialog.StoreTo(unfiltered);  // a disabled picker's value is stored all the same
-    EXPECT_DOUBLE_EQ(unfiltered.DateFrom, ValueFromQDateTime(held));
+    dialog.StoreTo(unfiltered);  // a disabled picker's date is stored all the same
+    EXPECT_DOUBLE_EQ(unfiltered.DateFrom, ValueFromQDateTime(QDateTime(held.date(), QTime(0, 0))));
 
     settings = {false, true, true, 45000.25, 45100.75, 1, 2147483647};
     dialog.LoadFrom(settings);
@@ -178,6 +179,102 @@ TEST(OptionDlg, DatePickKeepsTheHeldTimeOfDay) {
     QTest::keyClick(&picker, Qt::Key_Up);
     EXPECT_EQ(picker.dateTime().time(), QTime(12, 34, 56));
     EXPECT_NE(picker.dateTime().date(), QDate(2025, 1, 2));
+}
+
+TEST(OptionDlg, APickedDateBoundsWholeDaysWhileAStoredTimeStaysUntilItsPickerChanges) {
+    TOptionDlg dialog;
+    auto& from = Child<QDateTimeEdit>(dialog, "FromDateTimePicker");
+    auto& to = Child<QDateTimeEdit>(dialog, "ToDateTimePicker");
+    auto stored = [&] {
+        vz::ScanSettings settings;
+        dialog.StoreTo(settings);
+        return std::make_pair(QDateTimeFromValue(settings.DateFrom),
+                              QDateTimeFromValue(settings.DateTo));
+    };
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(stored(),
+              std::make_pair(QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))));
+
+    vz::ScanSettings settings;
+    settings.DateFrom = ValueFromQDateTime(QDateTime(QDate(2023, 5, 1), QTime(8, 30)));
+    settings.DateTo = ValueFromQDateTime(QDateTime(QDate(2023, 5, 9), QTime(12, 0)));
+    dialog.LoadFrom(settings);
+    EXPECT_EQ(stored(), std::make_pair(QDateTime(QDate(2023, 5, 1), QTime(8, 30)),
+                                       QDateTime(QDate(2023, 5, 9), QTime(12, 0))));
+
+    emit to.calendarWidget()->clicked(QDate(2023, 5, 10));
+    EXPECT_EQ(stored(), std::make_pair(QDateTime(QDate(2023, 5, 1), QTime(8, 30)),
+                                       QDateTime(QDate(2023, 5, 10), QTime(23, 59, 59))));
+    emit from.calendarWidget()->clicked(QDate(2023, 4, 30));
+    EXPECT_EQ(stored().first, QDateTime(QDate(2023, 4, 30), QTime(0, 0)));
+}
+
+TEST(OptionDlg, SizeEditsTakeOnlyDigits) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"12k", "12"},
+        {"1.5", "15"},
+        {"-3", "3"},
+        {"+7", "7"},
+        {"0x10", "010"},
+        {" 4 ", "4"},
+        {"1234567890", "123456789"},
+    };
+    TOptionDlg dialog;
+    Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(true);
+    for (const char* name : {"MinEdit", "MaxEdit"}) {
+        auto& edit = Child<QLineEdit>(dialog, name);
+        for (const auto& c : cases) {
+            edit.clear();
+            QTest::keyClicks(&edit, c.typed);
+            EXPECT_EQ(edit.text(), c.shown) << name << " typed " << c.typed;
+        }
+    }
+}
+
+TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
+    const QString sizes = "The Min: size is larger than the Max: size.";
+    const QString dates = "The From: date is later than the To: date.";
+    const struct {
+        const char* what;
+        bool dateFilter, sizeFilter;
+        QDate from, to;
+        const char *min, *max;
+        QString refusal;  // empty: OK closes the dialog
+    } cases[] = {
+        {"min above max", false, true, {}, {}, "500", "100", sizes},
+        {"min equals max", false, true, {}, {}, "100", "100", {}},
+        {"no max", false, true, {}, {}, "500", "", {}},
+        {"size filter off", false, false, {}, {}, "500", "100", {}},
+        {"from after to", true, false, QDate(2024, 5, 2), QDate(2024, 5, 1), "", "", dates},
+        {"from and to one day", true, false, QDate(2024, 5, 2), QDate(2024, 5, 2), "", "", {}},
+        {"date filter off", false, false, QDate(2024, 5, 2), QDate(2024, 5, 1), "", "", {}},
+    };
+    vz::test::FakeDialogs dialogs;
+    for (const auto& c : cases) {
+        TOptionDlg dialog;
+        Child<QCheckBox>(dialog, "FileDateCheckBox").setChecked(c.dateFilter);
+        Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(c.sizeFilter);
+        if (c.from.isValid()) {
+            emit Child<QDateTimeEdit>(dialog, "FromDateTimePicker")
+                .calendarWidget()
+                ->clicked(c.from);
+            emit Child<QDateTimeEdit>(dialog, "ToDateTimePicker").calendarWidget()->clicked(c.to);
+        }
+        Child<QLineEdit>(dialog, "MinEdit").setText(c.min);
+        Child<QLineEdit>(dialog, "MaxEdit").setText(c.max);
+        dialog.open();
+        dialogs.informations.clear();
+        Child<QPushButton>(dialog, "OKBtn").click();
+        const std::vector<QString> told =
+            c.refusal.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.refusal};
+        EXPECT_EQ(dialogs.informations, told) << c.what;
+        EXPECT_EQ(dialog.isVisible(), !c.refusal.isEmpty()) << c.what;
+        EXPECT_EQ(dialog.result(), c.refusal.isEmpty() ? QDialog::Accepted : QDialog::Rejected)
+            << c.what;
+    }
 }
 
 TEST(OptionDlg, DateTimeValuesCountDaysFromTheEndOf1899) {

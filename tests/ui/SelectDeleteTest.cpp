@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <set>
 #include <tuple>
 
@@ -247,7 +251,14 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
     Click(window, "OptionsToolButton");
     EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
               Find<QWidget>(window, "TabSheet2"));
-    const ScanSettings expected{true, true, true, 45000.5, ValueFromQDateTime(toChosen), 5, 32};
+    // The untouched From keeps its stored time of day; the date picked in To means all of it.
+    const ScanSettings expected{true,
+                                true,
+                                true,
+                                45000.5,
+                                ValueFromQDateTime(QDateTime(toChosen.date(), QTime(23, 59, 59))),
+                                5,
+                                32};
     EXPECT_EQ(Fields(window.Settings), Fields(expected));
     ScanSettings reread{false, false, false, 0, 0, 0, 0};
     LoadSettings(ini, reread, UserRegionalFormat());
@@ -264,15 +275,62 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
     EXPECT_EQ(ReadText(ini), savedFile);
 }
 
-TEST_F(OptionsCommandTest, AFailedSaveIsDroppedAndTheNewSettingsStay) {
-    form.IniFileName = tree.Path("no-such-folder/vevizodav.ini");
-    dialogs.showModal = [](QDialog& shown) {
-        Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);
+TEST_F(OptionsCommandTest, AFailedSaveIsToldWithPathAndReasonAndTheNewSettingsStay) {
+    const struct {
+        const char* what;
+        std::string iniFile;
+        QString reason;
+    } cases[] = {
+        {"read-only file", tree.Path("read-only.ini"), "the file is read-only"},
+        {"folder under a file", tree.Path("plain/vevizodav.ini"), "Not a directory"},
+    };
+    const std::string readOnlyText = "[options]\nsizemin=3\n";
+    WriteText(tree.Path("read-only.ini"), readOnlyText);
+    ASSERT_EQ(chmod(tree.Path("read-only.ini").c_str(), 0444), 0);
+    tree.File("plain", "");
+    for (const auto& c : cases) {
+        form.IniFileName = c.iniFile;
+        form.Settings.FileSize = false;
+        dialogs.errors.clear();
+        dialogs.showModal = [](QDialog& shown) {
+            Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        Click(form, "OptionsToolButton");
+        EXPECT_TRUE(form.Settings.FileSize) << c.what;
+        const QString text = "The settings could not be saved to " +
+                             QString::fromStdString(c.iniFile) + ": " + c.reason + ".";
+        EXPECT_EQ(dialogs.errors, (std::vector<std::pair<QString, QString>>{{"Vevizodav", text}}))
+            << c.what;
+    }
+    EXPECT_EQ(ReadText(tree.Path("read-only.ini")), readOnlyText);
+}
+
+TEST_F(OptionsCommandTest, AFileChangedLateOnTheToDayIsIncluded) {
+    tree.Folder("a");
+    const QDate toDay(2024, 3, 14);
+    const std::pair<const char*, QDateTime> files[] = {
+        {"a/late1", QDateTime(toDay, QTime(23, 58, 58))},
+        {"a/late2", QDateTime(toDay, QTime(23, 59, 58))},
+        {"a/next-day", QDateTime(toDay.addDays(1), QTime(0, 0, 2))},
+    };
+    for (const auto& [name, modified] : files) {
+        tree.File(name, "same");
+        tree.SetModified(name, static_cast<std::time_t>(modified.toSecsSinceEpoch()));
+    }
+    dialogs.showModal = [&](QDialog& shown) {
+        Find<QCheckBox>(shown, "FileDateCheckBox")->setChecked(true);
+        auto* from = Find<QDateTimeEdit>(shown, "FromDateTimePicker");
+        auto* to = Find<QDateTimeEdit>(shown, "ToDateTimePicker");
+        emit from->calendarWidget()->clicked(toDay.addDays(-1));
+        emit to->calendarWidget()->clicked(toDay);
         return int(QDialog::Accepted);
     };
     Click(form, "OptionsToolButton");
-    EXPECT_TRUE(form.Settings.FileSize);
-    EXPECT_TRUE(dialogs.errors.empty());
+    Scan();
+    std::vector<std::string> names = ShownFileNames(form);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"late1", "late2"}));
 }
 
 TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyToTheFilesExaminedAfterwards) {

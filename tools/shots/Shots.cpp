@@ -1,5 +1,5 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel, the options
-// dialog, the deletion's question and the folder browser.
+// dialog and its refusal of a Min above Max, the deletion's question and the folder browser.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The folders are added through the folder list and scanned as a user would.
 #include <QAbstractButton>
@@ -54,6 +54,31 @@ bool SaveModalBox(const QDir& folder, const char* name, const std::function<void
     return saved;
 }
 
+// OK on a Min above Max: the dialog as the user left it, then the message that refuses it.
+bool SaveRefusal(vz::TCloneForm& form, const QDir& output) {
+    form.Settings.FileSize = true;
+    form.Settings.SizeMin = 500;
+    form.Settings.SizeMax = 100;
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!options) return;
+        saved = Save(*options, output, "options-bounds.png");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || box == options) return;
+            saved &= Save(*box, output, "options-refused.png");
+            box->accept();
+        });
+        options->findChild<QAbstractButton*>("OKBtn")->click();  // back once the box closed
+        saved &= options->isVisible();
+        options->reject();
+    });
+    form.findChild<QAbstractButton*>("OptionsToolButton")->click();
+    if (!saved) std::printf("FAILED options-refused.png\n");
+    return saved;
+}
+
 // The options dialog with both filters off, then on with bounds, and the deletion's question.
 bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     TOptionDlg optionDlg(&form);
@@ -74,6 +99,7 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
         QString folder = QDir::tempPath();
         vz::BrowseForFolder(&form, QStringLiteral("Please select one folder."), folder);
     });
+    saved &= SaveRefusal(form, output);
     form.OptionDlg = nullptr;
     return saved;
 }

@@ -1,0 +1,46 @@
+#include "settings/SettingsLocation.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
+#include "settings/SettingsFile.h"
+
+namespace vz {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+std::string SettingsFileFor(const SettingsPlace& place) {
+    const std::string beside = IniFileNameFor(place.executablePath);
+    if (place.fileExists(beside) || place.folderWritable(FolderOf(place.executablePath)))
+        return beside;
+    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    std::string configHome = place.xdgConfigHome;
+    if (configHome.empty() || configHome[0] != '/') {
+        if (place.home.empty()) return beside;  // nowhere better to look
+        configHome = place.home + "/.config";
+    }
+    return configHome + "/vevizodav/vevizodav.ini";
+}
+
+SettingsPlace RunningSettingsPlace() {
+    return {ExecutablePath(), Environment("XDG_CONFIG_HOME"), Environment("HOME"), FileExists,
+            [](const std::string& folder) { return access(folder.c_str(), W_OK) == 0; }};
+}
+
+}  // namespace vz
