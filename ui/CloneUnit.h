@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/FileRemoval.h"
 #include "search/CandidateLists.h"
 #include "search/ScanSettings.h"
 #include "settings/SettingsFile.h"
@@ -34,7 +35,8 @@ public:
     QString LastFolder;  // the folder the browser returned last
     std::string IniFileName;
     CandidateLists Lists;
-    TOptionDlg* OptionDlg = nullptr;  // created hidden at start, kept until exit
+    TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
+    RemovalOps* Removal = &SystemRemoval();  // the calls that remove checked files
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;
