@@ -103,23 +103,9 @@ bool IsValidCivil(const CivilTime& t) {
            t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
-// Days since 1899-12-30 and milliseconds into that day, rounded to the nearest millisecond.
-// The integral part of a value carries the sign, the fraction is always the time of day.
-void SplitDateTime(DateTimeValue value, std::int64_t& days, std::int64_t& millis) {
-    if (std::isnan(value)) value = 0;
-    value = std::clamp(value, kFirstDay, kLastDay + 0.99999999);
-    const double whole = std::trunc(value);
-    days = static_cast<std::int64_t>(whole);
-    millis = std::llround(std::fabs(value - whole) * kMillisPerDay);
-    if (millis >= kMillisPerDay) {
-        millis -= kMillisPerDay;
-        ++days;
-    }
-}
-
 // Milliseconds are rounded first, then cut to whole seconds, as a clock shows them.
-CivilTime CivilFromSplit(std::int64_t days, std::int64_t millis) {
-    return SecondsToCivil((days + kDateTimeEpochDays) * kSecondsPerDay + millis / 1000);
+CivilTime CivilFromSplit(const DayAndTime& parts) {
+    return SecondsToCivil((parts.days + kDateTimeEpochDays) * kSecondsPerDay + parts.millis / 1000);
 }
 
 std::string StrFTime(const char* pattern, const std::tm& tm) {
@@ -208,19 +194,35 @@ CivilTime UnpackCivil(std::int32_t packed) {
     return t;
 }
 
+DayAndTime SplitDateTime(DateTimeValue value) {
+    if (std::isnan(value)) value = 0;
+    value = std::clamp(value, kFirstDay, kLastDay + 0.99999999);
+    const double whole = std::trunc(value);
+    DayAndTime parts{static_cast<std::int64_t>(whole),
+                     std::llround(std::fabs(value - whole) * kMillisPerDay)};
+    // Rounded up to the next midnight: the day after, counted forward whatever the sign.
+    if (parts.millis >= kMillisPerDay) {
+        parts.millis -= kMillisPerDay;
+        ++parts.days;
+    }
+    return parts;
+}
+
+DateTimeValue JoinDateTime(const DayAndTime& parts) {
+    const double day = static_cast<double>(parts.days);
+    const double fraction = static_cast<double>(parts.millis) / kMillisPerDay;
+    return day < 0 ? day - fraction : day + fraction;
+}
+
 DateTimeValue DateTimeFromCivil(const CivilTime& t) {
     const std::int64_t seconds = CivilToSeconds(t);
     const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
     const std::int64_t timeOfDay = seconds - days * kSecondsPerDay;
-    const double day = static_cast<double>(days - kDateTimeEpochDays);
-    const double fraction = static_cast<double>(timeOfDay) / kSecondsPerDay;
-    return day < 0 ? day - fraction : day + fraction;
+    return JoinDateTime({days - kDateTimeEpochDays, timeOfDay * 1000});
 }
 
 CivilTime CivilFromDateTime(DateTimeValue value) {
-    std::int64_t days = 0, millis = 0;
-    SplitDateTime(value, days, millis);
-    return CivilFromSplit(days, millis);
+    return CivilFromSplit(SplitDateTime(value));
 }
 
 DateTimeValue DateTimeFromPacked(std::int32_t packed) {
@@ -249,11 +251,10 @@ RegionalFormat UserRegionalFormat() {
 }
 
 std::string FormatDateTime(DateTimeValue value, const RegionalFormat& fmt) {
-    std::int64_t days = 0, millis = 0;
-    SplitDateTime(value, days, millis);
-    const std::tm tm = TmFromCivil(CivilFromSplit(days, millis));
+    const DayAndTime parts = SplitDateTime(value);
+    const std::tm tm = TmFromCivil(CivilFromSplit(parts));
     std::string text = StrFTime(fmt.shortDate.c_str(), tm);
-    if (millis != 0) text += " " + StrFTime(fmt.longTime.c_str(), tm);
+    if (parts.millis != 0) text += " " + StrFTime(fmt.longTime.c_str(), tm);
     return text;
 }
 

@@ -19,6 +19,17 @@ struct CivilTime {
 std::int32_t PackedFromUnixTime(std::int64_t unixSeconds);
 std::int32_t PackCivil(const CivilTime& t);  // clamps to the packed range
 CivilTime UnpackCivil(std::int32_t packed);  // invalid fields are brought into range
+
+// A value as whole days since 1899-12-30 and milliseconds into that day, rounded to the
+// nearest millisecond and brought into the years 1 to 9999. The integral part of a value
+// carries the sign; the fraction is the time of day, whatever the sign.
+struct DayAndTime {
+    std::int64_t days = 0;
+    std::int64_t millis = 0;
+};
+DayAndTime SplitDateTime(DateTimeValue value);
+DateTimeValue JoinDateTime(const DayAndTime& parts);
+
 DateTimeValue DateTimeFromCivil(const CivilTime& t);
 CivilTime CivilFromDateTime(DateTimeValue value);
 DateTimeValue DateTimeFromPacked(std::int32_t packed);

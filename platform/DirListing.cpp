@@ -98,6 +98,11 @@ bool FolderExists(const std::string& path) {
     return StatFolder(path, ignored);
 }
 
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool StatPath(const std::string& path, EntryKind& kind, FileStamp& stamp) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;

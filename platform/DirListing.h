@@ -49,7 +49,9 @@ private:
     DIR* dir_ = nullptr;
 };
 
-bool FolderExists(const std::string& path);  // follows links, as a listed folder may be one
+// Both follow links: a listed folder or the settings file may be one.
+bool FolderExists(const std::string& path);
+bool FileExists(const std::string& path);  // a regular file
 // A folder's identity, following links; false when the path is not a folder.
 bool StatFolder(const std::string& path, FileStamp& stamp);
 // Looks at a path without following a final link.

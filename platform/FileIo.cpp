@@ -4,25 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <utility>
 #include <vector>
+
+#include "platform/FdIo.h"
 
 namespace vz {
 
 namespace {
 
 constexpr off_t SequentialHintMinSize = 1 << 20;
-
-UnlinkFunction& UnlinkSeam() {
-    static UnlinkFunction fn;
-    return fn;
-}
-
-int UnlinkPath(const std::string& path) {
-    const UnlinkFunction& fn = UnlinkSeam();
-    return fn ? fn(path) : ::unlink(path.c_str());
-}
 
 }  // namespace
 
@@ -52,19 +42,11 @@ bool ReadOnlyFile::Open(const std::string& path) {
 }
 
 std::ptrdiff_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
-    if (fd_ < 0) return -1;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, count);
-        if (n >= 0 || errno != EINTR) return n;
-    }
+    return fd_ < 0 ? -1 : ReadSome(fd_, buffer, count);
 }
 
 std::ptrdiff_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
-    if (fd_ < 0) return -1;
-    for (;;) {
-        const ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR) return n;
-    }
+    return fd_ < 0 ? -1 : ReadSomeAt(fd_, buffer, count, offset);
 }
 
 bool ReadOnlyFile::Changed() const {
@@ -78,18 +60,6 @@ bool ReadOnlyFile::Changed() const {
 void ReadOnlyFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-}
-
-DeleteResult DeleteRecordedFile(const std::string& path, const FileStamp& recorded) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return DeleteResult::Failed;
-    if (!S_ISREG(st.st_mode)) return DeleteResult::NotRegular;
-    if (StampOf(st) != recorded) return DeleteResult::Changed;
-    return UnlinkPath(path) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;
-}
-
-void SetUnlinkFunction(UnlinkFunction fn) {
-    UnlinkSeam() = std::move(fn);
 }
 
 std::string ExecutablePath() {

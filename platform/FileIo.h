@@ -1,8 +1,7 @@
 #pragma once
-// Reading a file whole and deleting one: the only two things done to scanned files.
+// Reading the files a scan finds, and where the running program lives.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/DirListing.h"
@@ -31,15 +30,6 @@ private:
     int fd_ = -1;
     FileStamp stamp_;
 };
-
-enum class DeleteResult { Deleted, Changed, NotRegular, Failed };
-
-// Deletes a regular file only when it is still the file the scan recorded.
-DeleteResult DeleteRecordedFile(const std::string& path, const FileStamp& recorded);
-
-// Test seam: replaces the final unlink call (returns 0 on success, like unlink).
-using UnlinkFunction = std::function<int(const std::string& path)>;
-void SetUnlinkFunction(UnlinkFunction fn);  // empty restores the real unlink
 
 // Full path of the running executable.
 std::string ExecutablePath();

@@ -1,15 +1,13 @@
 #include "platform/ProfileFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/SafeReplace.h"
 
 namespace vz {
 
@@ -63,28 +61,6 @@ std::optional<std::string> KeyName(const Line& line) {
 
 std::string ValueOf(const Line& line) {
     return Trim(line.text.substr(line.text.find('=') + 1));
-}
-
-enum class ReadResult { Ok, Missing, Failed };
-
-// Only a regular file is read: a FIFO or a device in place of the settings file must not
-// block or feed the program. `st` receives the file's status as it was opened.
-ReadResult ReadWholeFile(const std::string& path, std::string& content, struct stat& st) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return ok ? ReadResult::Ok : ReadResult::Failed;
 }
 
 Document Parse(const std::string& content) {
@@ -181,64 +157,6 @@ void SetKey(Document& doc, const std::string& section, const std::string& key,
     InsertLine(doc, at, NewLine(doc, key + "=" + value));
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int CreateTempBeside(const std::string& path, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + "." + name + ".tmp" + std::to_string(getpid()) + "-" +
-                   std::to_string(counter++);
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// The new content goes to a temporary file in the same folder, which then replaces the old
-// file in one rename: a failure at any point leaves the old file whole.
-bool ReplaceFile(const std::string& path, const std::string& content, const struct stat* old) {
-    std::string tempPath;
-    const int fd = CreateTempBeside(path, tempPath);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (old != nullptr) {
-        // Only a privileged process can hand the file back to its owner; others keep it.
-        [[maybe_unused]] const int owned = fchown(fd, old->st_uid, old->st_gid);
-        ok = fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
 // A settings file that is a symbolic link is updated at its target, so the link survives.
 bool ResolveLink(const std::string& file, std::string& target) {
     struct stat st {};
@@ -304,7 +222,7 @@ std::optional<std::string> ReadProfileString(const std::string& file, const std:
                                              const std::string& key) {
     std::string content;
     struct stat st {};
-    if (ReadWholeFile(file, content, st) != ReadResult::Ok) return std::nullopt;
+    if (ReadWholeFile(file, content, st) != WholeFileRead::Ok) return std::nullopt;
     const Document doc = Parse(content);
     const std::size_t header = FindSection(doc, section);
     if (header == kNone) return std::nullopt;
@@ -321,11 +239,11 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     if (!ResolveLink(file, target)) return false;
     std::string content;
     struct stat old {};
-    const ReadResult read = ReadWholeFile(target, content, old);
-    if (read == ReadResult::Failed) return false;
+    const WholeFileRead read = ReadWholeFile(target, content, old);
+    if (read == WholeFileRead::Failed) return false;
     Document doc = Parse(content);
     SetKey(doc, Trim(section), trimmedKey, Trim(value));
-    return ReplaceFile(target, Join(doc), read == ReadResult::Ok ? &old : nullptr);
+    return ReplaceFileContents(target, Join(doc), read == WholeFileRead::Ok ? &old : nullptr);
 }
 
 std::optional<int> ParseProfileInt(const std::string& text) {
@@ -344,11 +262,6 @@ std::optional<int> ParseProfileInt(const std::string& text) {
     const std::int64_t value = negative ? -*magnitude : *magnitude;
     if (value < INT_MIN || value > INT_MAX) return std::nullopt;
     return static_cast<int>(value);
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace vz

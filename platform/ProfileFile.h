@@ -14,6 +14,5 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
 // Profile integer: optional sign, then hexadecimal after $, x, X, 0x or 0X (at most eight
 // digits, a 32-bit pattern), else decimal in the signed 32-bit range.
 std::optional<int> ParseProfileInt(const std::string& text);
-bool FileExists(const std::string& path);
 
 }  // namespace vz

@@ -6,10 +6,6 @@
 #include "search/ScanSettings.h"
 
 namespace vz {
-
-std::string IniFileNameFor(const std::string& executablePath);  // extension becomes ".ini"
-std::string IniFileName();  // for the running executable: see settings/SettingsLocation.h
-
 // Missing file, key or bad value: the setting keeps what it held.
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt);
 // False at the first key that could not be written; keys before it stay written.

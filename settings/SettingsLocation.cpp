@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/DirListing.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
-#include "settings/SettingsFile.h"
 
 namespace vz {
 
@@ -24,6 +24,19 @@ std::string Environment(const char* name) {
 }
 
 }  // namespace
+
+std::string IniFileNameFor(const std::string& executablePath) {
+    const std::size_t slash = executablePath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = executablePath.rfind('.');
+    // A leading dot marks a hidden name, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) return executablePath + ".ini";
+    return executablePath.substr(0, dot) + ".ini";
+}
+
+std::string IniFileName() {
+    return SettingsFileFor(RunningSettingsPlace());
+}
 
 std::string SettingsFileFor(const SettingsPlace& place) {
     const std::string beside = IniFileNameFor(place.executablePath);

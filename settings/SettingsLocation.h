@@ -14,6 +14,8 @@ struct SettingsPlace {
     std::function<bool(const std::string& folder)> folderWritable;
 };
 
+std::string IniFileNameFor(const std::string& executablePath);  // extension becomes ".ini"
+std::string IniFileName();  // for the running executable, through RunningSettingsPlace
 std::string SettingsFileFor(const SettingsPlace& place);
 SettingsPlace RunningSettingsPlace();  // this process, its environment and its file system
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/FileIo.h"
+#include "platform/FileRemoval.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
@@ -77,12 +77,13 @@ std::vector<int> CheckedRows(const FilesModel& files) {
 
 // Each file is deleted by the path bytes the scan found, and only while it is still the file
 // the scan read. One that cannot be deleted keeps its row, still checked.
-std::vector<int> DeleteFiles(const FilesModel& files, const std::vector<int>& rows) {
+std::vector<int> DeleteFiles(const FilesModel& files, const std::vector<int>& rows,
+                             RemovalOps& ops) {
     std::vector<int> deleted;
     for (int row : rows) {
         try {
             const ResultRow& entry = files.Row(row);
-            if (DeleteRecordedFile(entry.PathBytes, entry.Stamp) == DeleteResult::Deleted)
+            if (RemoveRecordedFile(entry.PathBytes, entry.Stamp, ops) == RemovalResult::Removed)
                 deleted.push_back(row);
         } catch (const std::exception&) {
             // one failure never stops the others
@@ -127,7 +128,7 @@ void TCloneForm::RemoveToolButtonClick() {
     if (Dialogs().Confirm(this, question) != ConfirmAnswer::Yes) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const std::vector<int> deleted = DeleteFiles(Files(), checked);
+    const std::vector<int> deleted = DeleteFiles(Files(), checked, *Removal);
     const ViewPlace place(*FilesListView, deleted);
     Files().RemoveRows(deleted);
     place.Restore();

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/FileRemoval.h"
 #include "search/CandidateLists.h"
 #include "search/ScanSettings.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsLocation.h"
 #include "ui_CloneUnit.h"
 
 class QStyleOptionViewItem;
@@ -35,7 +37,8 @@ public:
     QString LastFolder;  // the folder the browser returned last
     std::string IniFileName;
     CandidateLists Lists;
-    TOptionDlg* OptionDlg = nullptr;  // created hidden at start, kept until exit
+    TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
+    RemovalOps* Removal = &SystemRemoval();  // the calls that remove checked files
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;

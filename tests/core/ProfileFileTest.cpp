@@ -186,13 +186,5 @@ TEST(ProfileWrite, FailureLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadText(dir.Path("plain")), "x");
 }
 
-TEST(ProfileFile, FileExistsOnlyForFiles) {
-    TempTree dir;
-    WriteText(dir.Path("f"), "");
-    EXPECT_TRUE(FileExists(dir.Path("f")));
-    EXPECT_FALSE(FileExists(dir.Path("g")));
-    EXPECT_FALSE(FileExists(dir.Root()));
-}
-
 }  // namespace
 }  // namespace vz

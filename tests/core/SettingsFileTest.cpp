@@ -4,6 +4,7 @@
 
 #include "core/TempTree.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsLocation.h"
 
 namespace vz {
 

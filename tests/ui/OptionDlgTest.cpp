@@ -282,6 +282,23 @@ TEST(OptionDlg, DateTimeValuesCountDaysFromTheEndOf1899) {
     EXPECT_DOUBLE_EQ(ValueFromQDateTime(QDateTime(QDate(1900, 1, 1), QTime(18, 0))), 2.75);
     EXPECT_EQ(QDateTimeFromValue(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_DOUBLE_EQ(ValueFromQDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+
+    // A time a hair short of midnight rounds up to the day after the one counted, whatever
+    // the sign; the pickers show the very moment the settings file saves.
+    const struct {
+        double value;
+        QDateTime moment;
+    } roundedUp[] = {
+        {-1e-10, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {-0.9999999999, QDateTime(QDate(1899, 12, 31), QTime(0, 0))},
+        {-1.9999999999, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {45000.9999999999, QDateTime(QDate(2023, 3, 16), QTime(0, 0))},
+    };
+    for (const auto& c : roundedUp) {
+        EXPECT_EQ(QDateTimeFromValue(c.value), c.moment) << c.value;
+        EXPECT_EQ(c.moment.toString(Qt::ISODate).toStdString(), vz::FormatIsoDateTime(c.value))
+            << c.value;
+    }
 }
 
 TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {

@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <ctime>
 #include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 
-#include "platform/FileIo.h"
+#include "platform/FileRemoval.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
@@ -27,6 +29,20 @@ namespace {
 const QString kConfirmation = QStringLiteral("Do you sure to remove these selected files?");
 const QString kNothingChecked = QStringLiteral("Please select some clone files to remove.");
 
+// The system's calls, except that the removal of one path is refused.
+class RefusingOps : public SystemRemovalOps {
+public:
+    explicit RefusingOps(std::string refused) : refused_(std::move(refused)) {}
+    int Unlink(const std::string& path) override {
+        if (path != refused_) return SystemRemovalOps::Unlink(path);
+        errno = EACCES;
+        return -1;
+    }
+
+private:
+    std::string refused_;
+};
+
 auto Fields(const ScanSettings& s) {
     return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,
                            s.SizeMax);
@@ -35,7 +51,6 @@ auto Fields(const ScanSettings& s) {
 class WindowWithOptions : public WindowOnTree {
 protected:
     WindowWithOptions() { form.OptionDlg = &optionDlg; }
-    ~WindowWithOptions() override { SetUnlinkFunction(nullptr); }
 
     void Scan() {
         AddFolder(form, dialogs, tree.Path("a"));
@@ -188,12 +203,8 @@ TEST_F(SelectDeleteTest, TheSelectedRowStaysSelectedWhenOtherRowsAreDeleted) {
 TEST_F(SelectDeleteTest, FilesNoLongerAsScannedKeepTheirRowsCheckedAndTheOthersGo) {
     ScanGroups();
     Find<QAction>(form, "CheckAll1")->trigger();
-    const std::string refused = tree.Path("a/x2");
-    SetUnlinkFunction([&](const std::string& path) {
-        if (path != refused) return ::unlink(path.c_str());
-        errno = EACCES;
-        return -1;
-    });
+    RefusingOps refusing(tree.Path("a/x2"));
+    form.Removal = &refusing;
     ASSERT_EQ(unlink(tree.Path("a/y1").c_str()), 0);  // deleted by another program
     tree.File("a/z1", "ZZZZZZ");                      // same size, new content
     tree.SetModified("a/z1", LocalInstant(2001, 2, 3, 4, 5, 6));
@@ -336,9 +347,9 @@ TEST_F(OptionsCommandTest, AFileChangedLateOnTheToDayIsIncluded) {
 TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyToTheFilesExaminedAfterwards) {
     tree.Folder("a");
     for (const char* name : {"c1", "c2", "c3", "c4"}) tree.File(std::string("a/") + name, "copy");
-    int shown = 0;
+    int filesShown = 0;
     form.SetFileShownHook([&](const std::string&) {
-        if (++shown == 3) Find<QAction>(form, "ScanOptions1")->trigger();
+        if (++filesShown == 3) Find<QAction>(form, "ScanOptions1")->trigger();
     });
     dialogs.showModal = [](QDialog& shown) {
         Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);

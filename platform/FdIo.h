@@ -1,0 +1,15 @@
+#pragma once
+// Reads and writes on an open descriptor that carry on when a signal interrupts them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+// Bytes read, 0 at the end, -1 on an error (errno set).
+std::ptrdiff_t ReadSome(int fd, void* buffer, std::size_t count);
+std::ptrdiff_t ReadSomeAt(int fd, void* buffer, std::size_t count, std::int64_t offset);  // pread
+// False when the descriptor took fewer bytes than given.
+bool WriteAll(int fd, const std::string& data);
+
+}  // namespace vz

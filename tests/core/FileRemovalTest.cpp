@@ -1,0 +1,100 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChecksumFixture.h"
+#include "platform/FileIo.h"
+#include "platform/FileRemoval.h"
+
+namespace vz {
+namespace {
+
+using test::RandomBytes;
+
+// The system's calls, except that the removal of one path is refused.
+class RefusingOps : public SystemRemovalOps {
+public:
+    explicit RefusingOps(std::string refused) : refused_(std::move(refused)) {}
+    int Unlink(const std::string& path) override {
+        asked.push_back(path);
+        if (path != refused_) return SystemRemovalOps::Unlink(path);
+        errno = EACCES;
+        return -1;
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::string refused_;
+};
+
+class FileRemovalTest : public test::ScratchFolderTest {
+protected:
+    FileStamp StampOf(const std::string& path) {
+        ReadOnlyFile file;
+        EXPECT_TRUE(file.Open(path));
+        return file.Stamp();
+    }
+    bool Exists(const std::string& name) { return test::Exists(Path(name)); }
+    RemovalResult Remove(const std::string& path, const FileStamp& recorded) {
+        return RemoveRecordedFile(path, recorded, SystemRemoval());
+    }
+};
+
+TEST_F(FileRemovalTest, RemovesOnlyTheUnchangedRecordedFile) {
+    const std::string path = WriteFile("file", RandomBytes(5, 2));
+    const FileStamp recorded = StampOf(path);
+
+    std::ofstream(path, std::ios::app) << 'x';
+    EXPECT_EQ(Remove(path, recorded), RemovalResult::Changed);
+
+    // Same size and content, but another file now stands under the name.
+    std::filesystem::remove(path);
+    WriteFile("file", RandomBytes(5, 2));
+    EXPECT_EQ(Remove(path, recorded), RemovalResult::Changed);
+
+    const FileStamp now = StampOf(path);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(Remove(path, now), RemovalResult::Changed);
+    EXPECT_TRUE(Exists("file"));
+
+    const FileStamp touched = StampOf(path);
+    EXPECT_EQ(Remove(path, touched), RemovalResult::Removed);
+    EXPECT_FALSE(Exists("file"));
+    EXPECT_EQ(Remove(path, touched), RemovalResult::Failed);
+}
+
+TEST_F(FileRemovalTest, LeavesFoldersLinksAndFifosAlone) {
+    WriteFile("target", RandomBytes(5, 3));
+    ASSERT_EQ(::symlink(Path("target").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+    const FileStamp target = StampOf(Path("target"));
+    for (const char* name : {"link", "fifo", "folder"}) {
+        EXPECT_EQ(Remove(Path(name), target), RemovalResult::NotRegular) << name;
+        EXPECT_TRUE(Exists(name)) << name;
+    }
+    EXPECT_TRUE(Exists("target"));
+}
+
+TEST_F(FileRemovalTest, ARefusedRemovalIsReportedAndTheFileKept) {
+    const std::string kept = WriteFile("kept", RandomBytes(5, 4));
+    const std::string gone = WriteFile("gone", RandomBytes(5, 5));
+    RefusingOps ops(kept);
+    EXPECT_EQ(RemoveRecordedFile(kept, StampOf(kept), ops), RemovalResult::Failed);
+    EXPECT_EQ(RemoveRecordedFile(gone, StampOf(gone), ops), RemovalResult::Removed);
+    EXPECT_EQ(ops.asked, (std::vector<std::string>{kept, gone}));
+    EXPECT_TRUE(Exists("kept"));
+    EXPECT_FALSE(Exists("gone"));
+}
+
+}  // namespace
+}  // namespace vz
