@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace vz {
 
 namespace {
@@ -49,6 +51,8 @@ FileStamp StampOf(const struct stat& st) {
     stamp.size = static_cast<std::int64_t>(st.st_size);
     stamp.mtimeSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     stamp.mtimeNsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.ctimeSec = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    stamp.ctimeNsec = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     return stamp;
 }
 
@@ -91,6 +95,15 @@ bool StatFolder(const std::string& path, FileStamp& stamp) {
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     stamp = StampOf(st);
     return true;
+}
+
+std::optional<std::string> RealFolderPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    std::string resolved(real);
+    std::free(real);
+    if (!FolderExists(resolved)) return std::nullopt;
+    return resolved;
 }
 
 bool FolderExists(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vz {
@@ -16,9 +17,12 @@ struct FileStamp {
     std::int64_t size = 0;
     std::int64_t mtimeSec = 0;
     std::int64_t mtimeNsec = 0;
+    // A file rewritten in place with its mtime put back still shows a new ctime.
+    std::int64_t ctimeSec = 0;
+    std::int64_t ctimeNsec = 0;
     bool operator==(const FileStamp& o) const {
         return device == o.device && inode == o.inode && size == o.size && mtimeSec == o.mtimeSec &&
-               mtimeNsec == o.mtimeNsec;
+               mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
@@ -50,6 +54,8 @@ private:
 };
 
 // Both follow links: a listed folder or the settings file may be one.
+// The absolute path of a folder with every link, "." and ".." resolved; none when unreachable.
+std::optional<std::string> RealFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);  // a regular file
 // A folder's identity, following links; false when the path is not a folder.

@@ -1,37 +1,90 @@
 #pragma once
-// Removing a file a scan recorded: what stands at its path is looked at again, and only a
-// regular file that is still the one recorded is removed.
+// Removing a file: reached without following any link, looked at again on the very folder
+// handle the act then uses, so nothing can be swapped in between check and act.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/DirListing.h"
+#include "platform/FolderHandle.h"
+#include "platform/Trash.h"
 
 namespace vz {
 
-enum class RemovalResult { Removed, Changed, NotRegular, Failed };
+enum class RemovalAct { Delete, Trash };
 
-// What is done to a file found as it was recorded.
-enum class RemovalAct { Delete };
+enum class RemovalResult {
+    Removed,      // deleted, or moved to the trash
+    Unreachable,  // a folder of the path is missing, not a folder, or a symbolic link
+    Gone,         // nothing under the name any more
+    NotRegular,   // a link, a folder, a FIFO, ...
+    ReadOnly,     // no write permission bit: the owner marked it to be kept
+    Changed,      // not the file the scan recorded, or it changed under the check
+    Failed,       // the act itself failed
+};
 
-// Every file-system call a removal makes. The window and the command line hand in the
-// system's calls; tests hand in their own to make one fail.
+// What a removal result means to the user, for messages and the removal command's report.
+std::string RemovalReason(RemovalResult result, int error);
+
+// Every file-system call a removal makes. The window and the removal command use the system's
+// calls (this class as it stands); tests override one to make it fail.
 class RemovalOps {
 public:
     virtual ~RemovalOps() = default;
-    // Looks at a path without following a final link; false when nothing can be seen there.
-    virtual bool Lstat(const std::string& path, EntryKind& kind, FileStamp& stamp) = 0;
-    // 0, or -1 with errno set, as unlink returns.
-    virtual int Unlink(const std::string& path) = 0;
+    virtual ParentFolder OpenParent(const std::string& path) { return OpenParentFolder(path); }
+    virtual int Stat(const FolderHandle& folder, const std::string& name, struct stat& st) {
+        return folder.Stat(name, st);
+    }
+    virtual int OpenForReading(const FolderHandle& folder, const std::string& name, UniqueFd& fd) {
+        return folder.OpenForReading(name, fd);
+    }
+    // `path` is where the entry is, for the trash's record and for tests to pick a file by.
+    virtual int Unlink(const FolderHandle& folder, const std::string& name,
+                       const std::string& path) {
+        (void)path;
+        return folder.Unlink(name);
+    }
+    virtual int Trash(const FolderHandle& folder, const std::string& name,
+                      const std::string& path) {
+        return MoveToTrash(folder, name, path).error;
+    }
 };
 
-class SystemRemovalOps : public RemovalOps {
-public:
-    bool Lstat(const std::string& path, EntryKind& kind, FileStamp& stamp) override;
-    int Unlink(const std::string& path) override;
-};
-
-// One instance serves every caller: the system's calls hold no state.
 RemovalOps& SystemRemoval();
 
+// A file reached for removal: its folder held open, and what stood under its name then.
+class ReachedFile {
+public:
+    // Checks the path, the kind, the write permission and, when given, the recorded stamp.
+    ReachedFile(const std::string& path, const FileStamp* recorded, RemovalOps& ops);
+
+    bool Ok() const { return ok_; }                   // reached, and every check passed
+    bool Readable() const { return readable_; }       // reached, regular and unchanged
+    RemovalResult Result() const { return result_; }  // why not, when not Ok()
+    int Error() const { return error_; }
+    const struct stat& Stat() const { return st_; }
+    const std::string& Path() const { return path_; }
+
+    // Opens a Readable() file; false when what opens is not the file that was checked.
+    bool OpenForReading(UniqueFd& fd);
+    // Looks once more on the held folder, then deletes or trashes.
+    RemovalResult Act(RemovalAct act);
+
+private:
+    RemovalResult Fail(RemovalResult result, int error = 0);
+    bool StillTheSame(const struct stat& now) const;
+
+    std::string path_;
+    RemovalOps& ops_;
+    ParentFolder parent_;
+    struct stat st_ = {};
+    bool ok_ = false;
+    bool readable_ = false;
+    RemovalResult result_ = RemovalResult::Failed;
+    int error_ = 0;
+};
+
+// Removes one file the scan recorded, only while it is still that file.
 RemovalResult RemoveRecordedFile(const std::string& path, const FileStamp& recorded,
                                  RemovalOps& ops, RemovalAct act = RemovalAct::Delete);
 

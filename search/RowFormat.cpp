@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 namespace vz {
 
@@ -42,20 +43,107 @@ std::string IsoLocalTime(std::int64_t unixSeconds) {
     return text + UtcOffsetText(local.tm_gmtoff);
 }
 
+constexpr std::size_t TabSeparatedFields = 7;
+
+std::vector<std::string_view> SplitAtTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+std::optional<bool> Flag(std::string_view field) {
+    if (field == "0") return false;
+    if (field == "1") return true;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string EscapeListField(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::optional<std::string> UnescapeListField(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '\\') {
+            plain += text[k];
+            continue;
+        }
+        if (++k == text.size()) return std::nullopt;
+        switch (text[k]) {
+            case '\\':
+                plain += '\\';
+                break;
+            case 't':
+                plain += '\t';
+                break;
+            case 'n':
+                plain += '\n';
+                break;
+            case 'r':
+                plain += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return plain;
+}
 
 std::string TabSeparatedLine(const ResultRow& row) {
     std::string line;
     line += row.ImageIndex == 0 ? '0' : '1';
     line += '\t';
     line += row.Checked ? '1' : '0';
-    for (const std::string* field :
-         {&row.CrcText, &row.SizeText, &row.DateText, &row.FolderName, &row.FileName}) {
+    for (const std::string* field : {&row.CrcText, &row.SizeText, &row.DateText}) {
         line += '\t';
         line += *field;
     }
+    line += '\t' + EscapeListField(row.FolderName);
+    line += '\t' + EscapeListField(row.FileName);
     line += '\n';
     return line;
+}
+
+std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    const std::vector<std::string_view> fields = SplitAtTabs(line);
+    if (fields.size() != TabSeparatedFields) return std::nullopt;
+    const std::optional<bool> shade = Flag(fields[0]);
+    const std::optional<bool> checked = Flag(fields[1]);
+    std::optional<std::string> folder = UnescapeListField(fields[5]);
+    std::optional<std::string> name = UnescapeListField(fields[6]);
+    if (!shade || !checked || !folder || !name) return std::nullopt;
+    if (folder->empty() || folder->front() != '/' || folder->back() != '/') return std::nullopt;
+    if (name->empty() || name->find('/') != std::string::npos) return std::nullopt;
+    if (*name == "." || *name == "..") return std::nullopt;
+    return ListedRow{*shade ? 1 : 0, *checked, *folder + *name};
 }
 
 std::string CsvHeaderLine() {

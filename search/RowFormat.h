@@ -1,6 +1,8 @@
 #pragma once
 // The text forms of a result row, one line each, for the tool's output and saved lists.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "search/ListDuplicates.h"
 
@@ -14,8 +16,22 @@ enum class RowFormat {
     Csv,
 };
 
-// Each ends with its line break; names are written as the raw bytes the file system holds.
+// Each ends with its line break. In the tab-separated line the folder and the name are escaped
+// (EscapeListField), so a name cannot break a line or shift a column; other bytes stay raw.
 std::string TabSeparatedLine(const ResultRow& row);
+
+// Backslash, TAB, newline and carriage return as \\, \t, \n and \r.
+std::string EscapeListField(std::string_view text);
+std::optional<std::string> UnescapeListField(std::string_view text);  // none: a bad escape
+
+// A tab-separated line read back, as vevizodav-remove takes it (the user may have edited the
+// checked column). None when the line is not such a row or its path is not absolute.
+struct ListedRow {
+    int shade = 0;
+    bool checked = false;
+    std::string path;
+};
+std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
 std::string CsvHeaderLine();
 std::string CsvLine(const ResultRow& row, int groupNumber);
 

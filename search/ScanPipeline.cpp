@@ -12,8 +12,10 @@ void ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& 
 void ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists) {
     FolderWalker walker(settings_, lists, walk_);
     for (const std::string& folder : folders) {
-        if (FolderExists(folder)) {
-            walker.ScanFolder(folder);
+        // Walked, shown and later removed from under the one path that reaches it without a
+        // link: removal refuses any path that goes through one.
+        if (const std::optional<std::string> real = RealFolderPath(folder)) {
+            walker.ScanFolder(*real);
         } else {
             walk_.FolderMissing(folder);
         }

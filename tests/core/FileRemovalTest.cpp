@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChecksumFixture.h"
+#include "RefusingOps.h"
 #include "platform/FileIo.h"
 #include "platform/FileRemoval.h"
 
@@ -19,21 +20,7 @@ namespace {
 
 using test::RandomBytes;
 
-// The system's calls, except that the removal of one path is refused.
-class RefusingOps : public SystemRemovalOps {
-public:
-    explicit RefusingOps(std::string refused) : refused_(std::move(refused)) {}
-    int Unlink(const std::string& path) override {
-        asked.push_back(path);
-        if (path != refused_) return SystemRemovalOps::Unlink(path);
-        errno = EACCES;
-        return -1;
-    }
-    std::vector<std::string> asked;
-
-private:
-    std::string refused_;
-};
+using test::RefusingOps;
 
 class FileRemovalTest : public test::ScratchFolderTest {
 protected:
@@ -69,7 +56,7 @@ TEST_F(FileRemovalTest, RemovesOnlyTheUnchangedRecordedFile) {
     const FileStamp touched = StampOf(path);
     EXPECT_EQ(Remove(path, touched), RemovalResult::Removed);
     EXPECT_FALSE(Exists("file"));
-    EXPECT_EQ(Remove(path, touched), RemovalResult::Failed);
+    EXPECT_EQ(Remove(path, touched), RemovalResult::Gone);
 }
 
 TEST_F(FileRemovalTest, LeavesFoldersLinksAndFifosAlone) {
@@ -83,6 +70,32 @@ TEST_F(FileRemovalTest, LeavesFoldersLinksAndFifosAlone) {
         EXPECT_TRUE(Exists(name)) << name;
     }
     EXPECT_TRUE(Exists("target"));
+}
+
+TEST_F(FileRemovalTest, ARewriteWithTheOldMtimePutBackIsNoticed) {
+    const std::string path = WriteFile("file", RandomBytes(64, 6));
+    const FileStamp recorded = StampOf(path);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ::usleep(20000);  // the ctime must be able to move on
+    WriteFile("file", RandomBytes(64, 7));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(Remove(path, recorded), RemovalResult::Changed);
+    EXPECT_TRUE(Exists("file"));
+}
+
+TEST_F(FileRemovalTest, ReadOnlyFilesAndPathsThroughLinksStay) {
+    const std::string readOnly = WriteFile("read-only", RandomBytes(5, 8));
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(Remove(readOnly, StampOf(readOnly)), RemovalResult::ReadOnly);
+
+    ASSERT_EQ(::mkdir(Path("real").c_str(), 0700), 0);
+    const std::string inReal = WriteFile("real/file", RandomBytes(5, 9));
+    ASSERT_EQ(::symlink(Path("real").c_str(), Path("alias").c_str()), 0);
+    EXPECT_EQ(Remove(Path("alias/file"), StampOf(inReal)), RemovalResult::Unreachable);
+    EXPECT_TRUE(Exists("read-only"));
+    EXPECT_TRUE(Exists("real/file"));
 }
 
 TEST_F(FileRemovalTest, ARefusedRemovalIsReportedAndTheFileKept) {

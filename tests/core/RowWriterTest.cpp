@@ -61,6 +61,35 @@ TEST(RowFormat, TabSeparatedLineKeepsTheToolsLayout) {
               "1\t1\t907060870\t1.50 KB\t06/15/2021 13:45:30\t/data/\t\xff,\"raw\"\n");
 }
 
+TEST(RowFormat, EscapedNamesComeBackWholeAndCannotForgeARow) {
+    const std::string names[] = {"tab\there",    "new\nline",     "back\\slash", "cr\r",
+                                 "caf\xe9 \xff", "\\t not a tab", "ends\\"};
+    for (const std::string& name : names) {
+        const ResultRow row = Row("/x/\tfolder\n/", name, "7", true);
+        const std::string line = TabSeparatedLine(row);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << name;
+        const std::optional<ListedRow> back = ParseTabSeparatedLine(line);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->path, "/x/\tfolder\n/" + name);
+        EXPECT_TRUE(back->checked);
+    }
+}
+
+TEST(RowFormat, LinesThatAreNotRowsAreRefused) {
+    const char* lines[] = {
+        "",
+        "0\t1\t7\t1 KB\tdate\t/x/\n",               // a field short
+        "2\t1\t7\t1 KB\tdate\t/x/\tname\n",         // shade not 0 or 1
+        "0\tyes\t7\t1 KB\tdate\t/x/\tname\n",       // checked not 0 or 1
+        "0\t1\t7\t1 KB\tdate\trelative/\tname\n",   // folder not absolute
+        "0\t1\t7\t1 KB\tdate\t/x/\ta/b\n",          // name with a slash
+        "0\t1\t7\t1 KB\tdate\t/x/\t..\n",           // name that is no file
+        "0\t1\t7\t1 KB\tdate\t/x/\tbad\\q\n",       // unknown escape
+        "0\t1\t7\t1 KB\tdate\t/x/\tname\textra\n",  // a field too many
+    };
+    for (const char* line : lines) EXPECT_FALSE(ParseTabSeparatedLine(line)) << line;
+}
+
 TEST(RowFormat, CsvQuotesOnlyFieldsThatNeedIt) {
     const ZoneScope zone("UTC");
     const struct {

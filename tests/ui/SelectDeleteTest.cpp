@@ -17,6 +17,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/RefusingOps.h"
 #include "platform/FileRemoval.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
@@ -28,20 +29,6 @@ namespace {
 
 const QString kConfirmation = QStringLiteral("Do you sure to remove these selected files?");
 const QString kNothingChecked = QStringLiteral("Please select some clone files to remove.");
-
-// The system's calls, except that the removal of one path is refused.
-class RefusingOps : public SystemRemovalOps {
-public:
-    explicit RefusingOps(std::string refused) : refused_(std::move(refused)) {}
-    int Unlink(const std::string& path) override {
-        if (path != refused_) return SystemRemovalOps::Unlink(path);
-        errno = EACCES;
-        return -1;
-    }
-
-private:
-    std::string refused_;
-};
 
 auto Fields(const ScanSettings& s) {
     return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,

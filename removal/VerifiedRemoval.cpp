@@ -1,0 +1,124 @@
+#include "removal/VerifiedRemoval.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/FdIo.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::size_t CompareBlock = 256 * 1024;
+
+// Reads both to the end; equal only when every byte and the length agree.
+bool SameBytes(int a, int b) {
+    const auto bufferA = std::make_unique<unsigned char[]>(CompareBlock);
+    const auto bufferB = std::make_unique<unsigned char[]>(CompareBlock);
+    std::int64_t offset = 0;
+    for (;;) {
+        const std::ptrdiff_t n = ReadSomeAt(a, bufferA.get(), CompareBlock, offset);
+        if (n < 0) return false;
+        std::ptrdiff_t got = 0;
+        while (got < n) {
+            const std::ptrdiff_t m =
+                ReadSomeAt(b, bufferB.get() + got, static_cast<std::size_t>(n - got), offset + got);
+            if (m <= 0) return false;
+            got += m;
+        }
+        if (n == 0) {  // a's end: b must end here too
+            unsigned char extra;
+            return ReadSomeAt(b, &extra, 1, offset) == 0;
+        }
+        if (std::memcmp(bufferA.get(), bufferB.get(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        offset += n;
+    }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+MemberResult Kept(const std::string& reason) {
+    return {RemovalOutcome::Kept, reason};
+}
+
+// The unchecked copies, each reached and unchanged; the group stays whole when one is not.
+class KeptCopies {
+public:
+    KeptCopies(const std::vector<GroupMember>& group, RemovalOps& ops) {
+        for (const GroupMember& member : group) {
+            if (member.checked) continue;
+            const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
+            auto copy = std::make_unique<ReachedFile>(member.path, recorded, ops);
+            // A copy the owner made read-only is kept all the more.
+            if (!copy->Readable() && problem_.empty())
+                problem_ = "the unchecked copy " + member.path +
+                           " cannot be relied on: " + RemovalReason(copy->Result(), copy->Error());
+            copies_.push_back(std::move(copy));
+        }
+    }
+
+    bool Any() const { return !copies_.empty(); }
+    const std::string& Problem() const { return problem_; }
+
+    // Empty when the first kept copy holds the same bytes as `checked`, opened as `fd`.
+    std::string CompareWith(int fd, const struct stat& checked) {
+        ReachedFile& copy = *copies_.front();
+        if (SameFile(copy.Stat(), checked)) return "the unchecked copy is this very file";
+        if (copy.Stat().st_size != checked.st_size)
+            return "the unchecked copy " + copy.Path() + " now differs from it";
+        UniqueFd copyFd;
+        if (!copy.OpenForReading(copyFd))
+            return "the unchecked copy " + copy.Path() +
+                   " cannot be read: " + RemovalReason(copy.Result(), copy.Error());
+        if (!SameBytes(fd, copyFd.Get()))
+            return "the unchecked copy " + copy.Path() + " now differs from it";
+        return "";
+    }
+
+private:
+    std::vector<std::unique_ptr<ReachedFile>> copies_;
+    std::string problem_;
+};
+
+MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const RemovalRequest& request,
+                       RemovalOps& ops) {
+    const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
+    ReachedFile file(member.path, recorded, ops);
+    if (!file.Ok()) return Kept(RemovalReason(file.Result(), file.Error()));
+    if (kept != nullptr) {
+        UniqueFd fd;
+        if (!file.OpenForReading(fd)) return Kept(RemovalReason(file.Result(), file.Error()));
+        const std::string difference = kept->CompareWith(fd.Get(), file.Stat());
+        if (!difference.empty()) return Kept(difference);
+    }
+    if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
+    const RemovalResult result = file.Act(request.act);
+    if (result != RemovalResult::Removed) return Kept(RemovalReason(result, file.Error()));
+    return {RemovalOutcome::Removed, ""};
+}
+
+}  // namespace
+
+std::vector<MemberResult> RemoveCheckedCopies(const std::vector<GroupMember>& group,
+                                              const RemovalRequest& request, RemovalOps& ops) {
+    std::vector<MemberResult> results(group.size());
+    KeptCopies kept(group, ops);
+    const bool everyCopyChecked = !kept.Any();
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (!group[k].checked) continue;
+        if (everyCopyChecked && !request.allowEveryCopy) {
+            results[k] = Kept("every copy of its group is checked");
+        } else if (!kept.Problem().empty()) {
+            results[k] = Kept(kept.Problem());
+        } else {
+            results[k] = RemoveOne(group[k], everyCopyChecked ? nullptr : &kept, request, ops);
+        }
+    }
+    return results;
+}
+
+}  // namespace vz

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RefusingOps.h"
+#include "TempTree.h"
+#include "platform/FileIo.h"
+#include "removal/VerifiedRemoval.h"
+
+namespace vz {
+namespace {
+
+using test::Exists;
+using test::TempTree;
+
+FileStamp StampOf(const std::string& path) {
+    ReadOnlyFile file;
+    EXPECT_TRUE(file.Open(path));
+    return file.Stamp();
+}
+
+class VerifiedRemovalTest : public ::testing::Test {
+protected:
+    VerifiedRemovalTest() {
+        tree.Folder("a");
+        tree.Folder("b");
+        tree.File("a/keep", "same content");
+        tree.File("b/copy", "same content");
+    }
+
+    // "a/keep" unchecked, "b/copy" checked, each with its stamp of now when `recorded`.
+    std::vector<GroupMember> Pair(bool recorded = true) {
+        std::vector<GroupMember> group{{tree.Path("a/keep"), false, std::nullopt},
+                                       {tree.Path("b/copy"), true, std::nullopt}};
+        if (recorded)
+            for (GroupMember& m : group) m.recorded = StampOf(m.path);
+        return group;
+    }
+
+    MemberResult RemoveCopy(const std::vector<GroupMember>& group, RemovalRequest request = {}) {
+        return RemoveCheckedCopies(group, request, SystemRemoval()).at(1);
+    }
+
+    TempTree tree;
+};
+
+TEST_F(VerifiedRemovalTest, ACheckedCopyGoesWhenItsKeptCopyIsStillTheSame) {
+    const std::vector<MemberResult> results =
+        RemoveCheckedCopies(Pair(), RemovalRequest{}, SystemRemoval());
+    EXPECT_EQ(results[0].outcome, RemovalOutcome::NotChecked);
+    EXPECT_EQ(results[1].outcome, RemovalOutcome::Removed);
+    EXPECT_TRUE(Exists(tree.Path("a/keep")));
+    EXPECT_FALSE(Exists(tree.Path("b/copy")));
+}
+
+TEST_F(VerifiedRemovalTest, TheGroupStaysWhenItsKeptCopyChangedAfterTheScan) {
+    struct Case {
+        const char* what;
+        void (*change)(const TempTree&);
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"kept copy deleted", [](const TempTree& t) { std::remove(t.Path("a/keep").c_str()); },
+         true},
+        {"kept copy rewritten, unrecorded",
+         [](const TempTree& t) { t.File("a/keep", "SAME CONTENT"); }, false},
+        {"kept copy rewritten, recorded",
+         [](const TempTree& t) { t.File("a/keep", "SAME CONTENT"); }, true},
+        {"checked copy rewritten, unrecorded",
+         [](const TempTree& t) { t.File("b/copy", "other bytes!"); }, false},
+        {"kept copy now a link to the checked one",
+         [](const TempTree& t) {
+             std::remove(t.Path("a/keep").c_str());
+             t.Symlink(t.Path("b/copy"), "a/keep");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        tree.File("a/keep", "same content");
+        tree.File("b/copy", "same content");
+        const std::vector<GroupMember> group = Pair(c.recorded);
+        c.change(tree);
+        const MemberResult result = RemoveCopy(group);
+        EXPECT_EQ(result.outcome, RemovalOutcome::Kept) << c.what;
+        EXPECT_FALSE(result.reason.empty()) << c.what;
+        EXPECT_TRUE(Exists(tree.Path("b/copy"))) << c.what;
+    }
+}
+
+TEST_F(VerifiedRemovalTest, ACheckedCopyReplacedWithTheSameSizeAndMtimeStays) {
+    const std::vector<GroupMember> group = Pair();
+    struct stat before;
+    ASSERT_EQ(::stat(tree.Path("b/copy").c_str(), &before), 0);
+    std::remove(tree.Path("b/copy").c_str());
+    tree.File("b/copy", "same content");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("b/copy").c_str(), times, 0), 0);
+    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+    EXPECT_TRUE(Exists(tree.Path("b/copy")));
+}
+
+TEST_F(VerifiedRemovalTest, ReadOnlyAndEveryCopyCheckedStayUnlessTheUserAsked) {
+    std::vector<GroupMember> group = Pair();
+    ASSERT_EQ(::chmod(tree.Path("b/copy").c_str(), 0444), 0);
+    group[1].recorded = StampOf(group[1].path);
+    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+    ASSERT_EQ(::chmod(tree.Path("b/copy").c_str(), 0644), 0);
+
+    group = Pair();
+    group[0].checked = true;
+    std::vector<MemberResult> results = RemoveCheckedCopies(group, {}, SystemRemoval());
+    EXPECT_EQ(results[0].outcome, RemovalOutcome::Kept);
+    EXPECT_EQ(results[1].outcome, RemovalOutcome::Kept);
+    RemovalRequest explicitChoice;
+    explicitChoice.allowEveryCopy = true;
+    results = RemoveCheckedCopies(group, explicitChoice, SystemRemoval());
+    EXPECT_EQ(results[0].outcome, RemovalOutcome::Removed);
+    EXPECT_EQ(results[1].outcome, RemovalOutcome::Removed);
+}
+
+TEST_F(VerifiedRemovalTest, APathThroughALinkIsRefusedAndADryRunRemovesNothing) {
+    tree.Symlink(tree.Path("b"), "alias");
+    std::vector<GroupMember> group = Pair();
+    group[1].path = tree.Path("alias/copy");
+    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+
+    RemovalRequest dryRun;
+    dryRun.dryRun = true;
+    EXPECT_EQ(RemoveCopy(Pair(), dryRun).outcome, RemovalOutcome::WouldRemove);
+    EXPECT_TRUE(Exists(tree.Path("b/copy")));
+}
+
+// The folder is swapped for a link to another tree after it was reached: the act still lands
+// in the folder that was checked, never in the other tree.
+class SwappingOps : public RemovalOps {
+public:
+    SwappingOps(const TempTree& tree) : tree_(tree) {}
+    ParentFolder OpenParent(const std::string& path) override {
+        ParentFolder parent = RemovalOps::OpenParent(path);
+        if (path == tree_.Path("b/copy")) {
+            std::rename(tree_.Path("b").c_str(), tree_.Path("moved").c_str());
+            tree_.Symlink(tree_.Path("victim"), "b");
+        }
+        return parent;
+    }
+
+private:
+    const TempTree& tree_;
+};
+
+TEST_F(VerifiedRemovalTest, AFolderSwappedForALinkCannotRedirectTheRemoval) {
+    tree.Folder("victim");
+    tree.File("victim/copy", "same content");
+    SwappingOps swapping(tree);
+    const std::vector<GroupMember> group = Pair();
+    EXPECT_EQ(RemoveCheckedCopies(group, {}, swapping).at(1).outcome, RemovalOutcome::Removed);
+    EXPECT_TRUE(Exists(tree.Path("victim/copy")));
+    EXPECT_FALSE(Exists(tree.Path("moved/copy")));
+}
+
+TEST_F(VerifiedRemovalTest, AFailureOfTheActKeepsTheFileWithTheSystemsReason) {
+    test::RefusingOps refusing(tree.Path("b/copy"));
+    const MemberResult result = RemoveCheckedCopies(Pair(), {}, refusing).at(1);
+    EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+    EXPECT_NE(result.reason.find("ermission"), std::string::npos) << result.reason;
+    EXPECT_TRUE(Exists(tree.Path("b/copy")));
+}
+
+TEST_F(VerifiedRemovalTest, MoveToTrashPutsTheCopyInTheTrash) {
+    const std::optional<std::string> oldDataHome =
+        std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
+                                     : std::nullopt;
+    tree.Folder("data");
+    ::setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+    RemovalRequest trash;
+    trash.act = RemovalAct::Trash;
+    const MemberResult result = RemoveCopy(Pair(), trash);
+    if (oldDataHome) {
+        ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << result.reason;
+    EXPECT_FALSE(Exists(tree.Path("b/copy")));
+    EXPECT_EQ(test::ReadText(tree.Path("data/Trash/files/copy")), "same content");
+    EXPECT_TRUE(Exists(tree.Path("data/Trash/info/copy.trashinfo")));
+}
+
+}  // namespace
+}  // namespace vz
