@@ -25,7 +25,10 @@ constexpr int ExitOutputFailed = 1;
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME] FOLDER...\n"
-    "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n";
+    "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
+    "Prints one line per result row, fields separated by TAB: shade, checked, checksum, size,\n"
+    "date, folder, name. In the folder and name a backslash, TAB, newline and carriage return\n"
+    "are written as \\\\, \\t, \\n and \\r; vevizodav-remove reads the lines back.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;

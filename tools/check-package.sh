@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$(cd "${1:?usage: tools/check-package.sh BUILD_DIR}" && pwd)
 app_id=com.example.vevizodav
-tools=(vevizodav vevizodav-scan)
+tools=(vevizodav vevizodav-scan vevizodav-remove)
 
 expected=(usr/share/applications/$app_id.desktop
           usr/share/metainfo/$app_id.metainfo.xml

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -10,61 +7,17 @@
 #include <vector>
 
 #include "core/TempTree.h"
-
-extern char** environ;
+#include "core/ToolRun.h"
 
 namespace vz {
 namespace {
 
 using test::LocalInstant;
 using test::TempTree;
+using test::ToolRun;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadWhole(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
-    return text;
-}
-
-// Runs the tool in the C locale, so its texts do not depend on the machine's settings.
 ToolRun RunTool(const std::vector<std::string>& args) {
-    std::vector<std::string> env{"LC_ALL=C"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).compare(0, 3, "LC_") != 0) env.emplace_back(*e);
-    }
-    std::vector<char*> envp, argv{const_cast<char*>(VZ_SCAN_TOOL)};
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopies(args);
-    for (std::string& a : argCopies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
-    pid_t pid = 0;
-    ToolRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadWhole(out);
-    run.err = ReadWhole(err);
-    return run;
+    return test::RunProgram(VZ_SCAN_TOOL, args);
 }
 
 std::vector<std::vector<std::string>> FieldsOfLines(const std::string& text) {

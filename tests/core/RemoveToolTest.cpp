@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+#include "core/ToolRun.h"
+
+namespace vz {
+namespace {
+
+using test::Exists;
+using test::TempTree;
+using test::ToolRun;
+
+ToolRun Scan(const std::string& folder) {
+    return test::RunProgram(VZ_SCAN_TOOL, {folder});
+}
+
+ToolRun Remove(const std::vector<std::string>& args) {
+    return test::RunProgram(VZ_REMOVE_TOOL, args);
+}
+
+class RemoveToolTest : public ::testing::Test {
+protected:
+    // Two groups: names with a TAB, a newline and a backslash, and a name that is not UTF-8.
+    RemoveToolTest() {
+        tree.Folder("a");
+        tree.Folder("b");
+        tree.File("a/tab\there", "first content");
+        tree.File("b/new\nline\\x", "first content");
+        tree.File("a/caf\xe9", "second content");
+        tree.File("b/caf\xe9", "second content");
+        list = tree.Path("list");
+    }
+
+    std::string ScannedList() {
+        const ToolRun scan = Scan(tree.Root());
+        EXPECT_EQ(scan.exitCode, 0) << scan.err;
+        return scan.out;
+    }
+
+    TempTree tree;
+    std::string list;
+};
+
+TEST_F(RemoveToolTest, RemovesTheCheckedCopiesOfAScannedListAndKeepsTheOthers) {
+    test::WriteText(list, ScannedList());
+    const ToolRun dry = Remove({"--dry-run", list});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out.find("would remove\t"), 0u) << dry.out;
+
+    const ToolRun run = Remove({list});
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    int present = 0;
+    for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
+        present += Exists(tree.Path(name)) ? 1 : 0;
+    EXPECT_EQ(present, 2);
+    EXPECT_NE(run.out.find("removed\t"), std::string::npos);
+    EXPECT_TRUE(Exists(tree.Path("a/tab\there")) || Exists(tree.Path("b/new\nline\\x")));
+    EXPECT_TRUE(Exists(tree.Path("a/caf\xe9")) || Exists(tree.Path("b/caf\xe9")));
+}
+
+TEST_F(RemoveToolTest, AGroupWithEveryRowCheckedOrAChangedKeptCopyStays) {
+    std::string rows = ScannedList();
+    for (std::size_t tab = rows.find("\t0\t"); tab != std::string::npos; tab = rows.find("\t0\t"))
+        rows.replace(tab, 3, "\t1\t");  // every row checked by hand
+    test::WriteText(list, rows);
+    ToolRun run = Remove({list});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("every copy of its group is checked"), std::string::npos) << run.out;
+
+    test::WriteText(list, ScannedList());
+    tree.File("a/tab\there", "first CONTENT");
+    tree.File("b/new\nline\\x", "first CONTENT");  // whichever was kept, it now differs...
+    tree.File("a/tab\there", "first content");     // ...from the other
+    run = Remove({list});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
+    EXPECT_TRUE(Exists(tree.Path("b/new\nline\\x")));
+}
+
+TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {
+    test::WriteText(list, ScannedList() + "0\t1\tnot a row\n");
+    const ToolRun run = Remove({list});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("line 5"), std::string::npos) << run.err;
+    for (const char* bad : {"--force", "--trash --unknown"}) EXPECT_EQ(Remove({bad}).exitCode, 2);
+    EXPECT_EQ(Remove({tree.Path("no such list")}).exitCode, 2);
+    for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
+        EXPECT_TRUE(Exists(tree.Path(name))) << name;
+}
+
+}  // namespace
+}  // namespace vz
