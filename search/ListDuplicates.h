@@ -19,8 +19,9 @@ struct ResultRow {
     std::string GroupKey;
     int ImageIndex = 0;  // group shade, 0 or 1
     bool Checked = false;
-    std::string PathBytes;  // the true path, for deletion
-    FileStamp Stamp;        // what deletion checks again
+    std::string PathBytes;   // the true path, for deletion
+    FileStamp Stamp;         // what deletion checks again
+    std::string KeptReason;  // why the last removal left the file, when it did
 };
 
 class GroupingObserver {

@@ -1,10 +1,13 @@
 // Selecting and deleting duplicates.
 #include <QTableView>
 #include <algorithm>
-#include <exception>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/FileRemoval.h"
+#include "removal/VerifiedRemoval.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
@@ -75,21 +78,41 @@ std::vector<int> CheckedRows(const FilesModel& files) {
     return rows;
 }
 
-// Each file is deleted by the path bytes the scan found, and only while it is still the file
-// the scan read. One that cannot be deleted keeps its row, still checked.
-std::vector<int> DeleteFiles(const FilesModel& files, const std::vector<int>& rows,
-                             RemovalOps& ops) {
-    std::vector<int> deleted;
-    for (int row : rows) {
-        try {
+// The rows of every group that has a checked row, by group.
+std::map<std::string, std::vector<int>> GroupsWithCheckedRows(const FilesModel& files) {
+    std::map<std::string, std::vector<int>> groups;
+    std::set<std::string> checkedKeys;
+    for (int i = 0; i < files.Count(); ++i)
+        if (files.Row(i).Checked) checkedKeys.insert(files.Row(i).GroupKey);
+    for (int i = 0; i < files.Count(); ++i)
+        if (checkedKeys.count(files.Row(i).GroupKey) != 0)
+            groups[files.Row(i).GroupKey].push_back(i);
+    return groups;
+}
+
+// Each checked file goes only while it is the file the scan read and, unless the user checked
+// every copy of its group, while an unchecked copy still holds the same bytes. One that stays
+// keeps its row, still checked, and says why.
+std::vector<int> RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops) {
+    std::vector<int> removed;
+    RemovalRequest request;
+    request.act = act;
+    request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
+    for (const auto& [key, rows] : GroupsWithCheckedRows(files)) {
+        std::vector<GroupMember> group;
+        for (int row : rows) {
             const ResultRow& entry = files.Row(row);
-            if (RemoveRecordedFile(entry.PathBytes, entry.Stamp, ops) == RemovalResult::Removed)
-                deleted.push_back(row);
-        } catch (const std::exception&) {
-            // one failure never stops the others
+            group.push_back(GroupMember{entry.PathBytes, entry.Checked, entry.Stamp});
+        }
+        const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (results[k].outcome == RemovalOutcome::Removed) removed.push_back(rows[k]);
+            if (results[k].outcome == RemovalOutcome::Kept)
+                files.SetKeptReason(rows[k], results[k].reason);
         }
     }
-    return deleted;
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 }  // namespace
@@ -128,7 +151,7 @@ void TCloneForm::RemoveToolButtonClick() {
     if (Dialogs().Confirm(this, question) != ConfirmAnswer::Yes) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const std::vector<int> deleted = DeleteFiles(Files(), checked, *Removal);
+    const std::vector<int> deleted = RemoveCheckedFiles(Files(), RemovalAct::Delete, *Removal);
     const ViewPlace place(*FilesListView, deleted);
     Files().RemoveRows(deleted);
     place.Restore();

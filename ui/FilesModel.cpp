@@ -68,9 +68,17 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
             return row.Checked ? Qt::Checked : Qt::Unchecked;
         case ImageIndexRole:
             return row.ImageIndex;
+        case Qt::ToolTipRole:
+            if (row.KeptReason.empty()) return {};
+            return QStringLiteral("Kept: %1").arg(QString::fromUtf8(row.KeptReason));
         default:
             return {};
     }
+}
+
+void FilesModel::SetKeptReason(int i, const std::string& reason) {
+    rows_.at(static_cast<std::size_t>(i)).KeptReason = reason;
+    emit dataChanged(index(i, 0), index(i, ColumnCount - 1), {Qt::ToolTipRole});
 }
 
 QVariant FilesModel::DisplayText(const ResultRow& row, int column) const {

@@ -25,6 +25,8 @@ public:
     int Count() const { return shown_; }
     const ResultRow& Row(int i) const { return rows_.at(i); }
     void SetChecked(int i, bool checked);
+    // Why a removal left the row's file where it was; shown as the row's tool tip.
+    void SetKeptReason(int i, const std::string& reason);
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);

@@ -205,6 +205,24 @@ TEST_F(SelectDeleteTest, FilesNoLongerAsScannedKeepTheirRowsCheckedAndTheOthersG
     for (const char* gone : {"a/x1", "a/y2", "a/z2"}) EXPECT_FALSE(Exists(tree.Path(gone))) << gone;
 }
 
+TEST_F(SelectDeleteTest, ACheckedCopyWhoseKeptCopyIsGoneStaysAndSaysWhy) {
+    ScanGroups();
+    const int kept = RowOf("y1") < RowOf("y2") ? RowOf("y1") : RowOf("y2");
+    const std::string keptName = form.Files().Row(kept).FileName;
+    const std::string checkedName = keptName == "y1" ? "y2" : "y1";
+    ASSERT_FALSE(form.Files().Row(kept).Checked);
+    ASSERT_EQ(unlink(tree.Path("a/" + keptName).c_str()), 0);  // deleted by another program
+
+    Delete(ConfirmAnswer::Yes);
+    EXPECT_TRUE(Exists(tree.Path("a/" + checkedName)));
+    const int row = RowOf(checkedName);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(form.Files().Row(row).Checked);
+    const QString tip = form.Files().data(form.Files().index(row, 0), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith("Kept: ")) << tip.toStdString();
+    EXPECT_EQ(RowNames().size(), 4u);  // both y rows, and the kept x and z; the rest went
+}
+
 TEST_F(SelectDeleteTest, ANameThatIsNotUtf8IsDeletedAndNotTheFileItIsShownLike) {
     tree.Folder("a");
     const std::string latin1 = "a/caf\xe9", replacement = "a/caf\xef\xbf\xbd";
