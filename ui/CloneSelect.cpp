@@ -90,6 +90,15 @@ std::map<std::string, std::vector<int>> GroupsWithCheckedRows(const FilesModel& 
     return groups;
 }
 
+int GroupsWithEveryRowChecked(const FilesModel& files) {
+    std::set<std::string> keys, keyWithUnchecked;
+    for (int i = 0; i < files.Count(); ++i) {
+        keys.insert(files.Row(i).GroupKey);
+        if (!files.Row(i).Checked) keyWithUnchecked.insert(files.Row(i).GroupKey);
+    }
+    return static_cast<int>(keys.size() - keyWithUnchecked.size());
+}
+
 // Each checked file goes only while it is the file the scan read and, unless the user checked
 // every copy of its group, while an unchecked copy still holds the same bytes. One that stays
 // keeps its row, still checked, and says why.
@@ -140,6 +149,14 @@ void TCloneForm::SmartSelect1Click() {
 }
 
 void TCloneForm::RemoveToolButtonClick() {
+    RemoveCheckedRows(RemovalAct::Delete);
+}
+
+void TCloneForm::MoveToTrash1Click() {
+    RemoveCheckedRows(RemovalAct::Trash);
+}
+
+void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
     const std::vector<int> checked = CheckedRows(Files());
@@ -147,14 +164,37 @@ void TCloneForm::RemoveToolButtonClick() {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to remove."));
         return;
     }
-    const QString question = QStringLiteral("Do you sure to remove these selected files?");
-    if (Dialogs().Confirm(this, question) != ConfirmAnswer::Yes) return;
+    if (!ConfirmRemoval(act, checked)) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const std::vector<int> deleted = RemoveCheckedFiles(Files(), RemovalAct::Delete, *Removal);
+    const std::vector<int> deleted = RemoveCheckedFiles(Files(), act, *Removal);
     const ViewPlace place(*FilesListView, deleted);
     Files().RemoveRows(deleted);
     place.Restore();
+}
+
+// The question, then how much goes; when a group would lose every copy, No is the default.
+bool TCloneForm::ConfirmRemoval(RemovalAct act, const std::vector<int>& checked) {
+    const QString question = act == RemovalAct::Delete
+                                 ? QStringLiteral("Do you sure to remove these selected files?")
+                                 : QStringLiteral("Move the selected files to the trash?");
+    std::int64_t bytes = 0;
+    for (int row : checked) bytes += Files().Row(row).Stamp.size;
+    QString details =
+        QStringLiteral("%1 %2 (%3) will be %4.")
+            .arg(checked.size())
+            .arg(checked.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+            .arg(QString::fromUtf8(FormatFileSize(bytes, format_)))
+            .arg(act == RemovalAct::Delete ? QStringLiteral("deleted permanently")
+                                           : QStringLiteral("moved to the trash"));
+    const int bare = GroupsWithEveryRowChecked(Files());
+    if (bare > 0)
+        details +=
+            QStringLiteral("\n\nEvery copy is checked in %1 %2: no copy of %3 will be left.")
+                .arg(bare)
+                .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
+                .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
+    return Dialogs().Confirm(this, question, details, bare > 0) == ConfirmAnswer::Yes;
 }
 
 }  // namespace vz

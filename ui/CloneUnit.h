@@ -73,6 +73,7 @@ public:
     void UncheckAll1Click();
     void SmartSelect1Click();
     void RemoveToolButtonClick();
+    void MoveToTrash1Click();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,6 +108,8 @@ private:
     void ClearResults();
     void FocusCancelButton();
     void SelectFileRow(int row);
+    void RemoveCheckedRows(RemovalAct act);
+    bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
 
     FilesModel* filesModel_ = nullptr;
     RegionalFormat format_;

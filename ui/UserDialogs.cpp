@@ -22,9 +22,15 @@ public:
     }
 
     ConfirmAnswer Confirm(QWidget* owner, const QString& text) override {
+        return Confirm(owner, text, QString(), false);
+    }
+
+    ConfirmAnswer Confirm(QWidget* owner, const QString& text, const QString& details,
+                          bool defaultNo) override {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setInformativeText(details);
+        box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
             case QMessageBox::Yes:

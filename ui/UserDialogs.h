@@ -17,6 +17,13 @@ public:
     virtual void Information(QWidget* owner, const QString& text) = 0;
     // "Confirm" box: Yes, No, Cancel; Enter answers Yes, Escape Cancel.
     virtual ConfirmAnswer Confirm(QWidget* owner, const QString& text) = 0;
+    // The same box with `details` below the question; `defaultNo` makes No the answer to Enter.
+    virtual ConfirmAnswer Confirm(QWidget* owner, const QString& text, const QString& details,
+                                  bool defaultNo) {
+        (void)details;
+        (void)defaultNo;
+        return Confirm(owner, text);
+    }
     // The application's failure box: error icon, OK.
     virtual void Error(QWidget* owner, const QString& caption, const QString& text) = 0;
     // True only when a real folder was chosen; then folder holds its path.

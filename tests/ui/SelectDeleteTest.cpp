@@ -205,6 +205,23 @@ TEST_F(SelectDeleteTest, FilesNoLongerAsScannedKeepTheirRowsCheckedAndTheOthersG
     for (const char* gone : {"a/x1", "a/y2", "a/z2"}) EXPECT_FALSE(Exists(tree.Path(gone))) << gone;
 }
 
+TEST_F(SelectDeleteTest, TheQuestionSaysHowMuchGoesAndDefaultsToNoWhenNoCopyWouldBeLeft) {
+    ScanGroups();
+    Delete(ConfirmAnswer::No);
+    ASSERT_EQ(dialogs.confirmations.size(), 1u);
+    EXPECT_EQ(dialogs.confirmations[0], kConfirmation);
+    EXPECT_EQ(dialogs.confirmationDetails[0],
+              QStringLiteral("4 files (19 Bytes) will be deleted permanently."));
+    EXPECT_FALSE(dialogs.confirmationDefaultNo[0]);
+
+    Find<QAction>(form, "CheckAll1")->trigger();
+    Delete(ConfirmAnswer::No);
+    EXPECT_TRUE(dialogs.confirmationDetails[1].contains("Every copy is checked in 3 groups"))
+        << dialogs.confirmationDetails[1].toStdString();
+    EXPECT_TRUE(dialogs.confirmationDefaultNo[1]);
+    EXPECT_EQ(form.Files().Count(), 7);
+}
+
 TEST_F(SelectDeleteTest, ACheckedCopyWhoseKeptCopyIsGoneStaysAndSaysWhy) {
     ScanGroups();
     const int kept = RowOf("y1") < RowOf("y2") ? RowOf("y1") : RowOf("y2");

@@ -35,12 +35,20 @@ public:
     std::vector<QString> informations;
     std::vector<std::pair<QString, QString>> errors;  // caption, text
     std::vector<QString> confirmations;
+    std::vector<QString> confirmationDetails;
+    std::vector<bool> confirmationDefaultNo;
     std::deque<ConfirmAnswer> confirmAnswers;  // none left: Cancel
     std::function<int(QDialog&)> showModal;    // none: the dialog is cancelled
 
     void Information(QWidget*, const QString& text) override { informations.push_back(text); }
-    ConfirmAnswer Confirm(QWidget*, const QString& text) override {
+    ConfirmAnswer Confirm(QWidget* owner, const QString& text) override {
+        return Confirm(owner, text, QString(), false);
+    }
+    ConfirmAnswer Confirm(QWidget*, const QString& text, const QString& details,
+                          bool defaultNo) override {
         confirmations.push_back(text);
+        confirmationDetails.push_back(details);
+        confirmationDefaultNo.push_back(defaultNo);
         if (confirmAnswers.empty()) return ConfirmAnswer::Cancel;
         const ConfirmAnswer answer = confirmAnswers.front();
         confirmAnswers.pop_front();

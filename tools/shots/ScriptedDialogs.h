@@ -11,6 +11,7 @@
 class ScriptedDialogs final : public vz::UserDialogs {
 public:
     QStringList folders;
+    using vz::UserDialogs::Confirm;
     void Information(QWidget*, const QString&) override {}
     vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
     void Error(QWidget*, const QString&, const QString& text) override {
