@@ -24,11 +24,15 @@ constexpr int ExitOutputFailed = 1;
 
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
-    "                      [--date-from DATETIME] [--date-to DATETIME] FOLDER...\n"
+    "                      [--date-from DATETIME] [--date-to DATETIME]\n"
+    "                      [--format tsv|csv] FOLDER...\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
-    "Prints one line per result row, fields separated by TAB: shade, checked, checksum, size,\n"
-    "date, folder, name. In the folder and name a backslash, TAB, newline and carriage return\n"
-    "are written as \\\\, \\t, \\n and \\r; vevizodav-remove reads the lines back.\n";
+    "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
+    "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
+    "newline and carriage return are written as \\\\, \\t, \\n and \\r; vevizodav-remove reads\n"
+    "the lines back. csv prints RFC 4180 CSV in UTF-8: group, checked, size in bytes,\n"
+    "modified (ISO 8601), folder, name, exact (0 when a byte that is not UTF-8 was written\n"
+    "as U+FFFD).\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -39,6 +43,7 @@ struct ToolArguments {
     std::vector<std::string> folders;
     bool helpOnly = false;
     bool versionOnly = false;
+    RowFormat format = RowFormat::TabSeparated;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -86,7 +91,11 @@ ToolArguments ParseArguments(int argc, char** argv) {
         }
         if (k + 1 >= argc) throw UsageError(arg + " needs a value");
         const std::string value = argv[++k];
-        if (arg == "--size-min") {
+        if (arg == "--format") {
+            if (value != "tsv" && value != "csv")
+                throw UsageError("--format needs tsv or csv, not '" + value + "'");
+            args.format = value == "csv" ? RowFormat::Csv : RowFormat::TabSeparated;
+        } else if (arg == "--size-min") {
             args.settings.FileSize = true;
             args.settings.SizeMin = ParseKilobytes(arg, value);
         } else if (arg == "--size-max") {
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    RowWriter writer(RowFormat::TabSeparated, stdout);
+    RowWriter writer(args.format, stdout);
     ToolOutput output(writer);
     CandidateLists lists;
     ScanPipeline(args.settings, UserRegionalFormat(), output, output).Run(args.folders, lists);

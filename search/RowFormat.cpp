@@ -45,6 +45,51 @@ std::string IsoLocalTime(std::int64_t unixSeconds) {
 
 constexpr std::size_t TabSeparatedFields = 7;
 
+// Length of the well-formed UTF-8 sequence at text[k], or 0 when it is not one.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t k) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(k);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (k + length > text.size()) return 0;
+    if (byte(k + 1) < low || byte(k + 1) > high) return 0;
+    for (std::size_t i = k + 2; i < k + length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+// Each byte that is not part of well-formed UTF-8 becomes U+FFFD; `exact` turns false then.
+std::string AsUtf8(std::string_view text, bool& exact) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, k);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            exact = false;
+            ++k;
+        } else {
+            out.append(text.substr(k, length));
+            k += length;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string_view> SplitAtTabs(std::string_view line) {
     std::vector<std::string_view> fields;
     for (;;) {
@@ -147,7 +192,7 @@ std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
 }
 
 std::string CsvHeaderLine() {
-    return std::string("group,checked,size,modified,folder,name") + CsvLineBreak;
+    return std::string("group,checked,size,modified,folder,name,exact") + CsvLineBreak;
 }
 
 std::string CsvLine(const ResultRow& row, int groupNumber) {
@@ -155,8 +200,10 @@ std::string CsvLine(const ResultRow& row, int groupNumber) {
     line += row.Checked ? ",1," : ",0,";
     line += std::to_string(row.Stamp.size) + ',';
     line += IsoLocalTime(row.Stamp.mtimeSec) + ',';
-    line += CsvField(row.FolderName) + ',';
-    line += CsvField(row.FileName);
+    bool exact = true;
+    line += CsvField(AsUtf8(row.FolderName, exact)) + ',';
+    line += CsvField(AsUtf8(row.FileName, exact));
+    line += exact ? ",1" : ",0";
     line += CsvLineBreak;
     return line;
 }

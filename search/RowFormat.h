@@ -11,8 +11,9 @@ namespace vz {
 enum class RowFormat {
     // Shade, checked, checksum, size and date as the window shows them, folder, name.
     TabSeparated,
-    // RFC 4180, with a header line: group number, checked, size in bytes, modification time
-    // (ISO 8601 local time with its offset), folder, name.
+    // RFC 4180 in UTF-8, with a header line: group number, checked, size in bytes,
+    // modification time (ISO 8601 local time with its offset), folder, name, and whether
+    // folder and name are exact (1) or had bytes that are not UTF-8, each written as U+FFFD (0).
     Csv,
 };
 

@@ -102,7 +102,24 @@ TEST(RowFormat, CsvQuotesOnlyFieldsThatNeedIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CsvLine(Row("/d,ir/", c.name, "1", true), 3),
-                  "3,1,1500,2021-06-15T13:45:30+00:00,\"/d,ir/\"," + c.field + "\r\n");
+                  "3,1,1500,2021-06-15T13:45:30+00:00,\"/d,ir/\"," + c.field + ",1\r\n");
+    }
+}
+
+TEST(RowFormat, CsvNamesAreUtf8AndSayWhenABytePairWasReplaced) {
+    const ZoneScope zone("UTC");
+    const struct {
+        std::string name, field, exact;
+    } cases[] = {
+        {"caf\xc3\xa9", "caf\xc3\xa9", "1"},
+        {"caf\xe9", "caf\xef\xbf\xbd", "0"},
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "0"},  // a surrogate
+        {"\xf0\x9f\x98\x80 ok", "\xf0\x9f\x98\x80 ok", "1"},
+        {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvLine(Row("/d/", c.name, "1", false), 1),
+                  "1,0,1500,2021-06-15T13:45:30+00:00,/d/," + c.field + "," + c.exact + "\r\n");
     }
 }
 
@@ -119,7 +136,7 @@ TEST(RowFormat, CsvTimeCarriesTheLocalOffset) {
         SCOPED_TRACE(c.zone);
         const ZoneScope zone(c.zone);
         EXPECT_EQ(CsvLine(Row("/d/", "f", "1", false), 1),
-                  std::string("1,0,1500,") + c.time + ",/d/,f\r\n");
+                  std::string("1,0,1500,") + c.time + ",/d/,f,1\r\n");
     }
 }
 
@@ -134,12 +151,12 @@ TEST(RowWriter, CsvNumbersGroupsInTheOrderTheyCome) {
     }
     EXPECT_TRUE(writer.Finish());
     EXPECT_EQ(text,
-              "group,checked,size,modified,folder,name\r\n"
-              "1,0,1500,2021-06-15T13:45:30+00:00,/d/,a\r\n"
-              "1,1,1500,2021-06-15T13:45:30+00:00,/d/,b\r\n"
-              "2,0,1500,2021-06-15T13:45:30+00:00,/d/,c\r\n"
-              "2,1,1500,2021-06-15T13:45:30+00:00,/d/,d\r\n"
-              "3,0,1500,2021-06-15T13:45:30+00:00,/d/,e\r\n");
+              "group,checked,size,modified,folder,name,exact\r\n"
+              "1,0,1500,2021-06-15T13:45:30+00:00,/d/,a,1\r\n"
+              "1,1,1500,2021-06-15T13:45:30+00:00,/d/,b,1\r\n"
+              "2,0,1500,2021-06-15T13:45:30+00:00,/d/,c,1\r\n"
+              "2,1,1500,2021-06-15T13:45:30+00:00,/d/,d,1\r\n"
+              "3,0,1500,2021-06-15T13:45:30+00:00,/d/,e,1\r\n");
 }
 
 TEST(RowWriter, StreamGetsEveryLineAndReportsAFullDisk) {

@@ -38,6 +38,17 @@ std::set<std::string> NamesPrinted(const ToolRun& run) {
     return names;
 }
 
+TEST(ScanTool, CsvHasAHeaderAndOneRecordPerRow) {
+    TempTree tree;
+    tree.File("a,\"1\"", "same");
+    tree.File("b\nline", "same");
+    const ToolRun run = RunTool({"--format", "csv", tree.Root()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.compare(0, 47, "group,checked,size,modified,folder,name,exact\r\n"), 0);
+    EXPECT_NE(run.out.find(",\"a,\"\"1\"\"\",1\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(",\"b\nline\",1\r\n"), std::string::npos) << run.out;
+}
+
 TEST(ScanTool, BadArgumentsExitWithTwo) {
     TempTree tree;
     const std::string dir = tree.Root();
@@ -53,6 +64,7 @@ TEST(ScanTool, BadArgumentsExitWithTwo) {
         {"--date-from", "2020-1-01", dir},
         {"--date-to", "2020-01-01T24:00:00", dir},
         {"--date-to", "2020-01-01X12:00:00", dir},
+        {"--format", "xml", dir},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
