@@ -124,6 +124,7 @@ void TCloneForm::WalkFolders() {
     FolderWalker walker(Settings, Lists, display);
     const int folderRows = FolderListView->rowCount();
     for (int row = 0; row < folderRows; ++row) walker.ScanFolder(FolderRowPath(row));
+    scanCancelled_ = !ScanRunning();
 }
 
 void TCloneForm::ListDuplicates() {
@@ -147,6 +148,7 @@ void TCloneForm::IdleDisplay() {
     LogPanel->hide();
     Files().Flush();
     scanInProgress_ = false;
+    NoteScanEnded();
 }
 
 void TCloneForm::SetToolButtonsEnabled(bool enabled) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
@@ -13,6 +14,7 @@
 #include "settings/SettingsFile.h"
 #include "ui_CloneUnit.h"
 
+class QLabel;
 class QStyleOptionViewItem;
 class TOptionDlg;
 
@@ -20,6 +22,7 @@ namespace vz {
 
 class FilesModel;
 class ScanDisplay;
+enum class KeepRule;
 
 // Opened by a click on the web link in the status bar.
 inline const QString ProductWebAddress = QStringLiteral("https://vevizodav.example.com/");
@@ -69,6 +72,20 @@ public:
     void SmartSelect1Click();
     void RemoveToolButtonClick();
 
+    // Keep rules: one copy of every group stays unchecked.
+    void KeepOldest1Click();
+    void KeepNewest1Click();
+    void KeepShortestPath1Click();
+    void KeepByFolderOrder1Click();
+
+    // Row actions on the result list.
+    void OpenFile1Click();
+    void OpenContainingFolder1Click();
+    void CopyPath1Click();
+
+    // The status bar's counts of the result list; empty before the first scan and during one.
+    QString CountsText() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -103,12 +120,35 @@ private:
     void WalkFolders();
     void SelectFileRow(int row);
 
+    void ApplyKeepRule(KeepRule rule);
+
+    void SetUpCounts();
+    void ScheduleCountsRefresh();
+    void ShowCounts();
+    void NoteScanEnded();
+
+    void SetUpRowActions();
+    std::vector<int> SelectedFileRows() const;
+    int CurrentFileRow() const;
+    void PrepareRowActions(QAbstractItemView* view);
+
+    std::vector<QAction*> ResultListActions() const;
+    void SetUpKeyboard();
+    void KeepEveryToolButtonVisible();
+    void KeepFocusVisible();
+
     FilesModel* filesModel_ = nullptr;
     RegionalFormat format_;
     // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;
+
+    QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
+    bool countsRefreshPending_ = false;
+    bool scanned_ = false;           // a scan has ended since the window opened
+    bool scanCancelled_ = false;     // the last scan's walk was cancelled
+    bool scanFoundNothing_ = false;  // the last scan listed no row
 };
 
 }  // namespace vz
