@@ -43,7 +43,7 @@ void TCloneForm::ScheduleCountsRefresh() {
 }
 
 QString TCloneForm::CountsText() const {
-    if (!scanned_ || scanInProgress_) return {};
+    if (scanInProgress_ || (!scanned_ && filesModel_->Count() == 0)) return {};
     const FilesModel& files = *filesModel_;
     QString text = QStringLiteral("%1, %2, %3 checked: %4 to free")
                        .arg(Counted(files.GroupCount(), "group", "groups"),
