@@ -79,7 +79,7 @@ int Scan(const QString& folder) {
     QElapsedTimer timer;
     timer.start();
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
                 form.Files().Count(), static_cast<long long>(watch.LongestMs()));
     vz::SetDialogs(nullptr);
@@ -115,14 +115,14 @@ int Group(int records, int repetitions) {
         QElapsedTimer timer;
         timer.start();
         vz::ListDuplicates(lists, kept, format);
-        headless = std::min(headless, timer.nsecsElapsed() / 1e9);
+        headless = std::min(headless, static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
         form.Files().Clear();
         form.Lists = records0;
         LoopWatch watch;
         timer.restart();
         form.ListDuplicates();
-        window = std::min(window, timer.nsecsElapsed() / 1e9);
+        window = std::min(window, static_cast<double>(timer.nsecsElapsed()) / 1e9);
         longestWait = std::max(longestWait, watch.LongestMs());
         if (form.Files().Count() != static_cast<int>(kept.rows.size())) {
             std::fprintf(stderr, "row counts differ\n");
@@ -141,7 +141,7 @@ double MillisecondsOf(const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.nsecsElapsed() / 1e6;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 // The counts follow the marks on the next turn of the event loop; that turn also paints, so

@@ -15,7 +15,7 @@ const QColor kShadedRowColor(211, 248, 203);  // light green
 const QColor kShadedRowTextColor(Qt::black);  // readable on it under dark themes too
 // On a dark base the full green would glare and the theme's light text would vanish on it;
 // a little of it over the base reads as a tint.
-constexpr float kDarkTintShare = 0.2F;
+constexpr float kDarkTintShare = 0.25F;
 
 bool IsDark(const QColor& colour) {
     return colour.lightness() < 128;
