@@ -3,15 +3,20 @@
 //   window_bench group ROWS    groups ROWS result rows into the window's list and headless,
 //                              prints both times and their ratio
 // Both also print the longest time the event loop waited, to show the window stayed live.
+//   window_bench counts ROWS   Check All on ROWS result rows, then one mark by hand: how long
+//                              each takes, and how much of it the status bar's counts take
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +79,7 @@ int Scan(const QString& folder) {
     QElapsedTimer timer;
     timer.start();
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
                 form.Files().Count(), static_cast<long long>(watch.LongestMs()));
     vz::SetDialogs(nullptr);
@@ -110,14 +115,14 @@ int Group(int records, int repetitions) {
         QElapsedTimer timer;
         timer.start();
         vz::ListDuplicates(lists, kept, format);
-        headless = std::min(headless, timer.nsecsElapsed() / 1e9);
+        headless = std::min(headless, static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
         form.Files().Clear();
         form.Lists = records0;
         LoopWatch watch;
         timer.restart();
         form.FindDuplicates({});  // no folders: the grouping stage alone
-        window = std::min(window, timer.nsecsElapsed() / 1e9);
+        window = std::min(window, static_cast<double>(timer.nsecsElapsed()) / 1e9);
         longestWait = std::max(longestWait, watch.LongestMs());
         if (form.Files().Count() != static_cast<int>(kept.rows.size())) {
             std::fprintf(stderr, "row counts differ\n");
@@ -132,6 +137,47 @@ int Group(int records, int repetitions) {
     return 0;
 }
 
+double MillisecondsOf(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The counts follow the marks on the next turn of the event loop; that turn also paints, so
+// the text is refreshed through the form's own call as well, alone.
+int Counts(int records, int repetitions) {
+    vz::TCloneForm form(TempIni());
+    ShowSettled(form);
+    vz::CandidateLists lists = MakeRecords(records);
+    form.Lists = lists;
+    form.FindDuplicates({});
+    form.Files().Flush();
+    auto* checkAll = form.findChild<QAction*>("CheckAll1");
+    auto* uncheckAll = form.findChild<QAction*>("UncheckAll1");
+    auto* counts = form.findChild<QLabel*>("CountsPanel");
+    double marks = 1e9, loopTurn = 1e9, text = 1e9, oneMark = 1e9;
+    for (int run = 0; run < repetitions; ++run) {
+        uncheckAll->trigger();
+        QCoreApplication::processEvents();
+        marks = std::min(marks, MillisecondsOf([&] { checkAll->trigger(); }));
+        loopTurn = std::min(loopTurn, MillisecondsOf([] { QCoreApplication::processEvents(); }));
+        text = std::min(text, MillisecondsOf([&] { counts->setText(form.CountsText()); }));
+        const QModelIndex first = form.Files().index(0, 0);
+        oneMark = std::min(oneMark, MillisecondsOf([&] {
+                               form.Files().setData(first, Qt::Unchecked, Qt::CheckStateRole);
+                               QCoreApplication::processEvents();
+                           }));
+    }
+    std::printf(
+        "counts on %d rows, best of %d: Check All %.1f ms, then the loop turn that shows the "
+        "counts %.1f ms (counts text alone %.3f ms); one mark by hand shown in %.1f ms\n"
+        "  %s\n",
+        form.Files().Count(), repetitions, marks, loopTurn, text, oneMark,
+        qPrintable(counts->text()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +188,10 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[1] == "scan") return Scan(args[2]);
     if (args.size() >= 3 && args[1] == "group")
         return Group(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 3);
-    std::fprintf(stderr, "usage: window_bench scan FOLDER | group ROWS [REPETITIONS]\n");
+    if (args.size() >= 3 && args[1] == "counts")
+        return Counts(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 5);
+    std::fprintf(stderr,
+                 "usage: window_bench scan FOLDER | group ROWS [REPETITIONS] | counts ROWS "
+                 "[REPETITIONS]\n");
     return 2;
 }

@@ -3,7 +3,9 @@
 #  1. a scan of about 100,000 small files through the main window (offscreen) against the same
 #     scan through vevizodav-scan, both with a warm cache; target at most 1.3x;
 #  2. grouping 200,000 result rows into the window's list against the headless grouping;
-#     target at most 2x.
+#     target at most 2x;
+#  3. Check All on those 200,000 rows and the status bar's counts following it; target under
+#     50 ms for the update.
 #
 # usage: bench/window_bench.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  holds vevizodav-scan and bench/window_bench (default build/release)
@@ -47,3 +49,4 @@ awk -v t="$best_tool" -v w="$best_window" -v n="$reps" -v files="$(find "$tree" 
     'BEGIN { printf "scan %d files, best of %d: vevizodav-scan %.3f s, window %.3f s, ratio %.2fx\n",
              files, n, t, w, w / t }'
 "$window" group 200000 "$reps" 2>/dev/null
+"$window" counts 200000 "$reps" 2>/dev/null

@@ -1,11 +1,11 @@
 // Placement and painting of the main window: the busy panel, the status bar panels and the
 // shading of result rows.
-#include <QDesktopServices>
 #include <QResizeEvent>
 #include <QStyleOptionViewItem>
 #include <QUrl>
 
 #include "ui/CloneUnit.h"
+#include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
 
 namespace vz {
@@ -13,6 +13,22 @@ namespace vz {
 namespace {
 const QColor kShadedRowColor(211, 248, 203);  // light green
 const QColor kShadedRowTextColor(Qt::black);  // readable on it under dark themes too
+// On a dark base the full green would glare and the theme's light text would vanish on it;
+// a little of it over the base reads as a tint.
+constexpr float kDarkTintShare = 0.25F;
+
+bool IsDark(const QColor& colour) {
+    return colour.lightness() < 128;
+}
+
+QColor Mixed(const QColor& tint, const QColor& base, float share) {
+    const auto channel = [share](int t, int b) {
+        return static_cast<int>(static_cast<float>(t) * share +
+                                static_cast<float>(b) * (1.0F - share) + 0.5F);
+    };
+    return QColor(channel(tint.red(), base.red()), channel(tint.green(), base.green()),
+                  channel(tint.blue(), base.blue()));
+}
 
 }  // namespace
 
@@ -33,19 +49,27 @@ void TCloneForm::FormResize() {
 void TCloneForm::StatusBarDrawPanel(int panel, const QRect& rect) {
     const int leftOfLastPanel = StatusBar->width() - StatusBar->PanelWidth(1);
     if (StatusBar->PanelWidth(0) != leftOfLastPanel) StatusBar->SetPanelWidth(0, leftOfLastPanel);
-    if (panel == 0) PlaceOnPanel(ProgressBar, rect);
+    if (panel == 0) {
+        PlaceOnPanel(ProgressBar, rect);
+        PlaceOnPanel(CountsPanel, rect);
+    }
     if (panel == 1) PlaceOnPanel(WebPanel, rect);
 }
 
 void TCloneForm::FilesListViewCustomDrawItem(QStyleOptionViewItem& option,
                                              const QModelIndex& index) const {
     if (index.data(FilesModel::ImageIndexRole).toInt() != 1) return;
+    const QColor base = option.palette.color(QPalette::Base);
+    if (IsDark(base)) {
+        option.backgroundBrush = Mixed(kShadedRowColor, base, kDarkTintShare);
+        return;
+    }
     option.backgroundBrush = kShadedRowColor;
     option.palette.setColor(QPalette::Text, kShadedRowTextColor);
 }
 
 void TCloneForm::WebPanelClick() {
-    QDesktopServices::openUrl(QUrl(ProductWebAddress));
+    OpenUrl(QUrl(ProductWebAddress));
 }
 
 }  // namespace vz

@@ -123,6 +123,7 @@ bool TCloneForm::ScanRunning() const {
 void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
     ScanPipeline(Settings, format_, display, display).Run(folders, Lists);
+    scanCancelled_ = !ScanRunning();
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -141,6 +142,7 @@ void TCloneForm::IdleDisplay() {
     LogPanel->hide();
     Files().Flush();
     scanInProgress_ = false;
+    NoteScanEnded();
 }
 
 void TCloneForm::SetToolButtonsEnabled(bool enabled) {

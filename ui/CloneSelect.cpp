@@ -128,12 +128,12 @@ std::vector<int> RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOp
 
 void TCloneForm::CheckAll1Click() {
     ShowPage(TabSheet2);
-    for (int i = 0; i < Files().Count(); ++i) Files().SetChecked(i, true);
+    Files().SetMarks(std::vector<bool>(static_cast<std::size_t>(Files().Count()), true));
 }
 
 void TCloneForm::UncheckAll1Click() {
     ShowPage(TabSheet2);
-    for (int i = 0; i < Files().Count(); ++i) Files().SetChecked(i, false);
+    Files().SetMarks(std::vector<bool>(static_cast<std::size_t>(Files().Count()), false));
 }
 
 // Neighbours only: the first row of each run of one group is kept, the rest are marked.

@@ -48,6 +48,9 @@ void TCloneForm::FormCreate() {
     SetUpStatusBar();
     SetUpLists();
     SetUpBusyPanel();
+    SetUpCounts();
+    SetUpRowActions();
+    SetUpKeyboard();
 }
 
 void TCloneForm::SetUpLists() {
@@ -125,6 +128,13 @@ void TCloneForm::ConnectHandlers() {
     On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
     On(UncheckAll1, &QAction::triggered, &TCloneForm::UncheckAll1Click);
     On(SmartSelect1, &QAction::triggered, &TCloneForm::SmartSelect1Click);
+    On(KeepOldest1, &QAction::triggered, &TCloneForm::KeepOldest1Click);
+    On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
+    On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);
+    On(KeepByFolderOrder1, &QAction::triggered, &TCloneForm::KeepByFolderOrder1Click);
+    On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
+    On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
+    On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
     for (QTableView* list : ListViews())
@@ -141,10 +151,13 @@ void TCloneForm::RunHandler(void (TCloneForm::*handler)()) {
     } catch (...) {
         ShowCurrentException();
     }
+    ShowCounts();
+    KeepFocusVisible();
     if (closeRequested_ && !scanInProgress_) close();
 }
 
 void TCloneForm::ShowPopupMenu(QAbstractItemView* view, const QPoint& position) {
+    PrepareRowActions(view);
     PopupMenu->popup(view->viewport()->mapToGlobal(position));
 }
 

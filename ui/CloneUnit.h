@@ -16,6 +16,7 @@
 #include "settings/SettingsLocation.h"
 #include "ui_CloneUnit.h"
 
+class QLabel;
 class QStyleOptionViewItem;
 class TOptionDlg;
 
@@ -23,6 +24,7 @@ namespace vz {
 
 class FilesModel;
 class ScanDisplay;
+enum class KeepRule;
 
 // Opened by a click on the web link in the status bar.
 inline const QString ProductWebAddress = QStringLiteral("https://vevizodav.example.com/");
@@ -75,6 +77,20 @@ public:
     void RemoveToolButtonClick();
     void MoveToTrash1Click();
 
+    // Keep rules: one copy of every group stays unchecked.
+    void KeepOldest1Click();
+    void KeepNewest1Click();
+    void KeepShortestPath1Click();
+    void KeepByFolderOrder1Click();
+
+    // Row actions on the result list.
+    void OpenFile1Click();
+    void OpenContainingFolder1Click();
+    void CopyPath1Click();
+
+    // The status bar's counts of the result list; empty before the first scan and during one.
+    QString CountsText() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -111,12 +127,35 @@ private:
     void RemoveCheckedRows(RemovalAct act);
     bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
 
+    void ApplyKeepRule(KeepRule rule);
+
+    void SetUpCounts();
+    void ScheduleCountsRefresh();
+    void ShowCounts();
+    void NoteScanEnded();
+
+    void SetUpRowActions();
+    std::vector<int> SelectedFileRows() const;
+    int CurrentFileRow() const;
+    void PrepareRowActions(QAbstractItemView* view);
+
+    std::vector<QAction*> ResultListActions() const;
+    void SetUpKeyboard();
+    void KeepEveryToolButtonVisible();
+    void KeepFocusVisible();
+
     FilesModel* filesModel_ = nullptr;
     RegionalFormat format_;
     // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;
+
+    QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
+    bool countsRefreshPending_ = false;
+    bool scanned_ = false;           // a scan has ended since the window opened
+    bool scanCancelled_ = false;     // the last scan's walk was cancelled
+    bool scanFoundNothing_ = false;  // the last scan listed no row
 };
 
 }  // namespace vz

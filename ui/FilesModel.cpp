@@ -1,11 +1,32 @@
 #include "ui/FilesModel.h"
 
+#include <algorithm>
+
 namespace vz {
 
 FilesModel::FilesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void FilesModel::Append(ResultRow row) {
+    if (rows_.empty() || rows_.back().GroupKey != row.GroupKey) ++groups_;
+    CountMark(row, +1);
     rows_.push_back(std::move(row));
+}
+
+void FilesModel::CountMark(const ResultRow& row, int sign) {
+    if (!row.Checked) return;
+    checkedCount_ += sign;
+    checkedBytes_ += sign * row.Stamp.size;
+}
+
+void FilesModel::RecountTotals() {
+    groups_ = checkedCount_ = 0;
+    checkedBytes_ = 0;
+    const ResultRow* previous = nullptr;
+    for (const ResultRow& row : rows_) {
+        if (!previous || previous->GroupKey != row.GroupKey) ++groups_;
+        CountMark(row, +1);
+        previous = &row;
+    }
 }
 
 void FilesModel::Flush() {
@@ -17,9 +38,25 @@ void FilesModel::Flush() {
 
 void FilesModel::SetChecked(int i, bool checked) {
     if (rows_.at(i).Checked == checked) return;
+    CountMark(rows_[i], -1);
     rows_[i].Checked = checked;
+    CountMark(rows_[i], +1);
     const QModelIndex cell = index(i, FileNameColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void FilesModel::SetMarks(const std::vector<bool>& checked) {
+    const std::size_t count = std::min(checked.size(), rows_.size());
+    if (count == 0) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        CountMark(rows_[i], -1);
+        rows_[i].Checked = checked[i];
+        CountMark(rows_[i], +1);
+    }
+    const int lastShown = std::min(static_cast<int>(count), Count()) - 1;
+    if (lastShown >= 0)
+        emit dataChanged(index(0, FileNameColumn), index(lastShown, FileNameColumn),
+                         {Qt::CheckStateRole});
 }
 
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
@@ -39,6 +76,7 @@ void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     }
     rows_.resize(kept);
     shown_ = shownLeft;
+    RecountTotals();
     endResetModel();
 }
 
@@ -46,6 +84,7 @@ void FilesModel::Clear() {
     beginResetModel();
     rows_.clear();
     shown_ = 0;
+    RecountTotals();
     endResetModel();
 }
 

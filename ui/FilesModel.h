@@ -2,7 +2,9 @@
 // The result rows of FilesListView: what each row shows, its group shade and check mark, and
 // the file's true path and stamp for deletion.
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "search/ListDuplicates.h"
 
@@ -27,10 +29,17 @@ public:
     void SetChecked(int i, bool checked);
     // Why a removal left the row's file where it was; shown as the row's tool tip.
     void SetKeptReason(int i, const std::string& reason);
+    // Sets every row's mark at once and tells the view once, not once per row.
+    void SetMarks(const std::vector<bool>& checked);
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);
     void Clear();
+
+    // Running totals over every row, kept as marks change so the status bar never counts.
+    int GroupCount() const { return groups_; }
+    std::int64_t CheckedBytes() const { return checkedBytes_; }
+    int CheckedCount() const { return checkedCount_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,9 +50,14 @@ public:
 
 private:
     QVariant DisplayText(const ResultRow& row, int column) const;
+    void CountMark(const ResultRow& row, int sign);
+    void RecountTotals();
 
     std::deque<ResultRow> rows_;  // grows without moving the rows it holds
     int shown_ = 0;               // the first rows_, the ones the view knows of
+    int groups_ = 0;              // rows of one group are neighbours
+    int checkedCount_ = 0;
+    std::int64_t checkedBytes_ = 0;
 };
 
 }  // namespace vz

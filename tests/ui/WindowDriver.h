@@ -15,12 +15,17 @@
 
 #include "core/TempTree.h"
 #include "ui/CloneUnit.h"
+#include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
 
 // Failure messages show texts, not bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QUrl& url, std::ostream* out) {
+    *out << url.toString().toStdString();
 }
 
 namespace vz::test {
@@ -71,6 +76,22 @@ public:
     int ShowModal(QDialog& dialog) override {
         return showModal ? showModal(dialog) : QDialog::Rejected;
     }
+};
+
+// What the window asked the desktop to open, instead of launching anything.
+class RecordedUrls {
+public:
+    RecordedUrls() {
+        SetUrlOpener([this](const QUrl& url) {
+            urls.push_back(url);
+            return true;
+        });
+    }
+    ~RecordedUrls() { SetUrlOpener({}); }
+    RecordedUrls(const RecordedUrls&) = delete;
+    RecordedUrls& operator=(const RecordedUrls&) = delete;
+
+    std::vector<QUrl> urls;
 };
 
 // The main window over a fresh folder tree, with no settings file until one is saved.

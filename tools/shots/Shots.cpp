@@ -1,7 +1,9 @@
-// Saves pictures of the main window for a look at it: both pages, the busy panel, the options
-// dialog and its refusal of a Min above Max, the deletion's question and the folder browser.
+// Saves pictures of the main window for a look at it: both pages, the busy panel, the pop-up
+// menu, the options dialog and its refusal of a Min above Max, the deletion's question, the
+// folder browser, a scan that found nothing, the narrowest window and a dark palette.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
-// The folders are added through the folder list and scanned as a user would.
+// The folders are added through the folder list and scanned as a user would; the last one
+// should hold no duplicate on its own.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -104,6 +108,52 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     return saved;
 }
 
+// The colours of a typical dark desktop theme; Qt derives the shades of frames and lines from
+// the button colour.
+QPalette DarkPalette() {
+    QPalette dark(QColor(49, 54, 59));
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    dark.setColor(QPalette::AlternateBase, QColor(42, 46, 50));
+    dark.setColor(QPalette::Text, QColor(239, 240, 241));
+    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    dark.setColor(QPalette::HighlightedText, QColor(252, 252, 252));
+    dark.setColor(QPalette::PlaceholderText, QColor(161, 169, 177));
+    dark.setColor(QPalette::Link, QColor(41, 128, 185));
+    return dark;
+}
+
+void AddAndScan(vz::TCloneForm& form, ScriptedDialogs& dialogs, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        dialogs.folders << QDir(folder).absolutePath();
+        form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    }
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+}
+
+// A scan of the last folder alone, which finds nothing, and the result page at the window's
+// least width and on a dark palette.
+bool SaveVariants(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
+    vz::SetDialogs(&dialogs);
+    bool saved = true;
+    {
+        vz::TCloneForm form(ini);
+        form.show();
+        AddAndScan(form, dialogs, {folders.last()});
+        saved &= Save(form, output, "empty.png");
+    }
+    vz::TCloneForm form(ini);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    form.resize(1, form.height());
+    saved &= Save(form, output, "narrow.png");
+    form.resize(900, form.height());
+    form.setPalette(DarkPalette());
+    form.findChild<QTableView*>("FilesListView")->setFocus();
+    saved &= Save(form, output, "dark.png");
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,11 +193,16 @@ int main(int argc, char** argv) {
     saved &= Save(*form.statusBar(), output, "progress.png");
     progressBar->hide();
 
+    // Opened over a result row, as a right click there does.
+    auto* files = form.findChild<QTableView*>("FilesListView");
+    files->setFocus();
+    files->setCurrentIndex(files->model()->index(1, 0));
+    emit files->customContextMenuRequested(QPoint(200, 40));
     auto* menu = form.findChild<QMenu*>("PopupMenu");
-    menu->popup(form.mapToGlobal(QPoint(200, 200)));
     saved &= Save(*menu, output, "menu.png");
     menu->hide();
 
     saved &= SaveBoxes(form, output);
+    saved &= SaveVariants(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

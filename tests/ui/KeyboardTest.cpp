@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <map>
+#include <set>
+
+#include "tests/ui/WindowDriver.h"
+
+namespace vz::test {
+namespace {
+
+const char* const kToolButtons[] = {"AddFolderToolButton", "RemoveFolderToolButton",
+                                    "ScanToolButton", "OptionsToolButton", "RemoveToolButton"};
+
+// The window shown and active, as keys need it, with one folder holding two pairs.
+class KeyboardTest : public WindowOnTree {
+protected:
+    void SetUp() override {
+        tree.Folder("a");
+        for (const char* name : {"p1", "p2"}) tree.File(std::string("a/") + name, "pair p");
+        for (const char* name : {"q1", "q2"}) tree.File(std::string("a/") + name, "pair q");
+        form.resize(900, 600);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    QTableView* Folders() { return Find<QTableView>(form, "FolderListView"); }
+    QTableView* Files() { return Find<QTableView>(form, "FilesListView"); }
+    QTabWidget* Pages() { return Find<QTabWidget>(form, "PageControl"); }
+
+    void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+
+    // Insert adds the folder, F5 scans it.
+    void ScanByKeys() {
+        dialogs.folderAnswers.push_back(QString::fromStdString(tree.Path("a")));
+        Key(Folders(), Qt::Key_Insert);
+        Key(Folders(), Qt::Key_F5);
+        ASSERT_EQ(form.Files().Count(), 4);
+    }
+
+    int CheckedCount() {
+        int checked = 0;
+        for (int i = 0; i < form.Files().Count(); ++i) checked += form.Files().Row(i).Checked;
+        return checked;
+    }
+};
+
+TEST_F(KeyboardTest, InsertAddsAFolderF5ScansAndDeleteRemovesTheFolderRow) {
+    ScanByKeys();
+    EXPECT_EQ(FolderRows(form), QStringList{QString::fromStdString(tree.Path("a"))});
+    EXPECT_EQ(Pages()->currentIndex(), 1);
+    EXPECT_TRUE(Files()->hasFocus()) << "the focus follows the page, not the hidden busy panel";
+
+    Key(Files(), Qt::Key_Delete);
+    EXPECT_EQ(FolderRows(form).size(), 1) << "Delete on the result list is not Remove Folder";
+    Pages()->setCurrentIndex(0);
+    Folders()->setFocus();
+    Folders()->setCurrentIndex(Folders()->model()->index(0, 0));
+    Key(Folders(), Qt::Key_Delete);
+    EXPECT_TRUE(FolderRows(form).isEmpty());
+}
+
+TEST_F(KeyboardTest, CtrlAInTheFolderListNeitherJumpsPagesNorChecksRows) {
+    ScanByKeys();
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Pages()->setCurrentIndex(0);
+    Folders()->setFocus();
+    Key(Folders(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Pages()->currentIndex(), 0);
+    EXPECT_EQ(CheckedCount(), 0);
+
+    Pages()->setCurrentIndex(1);
+    Files()->setFocus();
+    Key(Files(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(CheckedCount(), 4);
+}
+
+TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
+    ScanByKeys();
+    Files()->setFocus();
+    const std::map<QString, QKeySequence> keys = {
+        {"ScanOptions1", QKeySequence("Ctrl+O")},
+        {"CheckAll1", QKeySequence("Ctrl+A")},
+        {"UncheckAll1", QKeySequence("Ctrl+Shift+A")},
+        {"SmartSelect1", QKeySequence("Ctrl+R")},
+        {"KeepOldest1", QKeySequence("Ctrl+1")},
+        {"KeepNewest1", QKeySequence("Ctrl+2")},
+        {"KeepShortestPath1", QKeySequence("Ctrl+3")},
+        {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
+        {"OpenFile1", QKeySequence(Qt::Key_Return)},
+        {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
+        {"CopyPath1", QKeySequence("Ctrl+C")}};
+    for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
+        if (action->isSeparator()) continue;
+        const auto key = keys.find(action->objectName());
+        ASSERT_NE(key, keys.end()) << action->objectName().toStdString();
+        EXPECT_TRUE(action->shortcuts().contains(key->second))
+            << action->objectName().toStdString();
+    }
+    RecordedUrls opened;
+    for (const auto& [name, key] : keys) {
+        QSignalSpy triggered(Find<QAction>(form, name.toLatin1().constData()), &QAction::triggered);
+        QTest::keySequence(Files(), key);
+        EXPECT_EQ(triggered.count(), 1) << name.toStdString();
+    }
+    EXPECT_EQ(opened.urls.size(), 2u) << "Enter opens the file, Ctrl+Enter its folder";
+}
+
+TEST_F(KeyboardTest, EnterAndDoubleClickOpenTheFileCtrlCCopiesItsPath) {
+    ScanByKeys();
+    RecordedUrls opened;
+    Files()->setFocus();
+    const QModelIndex row1 = form.Files().index(1, FilesModel::FolderNameColumn);
+    Files()->setCurrentIndex(row1);
+    const QString path = QString::fromStdString(form.Files().Row(1).PathBytes);
+    Key(Files(), Qt::Key_Return);
+    Key(Files(), Qt::Key_Enter);
+    // A double click as the system delivers it: a click, then a press that is the second.
+    const QPoint onRow1 = Files()->visualRect(row1).center();
+    QTest::mouseClick(Files()->viewport(), Qt::LeftButton, {}, onRow1);
+    QTest::mouseDClick(Files()->viewport(), Qt::LeftButton, {}, onRow1);
+    EXPECT_EQ(opened.urls, std::vector<QUrl>(3, QUrl::fromLocalFile(path)));
+    Key(Files(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), path);
+}
+
+TEST_F(KeyboardTest, EveryCommandHasAMnemonicUniqueInItsPlace) {
+    std::vector<QString> window;
+    for (const char* name : kToolButtons) window.push_back(Find<QToolButton>(form, name)->text());
+    for (int page = 0; page < Pages()->count(); ++page) window.push_back(Pages()->tabText(page));
+    window.push_back(Find<QAbstractButton>(form, "CancelButton")->text());
+    std::vector<QString> menu;
+    for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions())
+        if (!action->isSeparator()) menu.push_back(action->text());
+    for (const auto& texts : {window, menu}) {
+        std::set<QString> letters;
+        for (const QString& text : texts) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            EXPECT_FALSE(mnemonic.isEmpty()) << text.toStdString();
+            EXPECT_TRUE(letters.insert(mnemonic.toString()).second) << text.toStdString();
+        }
+    }
+    Key(&form, Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(Pages()->currentIndex(), 1);
+    dialogs.folderAnswers.push_back(std::nullopt);
+    Key(&form, Qt::Key_A, Qt::AltModifier);  // the button shows its press, then clicks
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.browsedFrom.size() == 1; }))
+        << "Alt+A is Add Folder";
+}
+
+TEST_F(KeyboardTest, TabReachesOnlyVisibleControls) {
+    for (int page : {0, 1}) {
+        Pages()->setCurrentIndex(page);
+        (page == 0 ? Folders() : Files())->setFocus();
+        for (int press = 0; press < 4; ++press) {
+            Key(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_TRUE(QApplication::focusWidget()->isVisible())
+                << QApplication::focusWidget()->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(KeyboardTest, ANarrowWindowKeepsEveryToolButtonInSight) {
+    form.resize(320, 400);
+    QTest::qWait(20);
+    const QRect bar = Find<QToolBar>(form, "ToolBar")->rect();
+    for (const char* name : kToolButtons) {
+        auto* button = Find<QToolButton>(form, name);
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_TRUE(bar.contains(button->geometry())) << name;
+    }
+}
+
+TEST_F(KeyboardTest, TheFocusComesBackToTheListAfterADialogTookIt) {
+    AddFolder(form, dialogs, tree.Path("a"));
+    Folders()->clearSelection();
+    Folders()->clearFocus();  // as a dialog may leave it
+    ASSERT_EQ(form.focusWidget(), nullptr);
+    Click(form, "RemoveFolderToolButton");  // asks for a row to remove
+    EXPECT_EQ(dialogs.informations.size(), 1u);
+    EXPECT_TRUE(Folders()->hasFocus());
+}
+
+}  // namespace
+}  // namespace vz::test

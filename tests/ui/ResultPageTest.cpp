@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "tests/ui/WindowDriver.h"
+
+namespace vz::test {
+namespace {
+
+class ResultPageTest : public WindowOnTree {
+protected:
+    void Scan() { Click(form, "ScanToolButton"); }
+
+    // Groups of three copies of 4 bytes, two of 5 and two of 6, and a file with no copy.
+    void ScanGroups() {
+        tree.Folder("a");
+        for (const char* name : {"x1", "x2", "x3"}) tree.File(std::string("a/") + name, "xxxx");
+        for (const char* name : {"y1", "y2"}) tree.File(std::string("a/") + name, "yyyyy");
+        for (const char* name : {"z1", "z2"}) tree.File(std::string("a/") + name, "zzzzzz");
+        tree.File("a/single", "no copy");
+        AddFolder(form, dialogs, tree.Path("a"));
+        Scan();
+        ASSERT_EQ(form.Files().Count(), 7);
+    }
+
+    // The status bar's text once the marks that just changed have reached it.
+    QString Counts() {
+        QCoreApplication::processEvents();
+        auto* panel = Find<QLabel>(form, "CountsPanel");
+        return panel->isHidden() ? QStringLiteral("(hidden)") : panel->text();
+    }
+
+    void Mark(int row, bool checked) {
+        form.Files().setData(form.Files().index(row, FilesModel::FileNameColumn),
+                             checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
+    int FirstUncheckedRow() {
+        for (int i = 0; i < form.Files().Count(); ++i)
+            if (!form.Files().Row(i).Checked) return i;
+        return -1;
+    }
+
+    bool NothingFoundShown() { return !Find<QLabel>(form, "NoDuplicatesPanel")->isHidden(); }
+
+    QTableView* Files() { return Find<QTableView>(form, "FilesListView"); }
+};
+
+TEST_F(ResultPageTest, CountsFollowEveryChangeOfTheMarks) {
+    EXPECT_EQ(Counts(), "(hidden)") << "nothing scanned yet";
+    ScanGroups();
+    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 4 checked: 19 Bytes to free");
+
+    Mark(FirstUncheckedRow(), true);
+    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 5 checked: 23 Bytes to free");
+    Find<QAction>(form, "CheckAll1")->trigger();
+    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 7 checked: 34 Bytes to free");
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 0 checked: 0 Bytes to free");
+    Find<QAction>(form, "KeepNewest1")->trigger();
+    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 4 checked: 19 Bytes to free");
+
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Mark(0, true);
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    EXPECT_EQ(Counts(), "3 groups, 6 duplicate files, 0 checked: 0 Bytes to free");
+}
+
+TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
+    for (const char* folder : {"x", "y"}) {
+        tree.Folder(folder);
+        tree.File(std::string(folder) + "/1", std::string("pair ") + folder);
+        tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
+        AddFolder(form, dialogs, tree.Path(folder));
+    }
+    int filesShown = 0;
+    form.SetFileShownHook([&](const std::string&) {
+        if (++filesShown != 3) return;
+        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    Scan();
+    EXPECT_EQ(Counts(),
+              "Scan cancelled — the list is partial: 1 group, 2 duplicate files, 1 checked: "
+              "6 Bytes to free");
+
+    form.SetFileShownHook(nullptr);
+    Scan();
+    EXPECT_EQ(Counts(), "2 groups, 4 duplicate files, 2 checked: 12 Bytes to free");
+}
+
+TEST_F(ResultPageTest, AScanWithoutDuplicatesSaysSoInTheList) {
+    tree.Folder("a");
+    tree.File("a/one", "one");
+    tree.File("a/two", "two");
+    AddFolder(form, dialogs, tree.Path("a"));
+    EXPECT_FALSE(NothingFoundShown()) << "nothing scanned yet";
+    Scan();
+    EXPECT_TRUE(NothingFoundShown());
+    EXPECT_EQ(Find<QLabel>(form, "NoDuplicatesPanel")->text(), "No duplicate files were found.");
+    EXPECT_EQ(Find<QLabel>(form, "NoDuplicatesPanel")->parentWidget(), Files()->viewport());
+    EXPECT_EQ(Counts(), "0 groups, 0 duplicate files, 0 checked: 0 Bytes to free");
+
+    tree.File("a/copy", "one");
+    Scan();
+    EXPECT_FALSE(NothingFoundShown());
+}
+
+TEST_F(ResultPageTest, RowActionsOpenTheCurrentFileOrItsFolderAndCopySelectedPaths) {
+    ScanGroups();
+    RecordedUrls opened;
+    const auto pathOf = [&](int row) {
+        return QString::fromStdString(form.Files().Row(row).PathBytes);
+    };
+    Files()->setCurrentIndex(form.Files().index(2, 0));
+    Find<QAction>(form, "OpenFile1")->trigger();
+    Find<QAction>(form, "OpenContainingFolder1")->trigger();
+    EXPECT_EQ(opened.urls,
+              (std::vector<QUrl>{QUrl::fromLocalFile(pathOf(2)),
+                                 QUrl::fromLocalFile(QString::fromStdString(tree.Path("a")))}));
+
+    auto* selection = Files()->selectionModel();
+    selection->select(form.Files().index(3, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(form.Files().index(1, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>(form, "CopyPath1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), pathOf(1) + "\n" + pathOf(3));
+}
+
+TEST_F(ResultPageTest, RowActionsAreOffInTheFolderListsMenu) {
+    ScanGroups();
+    Files()->setCurrentIndex(form.Files().index(0, 0));
+    auto* menu = Find<QMenu>(form, "PopupMenu");
+    const char* const rowActions[] = {"OpenFile1", "OpenContainingFolder1", "CopyPath1"};
+    for (const char* list : {"FolderListView", "FilesListView"}) {
+        emit Find<QWidget>(form, list)->customContextMenuRequested(QPoint(5, 5));
+        for (const char* action : rowActions)
+            EXPECT_EQ(Find<QAction>(form, action)->isEnabled(), list[1] == 'i')
+                << list << " " << action;
+        menu->hide();
+        for (const char* action : rowActions)
+            EXPECT_TRUE(Find<QAction>(form, action)->isEnabled()) << "after " << list;
+    }
+}
+
+TEST_F(ResultPageTest, OnADarkPaletteTheSecondGroupIsATintOfTheBase) {
+    form.resize(900, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ScanGroups();
+    QPalette dark = Files()->palette();
+    const QColor base(35, 38, 41);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    Files()->setPalette(dark);
+    Files()->clearSelection();
+
+    const QImage image = Files()->viewport()->grab().toImage();
+    for (int row = 0; row < form.Files().Count(); ++row) {
+        const QRect cell = Files()->visualRect(form.Files().index(row, FilesModel::FileSizeColumn));
+        const QColor shown = image.pixelColor(cell.right() - 3, cell.center().y());
+        SCOPED_TRACE(row);
+        if (form.Files().Row(row).ImageIndex == 0) {
+            EXPECT_EQ(shown, base);
+            continue;
+        }
+        EXPECT_LT(shown.lightness(), 90) << "dark, so the light text stays readable";
+        EXPECT_GT(shown.green(), base.green() + 10) << "green";
+        EXPECT_GT(shown.green() - shown.red(), base.green() - base.red());
+    }
+}
+
+}  // namespace
+}  // namespace vz::test

@@ -1,0 +1,71 @@
+// What the result list holds, at a glance: groups, duplicate files and the bytes the checked
+// files take, in the status bar; a word in the list area when a scan found nothing.
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+
+namespace vz {
+
+namespace {
+
+QString Counted(int count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+}  // namespace
+
+void TCloneForm::SetUpCounts() {
+    NoDuplicatesPanel = new QLabel(QStringLiteral("No duplicate files were found."));
+    NoDuplicatesPanel->setObjectName(QStringLiteral("NoDuplicatesPanel"));
+    NoDuplicatesPanel->setAlignment(Qt::AlignCenter);
+    NoDuplicatesPanel->setForegroundRole(QPalette::PlaceholderText);
+    // Clicks and the pop-up menu still belong to the list underneath.
+    NoDuplicatesPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    NoDuplicatesPanel->hide();
+    auto* layout = new QVBoxLayout(FilesListView->viewport());
+    layout->addWidget(NoDuplicatesPanel);
+    CountsPanel->hide();
+
+    // Check All sends one change per row; the text follows once they are all in.
+    connect(filesModel_, &FilesModel::rowsInserted, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(filesModel_, &FilesModel::rowsRemoved, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::ScheduleCountsRefresh);
+}
+
+void TCloneForm::ScheduleCountsRefresh() {
+    if (countsRefreshPending_) return;
+    countsRefreshPending_ = true;
+    QTimer::singleShot(0, this, &TCloneForm::ShowCounts);
+}
+
+QString TCloneForm::CountsText() const {
+    if (scanInProgress_ || (!scanned_ && filesModel_->Count() == 0)) return {};
+    const FilesModel& files = *filesModel_;
+    QString text = QStringLiteral("%1, %2, %3 checked: %4 to free")
+                       .arg(Counted(files.GroupCount(), "group", "groups"),
+                            Counted(files.Count(), "duplicate file", "duplicate files"))
+                       .arg(files.CheckedCount())
+                       .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
+    if (scanCancelled_) text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
+    return text;
+}
+
+void TCloneForm::ShowCounts() {
+    countsRefreshPending_ = false;
+    const QString text = CountsText();
+    CountsPanel->setText(text);
+    CountsPanel->setVisible(!text.isEmpty());
+    NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
+}
+
+// Called once the scan's handler has put the window back to idle.
+void TCloneForm::NoteScanEnded() {
+    scanned_ = true;
+    scanFoundNothing_ = Files().Count() == 0;
+}
+
+}  // namespace vz

@@ -1,0 +1,59 @@
+// Every command within reach of the keyboard, and of a narrow window.
+#include <QAction>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "ui/CloneUnit.h"
+
+namespace vz {
+
+namespace {
+
+// A disabled tool button (a scan runs) leaves its key without effect too.
+void ClickOnKey(QToolButton* button, const QKeySequence& key, QWidget* scope,
+                Qt::ShortcutContext context) {
+    auto* shortcut = new QShortcut(key, scope);
+    shortcut->setContext(context);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled()) button->click();
+    });
+}
+
+}  // namespace
+
+// Commands on result rows: their keys work where the rows are, not from the folder list,
+// where Ctrl+A used to jump pages and check every row.
+std::vector<QAction*> TCloneForm::ResultListActions() const {
+    return {CheckAll1,         UncheckAll1,        SmartSelect1, KeepOldest1,           KeepNewest1,
+            KeepShortestPath1, KeepByFolderOrder1, OpenFile1,    OpenContainingFolder1, CopyPath1};
+}
+
+void TCloneForm::SetUpKeyboard() {
+    for (QAction* action : ResultListActions()) FolderListView->removeAction(action);
+    // The main Enter first: the menu shows the first key.
+    OpenFile1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+
+    ClickOnKey(AddFolderToolButton, Qt::Key_Insert, this, Qt::WindowShortcut);
+    ClickOnKey(ScanToolButton, Qt::Key_F5, this, Qt::WindowShortcut);
+    ClickOnKey(RemoveFolderToolButton, Qt::Key_Delete, FolderListView, Qt::WidgetShortcut);
+
+    // Tab leaves a list instead of walking its cells.
+    for (QTableView* list : ListViews()) list->setTabKeyNavigation(false);
+    KeepEveryToolButtonVisible();
+}
+
+// A tool bar outside a main window's tool bar area hides what does not fit behind a button
+// that cannot show it. The window is kept wide enough for every button instead; the sum
+// follows the buttons the bar holds, however many there are.
+void TCloneForm::KeepEveryToolButtonVisible() {
+    ToolBar->setMinimumWidth(ToolBar->sizeHint().width());
+}
+
+// A dialog that closes, or a busy panel that hides, may take the focus with it.
+void TCloneForm::KeepFocusVisible() {
+    const QWidget* focus = focusWidget();
+    if (focus && focus->isVisibleTo(this)) return;
+    (PageControl->currentWidget() == TabSheet1 ? FolderListView : FilesListView)->setFocus();
+}
+
+}  // namespace vz

@@ -1,0 +1,77 @@
+// Row actions of the result list: open a file or its folder, copy paths.
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <algorithm>
+
+#include "ui/CloneUnit.h"
+#include "ui/DesktopOpener.h"
+#include "ui/FilesModel.h"
+
+namespace vz {
+
+namespace {
+
+QString PathOf(const ResultRow& row) {
+    return QFile::decodeName(QByteArray::fromStdString(row.PathBytes));
+}
+
+}  // namespace
+
+void TCloneForm::SetUpRowActions() {
+    // Several rows may be selected, so that their paths can be copied together.
+    FilesListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Double-click, or a single click where the desktop opens items so.
+    connect(FilesListView, &QAbstractItemView::activated, this,
+            [this] { RunHandler(&TCloneForm::OpenFile1Click); });
+    connect(PopupMenu, &QMenu::aboutToHide, this, [this] {
+        for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
+            action->setEnabled(true);
+    });
+}
+
+std::vector<int> TCloneForm::SelectedFileRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : FilesListView->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The row the user last clicked or moved to; a selected one when there is none.
+int TCloneForm::CurrentFileRow() const {
+    const QModelIndex current = FilesListView->currentIndex();
+    if (current.isValid()) return current.row();
+    const std::vector<int> selected = SelectedFileRows();
+    return selected.empty() ? -1 : selected.front();
+}
+
+// From the folder list the row actions would reach rows out of sight: off while its menu is up.
+void TCloneForm::PrepareRowActions(QAbstractItemView* view) {
+    const bool onRows = view == FilesListView && CurrentFileRow() >= 0;
+    for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
+        action->setEnabled(onRows);
+}
+
+void TCloneForm::OpenFile1Click() {
+    const int row = CurrentFileRow();
+    if (row >= 0) OpenUrl(QUrl::fromLocalFile(PathOf(Files().Row(row))));
+}
+
+void TCloneForm::OpenContainingFolder1Click() {
+    const int row = CurrentFileRow();
+    if (row >= 0) OpenUrl(QUrl::fromLocalFile(QFileInfo(PathOf(Files().Row(row))).path()));
+}
+
+void TCloneForm::CopyPath1Click() {
+    std::vector<int> rows = SelectedFileRows();
+    if (rows.empty() && CurrentFileRow() >= 0) rows.push_back(CurrentFileRow());
+    if (rows.empty()) return;
+    QStringList paths;
+    for (int row : rows) paths << PathOf(Files().Row(row));
+    QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+}
+
+}  // namespace vz
