@@ -83,9 +83,9 @@ void TCloneForm::SetUpLists() {
     OptionsToolButton->setMenu(PopupMenu);
 }
 
-std::array<QToolButton*, 5> TCloneForm::ToolButtons() const {
-    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton, OptionsToolButton,
-            RemoveToolButton};
+std::array<QToolButton*, 6> TCloneForm::ToolButtons() const {
+    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
+            OptionsToolButton,   RemoveToolButton,       TrashToolButton};
 }
 
 std::array<QTableView*, 2> TCloneForm::ListViews() const {
@@ -123,6 +123,7 @@ void TCloneForm::ConnectHandlers() {
     On(ScanToolButton, &QToolButton::clicked, &TCloneForm::ScanToolButtonClick);
     On(OptionsToolButton, &QToolButton::clicked, &TCloneForm::OptionsToolButtonClick);
     On(RemoveToolButton, &QToolButton::clicked, &TCloneForm::RemoveToolButtonClick);
+    On(TrashToolButton, &QToolButton::clicked, &TCloneForm::MoveToTrash1Click);
     On(CancelButton, &QPushButton::clicked, &TCloneForm::CancelButtonClick);
     On(ScanOptions1, &QAction::triggered, &TCloneForm::OptionsToolButtonClick);
     On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
@@ -135,6 +136,8 @@ void TCloneForm::ConnectHandlers() {
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
     On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
     On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);
+    On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
+    On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
     for (QTableView* list : ListViews())

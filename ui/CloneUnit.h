@@ -101,7 +101,7 @@ private:
 
     static void PlaceOnPanel(QWidget* widget, const QRect& rect);
 
-    std::array<QToolButton*, 5> ToolButtons() const;
+    std::array<QToolButton*, 6> ToolButtons() const;
     std::array<QTableView*, 2> ListViews() const;
     void SetUpToolBar();
     void SetUpLists();

@@ -19,7 +19,8 @@ namespace vz::test {
 namespace {
 
 const char* const kToolButtons[] = {"AddFolderToolButton", "RemoveFolderToolButton",
-                                    "ScanToolButton", "OptionsToolButton", "RemoveToolButton"};
+                                    "ScanToolButton",      "OptionsToolButton",
+                                    "RemoveToolButton",    "TrashToolButton"};
 
 // The window shown and active, as keys need it, with one folder holding two pairs.
 class KeyboardTest : public WindowOnTree {
@@ -101,7 +102,9 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
         {"OpenFile1", QKeySequence(Qt::Key_Return)},
         {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
-        {"CopyPath1", QKeySequence("Ctrl+C")}};
+        {"CopyPath1", QKeySequence("Ctrl+C")},
+        {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
+        {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
         if (action->isSeparator()) continue;
         const auto key = keys.find(action->objectName());

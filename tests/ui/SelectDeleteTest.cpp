@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
@@ -220,6 +222,44 @@ TEST_F(SelectDeleteTest, TheQuestionSaysHowMuchGoesAndDefaultsToNoWhenNoCopyWoul
         << dialogs.confirmationDetails[1].toStdString();
     EXPECT_TRUE(dialogs.confirmationDefaultNo[1]);
     EXPECT_EQ(form.Files().Count(), 7);
+}
+
+TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
+    tree.Folder("data");
+    const char* oldDataHome = std::getenv("XDG_DATA_HOME");
+    const std::string restore = oldDataHome ? oldDataHome : "";
+    ::setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+    ScanGroups();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTableView* list = Find<QTableView>(form, "FilesListView");
+    list->setFocus();
+    const int y = RowOf("y1") < RowOf("y2") ? RowOf("y2") : RowOf("y1");
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Mark(y, true);
+    const std::string trashed = form.Files().Row(y).FileName;
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(dialogs.confirmations.size(), 1u);
+    EXPECT_EQ(dialogs.confirmations[0], QStringLiteral("Move the selected files to the trash?"));
+    EXPECT_TRUE(Exists(tree.Path("data/Trash/files/" + trashed)));
+    EXPECT_FALSE(Exists(tree.Path("a/" + trashed)));
+
+    const int z = RowOf("z1") < RowOf("z2") ? RowOf("z2") : RowOf("z1");
+    Mark(z, true);
+    const std::string deleted = form.Files().Row(z).FileName;
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.confirmations.size(), 2u);
+    EXPECT_EQ(dialogs.confirmations[1], kConfirmation);
+    EXPECT_FALSE(Exists(tree.Path("a/" + deleted)));
+    EXPECT_FALSE(Exists(tree.Path("data/Trash/files/" + deleted)));
+    if (oldDataHome) {
+        ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 TEST_F(SelectDeleteTest, ACheckedCopyWhoseKeptCopyIsGoneStaysAndSaysWhy) {
