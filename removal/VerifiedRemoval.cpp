@@ -12,18 +12,18 @@ namespace {
 
 constexpr std::size_t CompareBlock = 256 * 1024;
 
-// Reads both to the end; equal only when every byte and the length agree.
+// Reads both to the end; equal only when every byte and the length agree. The buffers are
+// kept: fresh ones for each of many small files cost more than reading them.
 bool SameBytes(int a, int b) {
-    const auto bufferA = std::make_unique<unsigned char[]>(CompareBlock);
-    const auto bufferB = std::make_unique<unsigned char[]>(CompareBlock);
+    thread_local std::vector<unsigned char> bufferA(CompareBlock), bufferB(CompareBlock);
     std::int64_t offset = 0;
     for (;;) {
-        const std::ptrdiff_t n = ReadSomeAt(a, bufferA.get(), CompareBlock, offset);
+        const std::ptrdiff_t n = ReadSomeAt(a, bufferA.data(), CompareBlock, offset);
         if (n < 0) return false;
         std::ptrdiff_t got = 0;
         while (got < n) {
             const std::ptrdiff_t m =
-                ReadSomeAt(b, bufferB.get() + got, static_cast<std::size_t>(n - got), offset + got);
+                ReadSomeAt(b, bufferB.data() + got, static_cast<std::size_t>(n - got), offset + got);
             if (m <= 0) return false;
             got += m;
         }
@@ -31,7 +31,7 @@ bool SameBytes(int a, int b) {
             unsigned char extra;
             return ReadSomeAt(b, &extra, 1, offset) == 0;
         }
-        if (std::memcmp(bufferA.get(), bufferB.get(), static_cast<std::size_t>(n)) != 0)
+        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(n)) != 0)
             return false;
         offset += n;
     }
