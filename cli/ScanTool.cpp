@@ -3,6 +3,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,11 @@ public:
 
     void FolderMissing(const std::string& path) override {
         std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n", path.c_str());
+    }
+    void Skipped(const std::string& path, int error) override {
+        const char* why = error == FolderTooDeep ? "folder nested too deep" : std::strerror(error);
+        std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
+                     path.c_str(), why);
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/FdIo.h"
@@ -21,24 +22,27 @@ bool ReadOnlyFile::Open(const std::string& path) {
     // A FIFO, socket or device is never opened: opening one can block or wake its other end.
     struct stat before;
     if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return false;
-    // O_NONBLOCK: should the path become a FIFO in the meantime, the open still cannot hang.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    return OpenAt(AT_FDCWD, path.c_str()) == 0;
+}
+
+int ReadOnlyFile::OpenAt(int folderFd, const char* name) {
+    Close();
+    // O_NONBLOCK: should the name have become a FIFO since it was listed, the open still
+    // cannot hang. Reads of a regular file ignore it, so it is never switched off again.
+    const int fd =
+        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
+    if (error != 0) {
         ::close(fd);
-        return false;
-    }
-    // Back to blocking reads; F_SETFL leaves the access mode as it is.
-    if (::fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return false;
+        return error;
     }
     // Wider read-ahead from the disk; a small file is read in one go anyway.
     if (st.st_size >= SequentialHintMinSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
     stamp_ = StampOf(st);
-    return true;
+    return 0;
 }
 
 std::ptrdiff_t ReadOnlyFile::Read(void* buffer, std::size_t count) {

@@ -11,6 +11,8 @@ namespace vz {
 // A file opened for reading. Regular files only; links are not followed and FIFOs never block.
 // Nothing on Linux denies other writers, so a change of size or mtime while the file was open
 // is what marks it as written to (Changed()).
+constexpr int NotRegularFile = -1;
+
 class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;
@@ -19,6 +21,9 @@ public:
     ~ReadOnlyFile() { Close(); }
 
     bool Open(const std::string& path);
+    // `name` inside the open folder `folderFd`, refusing a link and anything but a regular
+    // file: 0, NotRegularFile, or the errno of the call that failed.
+    int OpenAt(int folderFd, const char* name);
     // Bytes read, 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(void* buffer, std::size_t count);
     std::ptrdiff_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);  // pread

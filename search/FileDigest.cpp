@@ -1,7 +1,17 @@
 #include "search/FileDigest.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>  // XXH3 on the widest vector unit this CPU has
+#else
+#include <xxhash.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+
 #include "platform/FileIo.h"
 #include "search/PieceReader.h"
+#include "search/ReadAheadStream.h"
 
 namespace vz {
 
@@ -10,6 +20,34 @@ namespace {
 ReadAtFunction ReadAtOf(ReadOnlyFile& file) {
     return
         [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); };
+}
+
+bool ReadsInOneGo(std::int64_t size) {
+    return size < static_cast<std::int64_t>(ReadAheadBlockSize);
+}
+
+// The whole file into the thread's buffer; false when a read fails or the size is not the one
+// the file had when opened. A read that delivers the rest of the file, short of the one byte
+// more asked for, has met the end: no further read is spent to hear so.
+bool ReadWhole(ReadOnlyFile& file, unsigned char* data, std::size_t size, int& readError) {
+    std::size_t got = 0;
+    for (;;) {
+        const std::ptrdiff_t n =
+            file.ReadAt(data + got, size + 1 - got, static_cast<std::int64_t>(got));
+        if (n < 0) readError = errno;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+        if (got >= size) return got == size;
+    }
+}
+
+std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
+    const auto size = static_cast<std::size_t>(file.Stamp().size);
+    unsigned char* data = ThreadReadAheadBuffer().data;
+    if (size == 0 || !ReadWhole(file, data, size, readError)) return std::nullopt;
+    const XXH128_hash_t hash = XXH3_128bits(data, size);
+    return FileDigest{~UpdateCrc(data, static_cast<std::int32_t>(size), CrcInitial),
+                      ContentHash{hash.low64, hash.high64}, file.Stamp()};
 }
 
 }  // namespace
@@ -25,10 +63,30 @@ std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtF
     return FileDigest{~read.crc, read.hash, file.Stamp()};
 }
 
+std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError) {
+    int error = 0;
+    std::optional<FileDigest> digest;
+    if (ReadsInOneGo(file.Stamp().size)) {
+        digest = DigestInOneRead(file, error);
+    } else {
+        std::atomic<int> pieceError{0};  // pieces are read on two threads
+        const ReadAtFunction readAt = [&file, &pieceError](void* b, std::size_t n,
+                                                           std::int64_t at) {
+            const std::ptrdiff_t got = file.ReadAt(b, n, at);
+            if (got < 0) pieceError = errno;
+            return got;
+        };
+        digest = DigestOpenFile(file, readAt);
+        error = pieceError;
+    }
+    if (readError != nullptr) *readError = error;
+    return digest;
+}
+
 std::optional<FileDigest> DigestFile(const std::string& path) {
     ReadOnlyFile file;
     if (!file.Open(path)) return std::nullopt;
-    return DigestOpenFile(file, ReadAtOf(file));
+    return DigestOpenFile(file);
 }
 
 std::uint32_t FileCrc32(const std::string& name) {

@@ -30,7 +30,12 @@ struct FileReadError : std::runtime_error {
 std::optional<FileDigest> DigestFile(const std::string& path);
 
 class ReadOnlyFile;
-// The reading part of DigestFile for a file already open, its bytes coming through `readAt`.
+// The reading part of DigestFile for a file already open. A file smaller than
+// ReadAheadBlockSize is read with one read: asking for one byte more than its size shows in
+// the same call whether it grew since it was opened. `readError`, when given, gets the errno
+// of a failed read (0 when nothing failed).
+std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr);
+// The same for a file of any size, its bytes coming through `readAt`, read in pieces.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt);
 
 // CRC-32 of the whole file, read as the digest reads it. Throws FileOpenError when the file

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -85,6 +86,23 @@ TEST(ScanTool, MissingFolderIsReportedAndSkipped) {
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"a", "b"}));
+}
+
+TEST(ScanTool, WhatCannotBeReadIsSaidOnStderrAndTheScanGoesOn) {
+    TempTree tree;
+    tree.File("a", "same");
+    tree.File("b", "same");
+    tree.Folder("deep");
+    // Past the open-file limit or past the deepest walk, whichever comes first.
+    const std::string deepest = tree.Chain("deep", "d", 2100);
+    const std::string said = "cannot read '" + tree.Path("deep/d/");
+
+    const ToolRun run = RunTool({tree.Root()});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
     EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"a", "b"}));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A folder tree made by a test under the temporary folder and removed with it. Names are
 // passed as raw bytes, so a test can make names that are not valid UTF-8.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace vz::test {
 
@@ -24,10 +27,7 @@ public:
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    ~TempTree() { RemoveAt(AT_FDCWD, root_.c_str()); }
 
     const std::string& Root() const { return root_; }
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
@@ -40,6 +40,39 @@ public:
         ASSERT_GE(fd, 0) << relative;
         EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(fd);
+    }
+    // `levels` nested folders of one name under `relative`, made one inside the other, so the
+    // whole path may be longer than any system call takes. Returns the deepest one's path.
+    std::string Chain(const std::string& relative, const std::string& name, int levels) const {
+        int fd = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY);
+        std::string path = Path(relative);
+        for (int k = 0; k < levels && fd >= 0; ++k) {
+            EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << "level " << k;
+            const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+            path += "/" + name;
+        }
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) close(fd);
+        return path;
+    }
+    // A file at the end of a Chain, made through the folder handles.
+    void ChainFile(const std::string& relative, const std::string& name, int levels,
+                   const std::string& fileName, const std::string& content) const {
+        int fd = open(Path(relative).c_str(), O_RDONLY | O_DIRECTORY);
+        for (int k = 0; k < levels && fd >= 0; ++k) {
+            const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        ASSERT_GE(fd, 0);
+        const int file = openat(fd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        close(fd);
+        ASSERT_GE(file, 0);
+        EXPECT_EQ(write(file, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        close(file);
     }
     void Symlink(const std::string& target, const std::string& relative) const {
         EXPECT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
@@ -56,6 +89,25 @@ public:
     }
 
 private:
+    // Removes through folder handles, as deep as a Chain goes.
+    static void RemoveAt(int parent, const char* name) {
+        if (unlinkat(parent, name, 0) == 0) return;
+        const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd < 0) return;
+        if (DIR* dir = fdopendir(fd)) {
+            std::vector<std::string> names;
+            while (const dirent* d = readdir(dir)) {
+                const std::string entry = d->d_name;
+                if (entry != "." && entry != "..") names.push_back(entry);
+            }
+            for (const std::string& entry : names) RemoveAt(dirfd(dir), entry.c_str());
+            closedir(dir);
+        } else {
+            close(fd);
+        }
+        unlinkat(parent, name, AT_REMOVEDIR);
+    }
+
     std::string root_;
 };
 
@@ -72,6 +124,17 @@ inline std::string ReadText(const std::string& path) {
 inline bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+// Lets this process (and the programs it starts) hold `count` files open at once; false when
+// the hard limit forbids it.
+inline bool RoomForOpenFiles(rlim_t count) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur >= count) return true;
+    if (limit.rlim_max < count) return false;
+    limit.rlim_cur = count;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 // The instant of a local civil time, as the file dates of a test are given.

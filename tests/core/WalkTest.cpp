@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <string>
@@ -30,13 +31,17 @@ public:
     void ShowFile(const std::string& name) override {
         files.push_back(name);
         if (onShowFile) onShowFile(files.size());
+        if (onShowName) onShowName(name);
     }
+    void Skipped(const std::string& path, int error) override { skipped.emplace(path, error); }
     void ProcessPendingEvents() override {}
     bool ScanRunning() override { return running; }
 
     std::vector<std::string> folders;
     std::vector<std::string> files;
     std::function<void(std::size_t shown)> onShowFile;
+    std::function<void(const std::string& name)> onShowName;
+    std::set<std::pair<std::string, int>> skipped;
     bool running = true;
 };
 
@@ -178,6 +183,40 @@ TEST_F(WalkTest, FolderMountedInsideItselfIsNotWalkedAgain) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == Skipped) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the walk went round the mount";
+}
+
+// The walk names nothing longer than one entry to the system, so depth and path length stop
+// nothing until MaxFolderDepth; what it cannot open or read it reports, and goes on.
+TEST_F(WalkTest, DeepTreesAreWalkedAndWhatCannotBeReadIsReported) {
+    const int levels = static_cast<int>(MaxFolderDepth);  // below "deep", itself one level down
+    if (!test::RoomForOpenFiles(static_cast<rlim_t>(levels) + 64))
+        GTEST_SKIP() << "cannot hold a handle per level";
+    tree.File("gone", "same");
+    tree.File("kept", "same");
+    tree.Folder("deep");
+    const std::string deepest = tree.Chain("deep", "d", levels);
+    tree.ChainFile("deep", "d", levels - 1, "bottom", "same");
+    const std::string longName(200, 'n');
+    tree.Folder("long");
+    const std::string longest = tree.Chain("long", longName, 30);
+    tree.ChainFile("long", longName, 30, "f", "same");
+    ASSERT_GT(longest.size(), std::size_t{PATH_MAX});
+    observer.onShowName = [this](const std::string& name) {
+        if (name == "gone") {
+            EXPECT_EQ(unlink(tree.Path(name).c_str()), 0);
+        }
+    };
+
+    Scan();
+
+    std::string bottom = "deep";
+    for (int k = 1; k < levels; ++k) bottom += "/d";
+    EXPECT_EQ(Recorded(),
+              (Names{"kept", bottom + "/bottom", longest.substr(tree.Root().size() + 1) + "/f"}));
+    EXPECT_EQ(observer.skipped, (std::set<std::pair<std::string, int>>{
+                                    {tree.Path("gone"), ENOENT},
+                                    {deepest + "/", FolderTooDeep},
+                                }));
 }
 
 TEST_F(WalkTest, CancelEndsEveryLevelAtItsNextEntry) {
