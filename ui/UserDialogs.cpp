@@ -51,6 +51,10 @@ public:
         return vz::BrowseForFolder(owner, title, folder);
     }
 
+    bool SaveFileName(QWidget* owner, const QString& title, QString& path) override {
+        return vz::SaveFileName(owner, title, path);
+    }
+
     int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
@@ -115,6 +119,24 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
     const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
     if (!QFileInfo(chosen).isDir()) return false;
     folder = chosen;
+    return true;
+}
+
+bool SaveFileName(QWidget* owner, const QString& title, QString& path) {
+    const ThrowawayQtSettings throwaway;
+    QFileDialog dialog(owner, title);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.resize(760, 480);
+    const QFileInfo start(path.isEmpty() ? QDir::home().filePath(QStringLiteral("duplicates.csv"))
+                                         : path);
+    dialog.setDirectory(start.absoluteDir().exists() ? start.absolutePath() : QDir::homePath());
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().constFirst();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Answers for the window's questions when a tool drives it without a user: the folder browser
-// returns the queued folders in turn, a deletion is declined, dialogs are cancelled, and
-// failures go to stderr.
+// returns the queued folders in turn, a deletion and an export are declined, dialogs are cancelled,
+// and failures go to stderr.
 #include <QDialog>
 #include <QStringList>
 #include <cstdio>
@@ -22,5 +22,6 @@ public:
         folder = folders.takeFirst();
         return true;
     }
+    bool SaveFileName(QWidget*, const QString&, QString&) override { return false; }
     int ShowModal(QDialog&) override { return 0; }
 };
