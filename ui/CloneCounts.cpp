@@ -1,6 +1,6 @@
 // What the result list holds, at a glance: groups, duplicate files and the bytes the checked
-// files take, in the status bar, after what the last removal did; a word in the list area
-// when a scan found nothing.
+// files take, in the status bar, or for a while what the last removal did; a word in the list
+// area when a scan found nothing.
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,7 +57,6 @@ QString TCloneForm::CountsText() const {
                        .arg(files.CheckedCount())
                        .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
     if (scanCancelled_) text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
-    if (!removalNote_.isEmpty()) text.prepend(removalNote_ + QStringLiteral(" — "));
     return text;
 }
 
@@ -75,9 +74,11 @@ void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, in
 
 void TCloneForm::ShowCounts() {
     countsRefreshPending_ = false;
-    const QString text = CountsText();
+    // Both would not fit the panel of a narrow window: the counts wait under the news.
+    const QString counts = CountsText();
+    const QString text = removalNote_.isEmpty() ? counts : removalNote_;
     CountsPanel->setText(text);
-    CountsPanel->setToolTip(text);  // a narrow window cuts the panel short
+    CountsPanel->setToolTip(removalNote_.isEmpty() ? QString() : counts);
     CountsPanel->setVisible(!text.isEmpty());
     NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
 }

@@ -4,14 +4,28 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 
 namespace vz {
 
 namespace {
+
+// A message box wraps its second text at the width of the first, breaking a short line like
+// "5 files (5.69 MB) will be deleted permanently." that would fit the screen many times over.
+void KeepLinesWhole(QMessageBox& box) {
+    constexpr int kWidestLine = 520;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return;
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 2, kWidestLine));
+}
 
 class QtDialogs final : public UserDialogs {
 public:
@@ -30,6 +44,7 @@ public:
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
         box.setInformativeText(details);
+        KeepLinesWhole(box);
         box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {

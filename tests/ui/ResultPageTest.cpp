@@ -77,9 +77,8 @@ TEST_F(ResultPageTest, CountsFollowEveryChangeOfTheMarks) {
     Mark(0, true);
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Click(form, "RemoveToolButton");
-    EXPECT_EQ(Counts(),
-              "Removed 1 file, 4 Bytes freed — 3 groups, 6 duplicate files, 0 checked: 0 Bytes "
-              "to free");
+    EXPECT_EQ(Counts(), "Removed 1 file, 4 Bytes freed");
+    EXPECT_EQ(form.CountsText(), "3 groups, 6 duplicate files, 0 checked: 0 Bytes to free");
 }
 
 // The trash of a removal goes under the test's tree, not the user's.
@@ -137,8 +136,9 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
         Click(form, removal.button);
         form.Removal = &SystemRemoval();
-        EXPECT_EQ(Counts(), QString::fromUtf8(removal.news) +
-                                " — 1 group, 2 duplicate files, 1 checked: 4 Bytes to free");
+        EXPECT_EQ(Counts(), QString::fromUtf8(removal.news));
+        const QString counts = "1 group, 2 duplicate files, 1 checked: 4 Bytes to free";
+        EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->toolTip(), counts);
         std::set<std::string> listed;
         for (int i = 0; i < form.Files().Count(); ++i) {
             EXPECT_EQ(form.Files().Row(i).FileName[0], 'x');
@@ -151,6 +151,11 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         Mark(FirstUncheckedRow(), true);  // the news is old once the marks change
         EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 2 checked: 8 Bytes to free");
     }
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    EXPECT_EQ(Counts(), "Removed 2 files, 8 Bytes freed");
+    Click(form, "ScanToolButton");  // and so is it after a new scan
+    EXPECT_EQ(Counts(), form.CountsText());
 }
 
 TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
