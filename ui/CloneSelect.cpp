@@ -143,10 +143,13 @@ std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& r
     int runStart = 0;
     for (int i = 1; i <= files.Count(); ++i) {
         if (i < files.Count() && files.Row(i).GroupKey == files.Row(runStart).GroupKey) continue;
-        std::vector<int> left;
+        int leftCount = 0, left = -1;
         for (int row = runStart; row < i; ++row)
-            if (!std::binary_search(removed.begin(), removed.end(), row)) left.push_back(row);
-        if (left.size() == 1 && !files.Row(left.front()).Checked) rows.push_back(left.front());
+            if (!std::binary_search(removed.begin(), removed.end(), row)) {
+                ++leftCount;
+                left = row;
+            }
+        if (leftCount == 1 && !files.Row(left).Checked) rows.push_back(left);
         runStart = i;
     }
     std::sort(rows.begin(), rows.end());
