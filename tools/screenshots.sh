@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the main window over a demo tree with duplicates: both pages, the busy panel, the
 # pop-up menu, the options dialog, the deletion's question, the folder browser, a scan of the last
-# folder alone (it holds no duplicate on its own), the narrowest window and a dark palette, saved in
-# shots/. Builds nothing: give it a build folder that holds vevizodav-shots
-# (cmake --build BUILD --target vevizodav-shots).
+# folder alone (it holds no duplicate on its own), the narrowest window, a dark palette and the
+# window after the checked demo files were deleted, saved in shots/. Builds nothing: give it a
+# build folder that holds vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
 #   tools/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

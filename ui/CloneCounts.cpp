@@ -1,5 +1,6 @@
 // What the result list holds, at a glance: groups, duplicate files and the bytes the checked
-// files take, in the status bar; a word in the list area when a scan found nothing.
+// files take, in the status bar, or for a while what the last removal did; a word in the list
+// area when a scan found nothing.
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +35,11 @@ void TCloneForm::SetUpCounts() {
     connect(filesModel_, &FilesModel::rowsRemoved, this, &TCloneForm::ScheduleCountsRefresh);
     connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::ScheduleCountsRefresh);
     connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::ScheduleCountsRefresh);
+    // The removal's news is old once the user marks anew or scans again.
+    connect(filesModel_, &FilesModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(Qt::CheckStateRole)) removalNote_.clear();
+            });
 }
 
 void TCloneForm::ScheduleCountsRefresh() {
@@ -54,10 +60,25 @@ QString TCloneForm::CountsText() const {
     return text;
 }
 
+void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed) {
+    const QString files = Counted(removed, "file", "files");
+    removalNote_ =
+        (act == RemovalAct::Delete ? QStringLiteral("Removed %1").arg(files)
+                                   : QStringLiteral("Moved %1 to the trash").arg(files)) +
+        QStringLiteral(", %1 freed").arg(QString::fromUtf8(FormatFileSize(bytes, format_)));
+    if (stayed > 0)
+        removalNote_ += QStringLiteral("; %1 stayed (see %2)")
+                            .arg(stayed)
+                            .arg(QLatin1String(stayed == 1 ? "its tool tip" : "their tool tips"));
+}
+
 void TCloneForm::ShowCounts() {
     countsRefreshPending_ = false;
-    const QString text = CountsText();
+    // Both would not fit the panel of a narrow window: the counts wait under the news.
+    const QString counts = CountsText();
+    const QString text = removalNote_.isEmpty() ? counts : removalNote_;
     CountsPanel->setText(text);
+    CountsPanel->setToolTip(removalNote_.isEmpty() ? QString() : counts);
     CountsPanel->setVisible(!text.isEmpty());
     NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
 }

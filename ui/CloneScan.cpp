@@ -150,6 +150,7 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
 }
 
 void TCloneForm::ClearResults() {
+    removalNote_.clear();
     Files().Clear();
     Lists.Clear();
 }

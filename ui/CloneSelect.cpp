@@ -1,6 +1,7 @@
 // Selecting and deleting duplicates.
 #include <QTableView>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -99,11 +100,17 @@ int GroupsWithEveryRowChecked(const FilesModel& files) {
     return static_cast<int>(keys.size() - keyWithUnchecked.size());
 }
 
+struct RemovalTally {
+    std::vector<int> removed;  // ascending
+    std::int64_t bytes = 0;
+    int stayed = 0;
+};
+
 // Each checked file goes only while it is the file the scan read and, unless the user checked
 // every copy of its group, while an unchecked copy still holds the same bytes. One that stays
 // keeps its row, still checked, and says why.
-std::vector<int> RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops) {
-    std::vector<int> removed;
+RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops) {
+    RemovalTally tally;
     RemovalRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
@@ -115,13 +122,38 @@ std::vector<int> RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOp
         }
         const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (results[k].outcome == RemovalOutcome::Removed) removed.push_back(rows[k]);
-            if (results[k].outcome == RemovalOutcome::Kept)
+            if (results[k].outcome == RemovalOutcome::Removed) {
+                tally.removed.push_back(rows[k]);
+                tally.bytes += files.Row(rows[k]).Stamp.size;
+            }
+            if (results[k].outcome == RemovalOutcome::Kept) {
                 files.SetKeptReason(rows[k], results[k].reason);
+                ++tally.stayed;
+            }
         }
     }
-    std::sort(removed.begin(), removed.end());
-    return removed;
+    std::sort(tally.removed.begin(), tally.removed.end());
+    return tally;
+}
+
+// A group down to one unchecked row lists no duplicate any more: that row leaves the list, its
+// file stays. A checked row that stayed is kept in sight for its tool tip.
+std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& removed) {
+    std::vector<int> rows = removed;
+    int runStart = 0;
+    for (int i = 1; i <= files.Count(); ++i) {
+        if (i < files.Count() && files.Row(i).GroupKey == files.Row(runStart).GroupKey) continue;
+        int leftCount = 0, left = -1;
+        for (int row = runStart; row < i; ++row)
+            if (!std::binary_search(removed.begin(), removed.end(), row)) {
+                ++leftCount;
+                left = row;
+            }
+        if (leftCount == 1 && !files.Row(left).Checked) rows.push_back(left);
+        runStart = i;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 }  // namespace
@@ -167,10 +199,12 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     if (!ConfirmRemoval(act, checked)) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const std::vector<int> deleted = RemoveCheckedFiles(Files(), act, *Removal);
-    const ViewPlace place(*FilesListView, deleted);
-    Files().RemoveRows(deleted);
+    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal);
+    const std::vector<int> gone = WithLoneRows(Files(), tally.removed);
+    const ViewPlace place(*FilesListView, gone);
+    Files().RemoveRows(gone);
     place.Restore();
+    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed);
 }
 
 // The question, then how much goes; when a group would lose every copy, No is the default.

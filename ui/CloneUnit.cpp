@@ -136,6 +136,7 @@ void TCloneForm::ConnectHandlers() {
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
     On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
     On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);
+    On(ExportList1, &QAction::triggered, &TCloneForm::ExportList1Click);
     On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);

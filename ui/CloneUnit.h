@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ public:
 
     ScanSettings Settings;
     QString LastFolder;  // the folder the browser returned last
+    QString LastExport;  // the file the list was last saved to
     std::string IniFileName;
     CandidateLists Lists;
     TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
@@ -87,6 +89,8 @@ public:
     void OpenFile1Click();
     void OpenContainingFolder1Click();
     void CopyPath1Click();
+    // Every row as CSV, to a file the user names.
+    void ExportList1Click();
 
     // The status bar's counts of the result list; empty before the first scan and during one.
     QString CountsText() const;
@@ -133,6 +137,7 @@ private:
     void ScheduleCountsRefresh();
     void ShowCounts();
     void NoteScanEnded();
+    void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed);
 
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;
@@ -156,6 +161,7 @@ private:
     bool scanned_ = false;           // a scan has ended since the window opened
     bool scanCancelled_ = false;     // the last scan's walk was cancelled
     bool scanFoundNothing_ = false;  // the last scan listed no row
+    QString removalNote_;            // what the last removal did, until the marks change
 };
 
 }  // namespace vz

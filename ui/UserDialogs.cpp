@@ -4,14 +4,28 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 
 namespace vz {
 
 namespace {
+
+// A message box wraps its second text at the width of the first, breaking a short line like
+// "5 files (5.69 MB) will be deleted permanently." that would fit the screen many times over.
+void KeepLinesWhole(QMessageBox& box) {
+    constexpr int kWidestLine = 520;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return;
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 2, kWidestLine));
+}
 
 class QtDialogs final : public UserDialogs {
 public:
@@ -30,6 +44,7 @@ public:
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
         box.setInformativeText(details);
+        KeepLinesWhole(box);
         box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -49,6 +64,10 @@ public:
 
     bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) override {
         return vz::BrowseForFolder(owner, title, folder);
+    }
+
+    bool SaveFileName(QWidget* owner, const QString& title, QString& path) override {
+        return vz::SaveFileName(owner, title, path);
     }
 
     int ShowModal(QDialog& dialog) override { return dialog.exec(); }
@@ -115,6 +134,24 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
     const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
     if (!QFileInfo(chosen).isDir()) return false;
     folder = chosen;
+    return true;
+}
+
+bool SaveFileName(QWidget* owner, const QString& title, QString& path) {
+    const ThrowawayQtSettings throwaway;
+    QFileDialog dialog(owner, title);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.resize(760, 480);
+    const QFileInfo start(path.isEmpty() ? QDir::home().filePath(QStringLiteral("duplicates.csv"))
+                                         : path);
+    dialog.setDirectory(start.absoluteDir().exists() ? start.absolutePath() : QDir::homePath());
+    dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().constFirst();
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
     virtual void Error(QWidget* owner, const QString& caption, const QString& text) = 0;
     // True only when a real folder was chosen; then folder holds its path.
     virtual bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) = 0;
+    // True only when a file name was chosen; then path holds it. Opens on path when given.
+    virtual bool SaveFileName(QWidget* owner, const QString& title, QString& path) = 0;
     // Shows a dialog modally and returns its result code.
     virtual int ShowModal(QDialog& dialog) = 0;
 };
@@ -39,5 +41,9 @@ void SetDialogs(UserDialogs* dialogs);  // nullptr restores the real ones
 // (the home folder when folder is empty or gone). It leaves no trace in Qt's shared settings.
 // The path comes back without a trailing '/', except the root itself.
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
+
+// The real save-file dialog for a CSV file; like the folder browser, it leaves no trace in Qt's
+// shared settings. It asks before an existing file is replaced.
+bool SaveFileName(QWidget* owner, const QString& title, QString& path);
 
 }  // namespace vz

@@ -103,6 +103,7 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"OpenFile1", QKeySequence(Qt::Key_Return)},
         {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
         {"CopyPath1", QKeySequence("Ctrl+C")},
+        {"ExportList1", QKeySequence("Ctrl+S")},
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
         {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {

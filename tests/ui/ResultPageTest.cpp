@@ -9,8 +9,12 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "core/RefusingOps.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -22,7 +26,7 @@ protected:
 
     // Groups of three copies of 4 bytes, two of 5 and two of 6, and a file with no copy.
     void ScanGroups() {
-        tree.Folder("a");
+        if (!Exists(tree.Path("a"))) tree.Folder("a");
         for (const char* name : {"x1", "x2", "x3"}) tree.File(std::string("a/") + name, "xxxx");
         for (const char* name : {"y1", "y2"}) tree.File(std::string("a/") + name, "yyyyy");
         for (const char* name : {"z1", "z2"}) tree.File(std::string("a/") + name, "zzzzzz");
@@ -73,7 +77,85 @@ TEST_F(ResultPageTest, CountsFollowEveryChangeOfTheMarks) {
     Mark(0, true);
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Click(form, "RemoveToolButton");
-    EXPECT_EQ(Counts(), "3 groups, 6 duplicate files, 0 checked: 0 Bytes to free");
+    EXPECT_EQ(Counts(), "Removed 1 file, 4 Bytes freed");
+    EXPECT_EQ(form.CountsText(), "3 groups, 6 duplicate files, 0 checked: 0 Bytes to free");
+}
+
+// The trash of a removal goes under the test's tree, not the user's.
+class TrashUnderTree {
+public:
+    explicit TrashUnderTree(const std::string& dataHome) {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        if (old) old_ = old;
+        hadOld_ = old != nullptr;
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    ~TrashUnderTree() {
+        if (hadOld_) {
+            ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    TrashUnderTree(const TrashUnderTree&) = delete;
+    TrashUnderTree& operator=(const TrashUnderTree&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTheList) {
+    tree.Folder("data");
+    const TrashUnderTree trash(tree.Path("data"));
+    const struct {
+        const char* button;
+        const char* news;
+    } removals[] = {
+        {"RemoveToolButton", "Removed 3 files, 15 Bytes freed; 1 stayed (see its tool tip)"},
+        {"TrashToolButton",
+         "Moved 3 files to the trash, 15 Bytes freed; 1 stayed (see its tool tip)"},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.button);
+        ScanGroups();  // the files made anew, the folder scanned again
+        // Two x copies are checked: one of them cannot go.
+        int refusedRow = -1;
+        for (int i = 0; i < form.Files().Count() && refusedRow < 0; ++i)
+            if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked)
+                refusedRow = i;
+        ASSERT_GE(refusedRow, 0);
+        const std::string refusedName = form.Files().Row(refusedRow).FileName;
+        RefusingOps refusing(form.Files().Row(refusedRow).PathBytes);
+        form.Removal = &refusing;
+        std::set<std::string> lone;  // the unchecked y and z copies
+        for (int i = 0; i < form.Files().Count(); ++i)
+            if (form.Files().Row(i).FileName[0] != 'x' && !form.Files().Row(i).Checked)
+                lone.insert(form.Files().Row(i).FileName);
+
+        dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+        Click(form, removal.button);
+        form.Removal = &SystemRemoval();
+        EXPECT_EQ(Counts(), QString::fromUtf8(removal.news));
+        const QString counts = "1 group, 2 duplicate files, 1 checked: 4 Bytes to free";
+        EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->toolTip(), counts);
+        std::set<std::string> listed;
+        for (int i = 0; i < form.Files().Count(); ++i) {
+            EXPECT_EQ(form.Files().Row(i).FileName[0], 'x');
+            listed.insert(form.Files().Row(i).FileName);
+        }
+        EXPECT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed.count(refusedName), 1u);
+        for (const std::string& name : lone) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
+
+        Mark(FirstUncheckedRow(), true);  // the news is old once the marks change
+        EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 2 checked: 8 Bytes to free");
+    }
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    EXPECT_EQ(Counts(), "Removed 2 files, 8 Bytes freed");
+    Click(form, "ScanToolButton");  // and so is it after a new scan
+    EXPECT_EQ(Counts(), form.CountsText());
 }
 
 TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {

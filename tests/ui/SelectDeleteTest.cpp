@@ -137,10 +137,19 @@ TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEach
 
 TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     ScanGroups();
+    // A second copy of x left unchecked keeps its group in the list after the deletion.
+    for (int i = 0; i < form.Files().Count(); ++i)
+        if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked) {
+            Mark(i, false);
+            break;
+        }
     const std::set<std::string> all = RowNames();
-    std::set<std::string> checked, unchecked;
+    std::set<std::string> checked, unchecked, uncheckedX;
     for (int i = 0; i < form.Files().Count(); ++i)
         (form.Files().Row(i).Checked ? checked : unchecked).insert(form.Files().Row(i).FileName);
+    for (const std::string& name : unchecked)
+        if (name[0] == 'x') uncheckedX.insert(name);
+    ASSERT_EQ(uncheckedX.size(), 2u);
 
     ShowFoldersPage();
     Delete(ConfirmAnswer::No);
@@ -153,8 +162,9 @@ TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     const std::size_t candidates = form.Lists.Count();
     Delete(ConfirmAnswer::Yes);
     EXPECT_EQ(form.Lists.Count(), candidates);  // the next scan rebuilds them
-    EXPECT_EQ(RowNames(), unchecked);           // one row left of every group
-    EXPECT_EQ(Marks(), std::vector<bool>(unchecked.size(), false));
+    // y and z are down to one copy each: their rows leave the list, their files stay.
+    EXPECT_EQ(RowNames(), uncheckedX);
+    EXPECT_EQ(Marks(), std::vector<bool>(2, false));
     for (const std::string& name : checked) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
     for (const std::string& name : unchecked) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
     EXPECT_TRUE(Exists(tree.Path("a/single")));
@@ -167,7 +177,7 @@ TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     Find<QAction>(form, "CheckAll1")->trigger();
     Delete(ConfirmAnswer::Yes);
     EXPECT_EQ(form.Files().Count(), 0);
-    for (const std::string& name : all) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
+    for (const std::string& name : uncheckedX) EXPECT_FALSE(Exists(tree.Path("a/" + name))) << name;
     Click(form, "RemoveToolButton");  // no rows: nothing is asked or shown
     EXPECT_EQ(dialogs.informations.size(), 1u);
     EXPECT_EQ(dialogs.confirmations.size(), 4u);
@@ -277,7 +287,8 @@ TEST_F(SelectDeleteTest, ACheckedCopyWhoseKeptCopyIsGoneStaysAndSaysWhy) {
     EXPECT_TRUE(form.Files().Row(row).Checked);
     const QString tip = form.Files().data(form.Files().index(row, 0), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith("Kept: ")) << tip.toStdString();
-    EXPECT_EQ(RowNames().size(), 4u);  // both y rows, and the kept x and z; the rest went
+    // The x and z groups are down to one copy and leave the list.
+    EXPECT_EQ(RowNames(), (std::set<std::string>{"y1", "y2"}));
 }
 
 TEST_F(SelectDeleteTest, ANameThatIsNotUtf8IsDeletedAndNotTheFileItIsShownLike) {
@@ -294,8 +305,7 @@ TEST_F(SelectDeleteTest, ANameThatIsNotUtf8IsDeletedAndNotTheFileItIsShownLike) 
     Delete(ConfirmAnswer::Yes);
     EXPECT_FALSE(Exists(tree.Path(latin1)));
     EXPECT_TRUE(Exists(tree.Path(replacement)));
-    ASSERT_EQ(form.Files().Count(), 1);
-    EXPECT_EQ(form.Files().Row(0).PathBytes, tree.Path(replacement));
+    EXPECT_EQ(form.Files().Count(), 0);  // one copy left is no duplicate
 }
 
 using OptionsCommandTest = WindowWithOptions;

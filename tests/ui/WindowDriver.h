@@ -37,6 +37,8 @@ public:
 
     std::deque<std::optional<QString>> folderAnswers;  // nullopt: the browser was cancelled
     std::vector<QString> browsedFrom;                  // the folder each browser opened on
+    std::deque<std::optional<QString>> saveAnswers;    // nullopt: the save dialog was cancelled
+    std::vector<QString> savedFrom;                    // the path each save dialog opened on
     std::vector<QString> informations;
     std::vector<std::pair<QString, QString>> errors;  // caption, text
     std::vector<QString> confirmations;
@@ -71,6 +73,17 @@ public:
         }
         if (!answer) return false;
         folder = *answer;
+        return true;
+    }
+    bool SaveFileName(QWidget*, const QString&, QString& path) override {
+        savedFrom.push_back(path);
+        std::optional<QString> answer;
+        if (!saveAnswers.empty()) {
+            answer = saveAnswers.front();
+            saveAnswers.pop_front();
+        }
+        if (!answer) return false;
+        path = *answer;
         return true;
     }
     int ShowModal(QDialog& dialog) override {

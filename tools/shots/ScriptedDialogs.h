@@ -1,7 +1,7 @@
 #pragma once
 // Answers for the window's questions when a tool drives it without a user: the folder browser
-// returns the queued folders in turn, a deletion is declined, dialogs are cancelled, and
-// failures go to stderr.
+// returns the queued folders in turn, a deletion is answered with `removalAnswer` (No unless
+// told), an export is declined, dialogs are cancelled, and failures go to stderr.
 #include <QDialog>
 #include <QStringList>
 #include <cstdio>
@@ -11,9 +11,10 @@
 class ScriptedDialogs final : public vz::UserDialogs {
 public:
     QStringList folders;
+    vz::ConfirmAnswer removalAnswer = vz::ConfirmAnswer::No;
     using vz::UserDialogs::Confirm;
     void Information(QWidget*, const QString&) override {}
-    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return vz::ConfirmAnswer::No; }
+    vz::ConfirmAnswer Confirm(QWidget*, const QString&) override { return removalAnswer; }
     void Error(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "failure: %s\n", qPrintable(text));
     }
@@ -22,5 +23,6 @@ public:
         folder = folders.takeFirst();
         return true;
     }
+    bool SaveFileName(QWidget*, const QString&, QString&) override { return false; }
     int ShowModal(QDialog&) override { return 0; }
 };

@@ -1,7 +1,9 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel, the pop-up
 // menu, the options dialog and its refusal of a Min above Max, the deletion's question, the
-// folder browser, a scan that found nothing, the narrowest window and a dark palette.
+// folder browser, a scan that found nothing, the narrowest window, a dark palette and the status
+// bar after a deletion.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
+// The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
 // should hold no duplicate on its own.
 #include <QAbstractButton>
@@ -10,6 +12,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
@@ -25,6 +28,7 @@
 #include "settings/OptionUnit.h"
 #include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
@@ -154,6 +158,28 @@ bool SaveVariants(ScriptedDialogs& dialogs, const QStringList& folders, const QD
     return saved;
 }
 
+// Deletes the checked files but one, which changed after the scan and so stays; the groups
+// down to one copy leave the list.
+bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(ini);
+    form.resize(900, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    for (int i = 0; i < form.Files().Count(); ++i) {
+        if (!form.Files().Row(i).Checked) continue;
+        QFile changed(QFile::decodeName(QByteArray::fromStdString(form.Files().Row(i).PathBytes)));
+        changed.open(QIODevice::ReadWrite);
+        changed.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        break;
+    }
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    dialogs.removalAnswer = vz::ConfirmAnswer::No;
+    return Save(form, output, "removed.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +230,6 @@ int main(int argc, char** argv) {
 
     saved &= SaveBoxes(form, output);
     saved &= SaveVariants(dialogs, args.mid(2), output);
+    saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }
