@@ -22,8 +22,8 @@ bool SameBytes(int a, int b) {
         if (n < 0) return false;
         std::ptrdiff_t got = 0;
         while (got < n) {
-            const std::ptrdiff_t m =
-                ReadSomeAt(b, bufferB.data() + got, static_cast<std::size_t>(n - got), offset + got);
+            const std::ptrdiff_t m = ReadSomeAt(b, bufferB.data() + got,
+                                                static_cast<std::size_t>(n - got), offset + got);
             if (m <= 0) return false;
             got += m;
         }

@@ -57,6 +57,10 @@ QString TCloneForm::CountsText() const {
                        .arg(files.CheckedCount())
                        .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
     if (scanCancelled_) text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
+    if (!skipped_.empty())
+        text += QStringLiteral("; %1 could not be read (Skipped Files...)")
+                    .arg(Counted(static_cast<int>(skipped_.size()), "file or folder",
+                                 "files or folders"));
     return text;
 }
 

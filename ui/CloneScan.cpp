@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstring>
 
 #include "search/ListDuplicates.h"
 #include "search/ScanFolder.h"
@@ -26,6 +27,10 @@ public:
     void ShowFolder(const std::string& path) override {
         folder_ = path;
         namesChanged_ = true;
+    }
+
+    void Skipped(const std::string& path, int error) override {
+        form_.skipped_.push_back(path + ": " + std::strerror(error));
     }
 
     void ShowFile(const std::string& name) override {
@@ -151,6 +156,7 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
 
 void TCloneForm::ClearResults() {
     removalNote_.clear();
+    skipped_.clear();
     Files().Clear();
     Lists.Clear();
 }

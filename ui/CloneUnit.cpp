@@ -137,6 +137,7 @@ void TCloneForm::ConnectHandlers() {
     On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
     On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);
     On(ExportList1, &QAction::triggered, &TCloneForm::ExportList1Click);
+    On(SkippedFiles1, &QAction::triggered, &TCloneForm::SkippedFiles1Click);
     On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);

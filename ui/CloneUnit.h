@@ -91,6 +91,9 @@ public:
     void CopyPath1Click();
     // Every row as CSV, to a file the user names.
     void ExportList1Click();
+    void SkippedFiles1Click();
+    // What the last scan could not open or read, with the reason.
+    const std::vector<std::string>& Skipped() const { return skipped_; }
 
     // The status bar's counts of the result list; empty before the first scan and during one.
     QString CountsText() const;
@@ -158,10 +161,11 @@ private:
 
     QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
     bool countsRefreshPending_ = false;
-    bool scanned_ = false;           // a scan has ended since the window opened
-    bool scanCancelled_ = false;     // the last scan's walk was cancelled
-    bool scanFoundNothing_ = false;  // the last scan listed no row
-    QString removalNote_;            // what the last removal did, until the marks change
+    bool scanned_ = false;              // a scan has ended since the window opened
+    std::vector<std::string> skipped_;  // "path: reason", in the order the walk met them
+    bool scanCancelled_ = false;        // the last scan's walk was cancelled
+    bool scanFoundNothing_ = false;     // the last scan listed no row
+    QString removalNote_;               // what the last removal did, until the marks change
 };
 
 }  // namespace vz

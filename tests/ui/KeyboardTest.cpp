@@ -104,6 +104,7 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
         {"CopyPath1", QKeySequence("Ctrl+C")},
         {"ExportList1", QKeySequence("Ctrl+S")},
+        {"SkippedFiles1", QKeySequence("Ctrl+K")},
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
         {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
