@@ -12,8 +12,8 @@ namespace vz {
 
 namespace {
 
-// The C library's condition variables can lose a wake-up (glibc bug 25847, seen here as a
-// pool that never stopped); every sleeper looks again after this long whatever happens.
+// A wake-up has been seen lost here (the pool never stopped, its threads asleep with the stop
+// flag set; glibc bug 25847 looks alike), so every sleeper looks again after this long.
 constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 
 }  // namespace
