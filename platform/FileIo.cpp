@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include "platform/FdIo.h"
@@ -51,6 +52,13 @@ std::ptrdiff_t ReadOnlyFile::Read(void* buffer, std::size_t count) {
 
 std::ptrdiff_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
     return fd_ < 0 ? -1 : ReadSomeAt(fd_, buffer, count, offset);
+}
+
+std::int64_t ReadOnlyFile::NextData(std::int64_t offset) const {
+    // Reads are all pread, so moving the shared file offset disturbs nobody.
+    const off_t data = fd_ < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) return static_cast<std::int64_t>(data);
+    return errno == ENXIO ? std::numeric_limits<std::int64_t>::max() : offset;
 }
 
 bool ReadOnlyFile::Changed() const {

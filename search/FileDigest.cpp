@@ -54,7 +54,9 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt) {
     const std::int64_t size = file.Stamp().size;
-    const PiecesDigest read = ReadPieces(readAt, size, PieceHashing::On, ReadingEnd::RecordedSize);
+    const PiecesDigest read =
+        ReadPieces(readAt, size, PieceHashing::On, ReadingEnd::RecordedSize,
+                   [&file](std::int64_t offset) { return file.NextData(offset); });
     if (read.failed || read.bytes == 0 || read.bytes != static_cast<std::uint64_t>(size))
         return std::nullopt;
     // Nothing denies other writers on Linux; a file written to while read is left out. That
@@ -93,7 +95,8 @@ std::uint32_t FileCrc32(const std::string& name) {
     ReadOnlyFile file;
     if (!file.Open(name)) throw FileOpenError("Cannot open file \"" + name + "\"");
     const PiecesDigest digest =
-        ReadPieces(ReadAtOf(file), file.Stamp().size, PieceHashing::Off, ReadingEnd::EndOfFile);
+        ReadPieces(ReadAtOf(file), file.Stamp().size, PieceHashing::Off, ReadingEnd::EndOfFile,
+                   [&file](std::int64_t offset) { return file.NextData(offset); });
     if (digest.failed) throw FileReadError("Cannot read file \"" + name + "\"");
     return ~digest.crc;
 }

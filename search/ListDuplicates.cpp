@@ -156,15 +156,17 @@ void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
 
 }  // namespace
 
-void SortCrcEntries(std::vector<CrcEntry>& entries) {
+void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause) {
     const auto last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
-    QuickSort(entries, 0, last,
-              [](const CrcEntry& a, const CrcEntry& b) { return a.text.compare(b.text); });
+    QuickSort(
+        entries, 0, last,
+        [](const CrcEntry& a, const CrcEntry& b) { return a.text.compare(b.text); },
+        std::move(pause));
 }
 
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt) {
     if (lists.FilePaths.empty()) return;
-    SortCrcEntries(lists.FileCrcs);
+    SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
     ProgressShown progress(observer);
     RunGrouper grouper(lists, observer, fmt);
     const std::size_t count = lists.FileCrcs.size();

@@ -1,5 +1,6 @@
 #pragma once
 // Grouping of equal checksums into result rows.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,14 @@ public:
     virtual void AddRow(ResultRow row) = 0;  // a checked row also becomes the selected one
     virtual void SetProgressVisible(bool visible) = 0;
     virtual void SetProgress(int percent) = 0;  // followed by processing pending events
+    // Called now and then while the checksums are sorted, before any progress is shown.
+    virtual void ProcessPendingEvents() {}
 };
 
 // Sorts lists.FileCrcs in place, then reports rows. The sort is unstable on purpose: its
 // exchanges decide which copy of a group stays unchecked, as users have always seen it.
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt);
-void SortCrcEntries(std::vector<CrcEntry>& entries);
+void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
 
 std::string FormatFileSize(std::int64_t size, const RegionalFormat& fmt);
 std::string FormatFileDate(std::int32_t packed, const RegionalFormat& fmt);

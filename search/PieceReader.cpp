@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -73,6 +74,32 @@ Piece ReadPiece(const ReadAtFunction& readAt, std::int64_t from, std::int64_t to
     return piece;
 }
 
+struct FreeDeleter {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+// A piece's worth of zeros; calloc maps them without writing a page.
+const unsigned char* Zeros() {
+    static const std::unique_ptr<unsigned char, FreeDeleter> zeros(
+        static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(PieceSize), 1)));
+    if (!zeros) throw std::bad_alloc();
+    return zeros.get();
+}
+
+// A piece in a hole: a register that starts from 0 stays 0 over zero bytes, and the hash of a
+// whole piece of zeros is the same every time.
+Piece HolePiece(std::uint64_t bytes, PieceHashing hashing) {
+    Piece piece;
+    piece.bytes = bytes;
+    if (hashing == PieceHashing::Off) return piece;
+    static const XXH128_hash_t wholePiece =
+        XXH3_128bits(Zeros(), static_cast<std::size_t>(PieceSize));
+    piece.hash = bytes == static_cast<std::uint64_t>(PieceSize)
+                     ? wholePiece
+                     : XXH3_128bits(Zeros(), static_cast<std::size_t>(bytes));
+    return piece;
+}
+
 ContentHash ToContentHash(XXH128_hash_t h) {
     return ContentHash{h.low64, h.high64};
 }
@@ -81,23 +108,27 @@ ContentHash ToContentHash(XXH128_hash_t h) {
 // register starts from 0, to be joined in order afterwards.
 class SharedPieces {
 public:
-    SharedPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
-                 ReadingEnd end)
+    SharedPieces(const ReadAtFunction& readAt, const NextDataFunction& nextData, std::int64_t size,
+                 PieceHashing hashing, ReadingEnd end)
         : readAt_(readAt),
+          nextData_(nextData),
           hashing_(hashing),
           last_(end == ReadingEnd::EndOfFile ? -1 : size),
           pieces_(static_cast<std::size_t>((size + PieceSize - 1) / PieceSize)) {}
 
     // Takes pieces until none is left or one has failed.
     void Work() {
+        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
         while (!failed_) {
             const std::size_t k = next_.fetch_add(1);
             if (k >= pieces_.size()) return;
             const std::int64_t from = static_cast<std::int64_t>(k) * PieceSize;
             const bool lastPiece = k + 1 == pieces_.size();
+            const std::int64_t to = lastPiece ? last_ : from + PieceSize;
             try {
-                pieces_[k] =
-                    ReadPiece(readAt_, from, lastPiece ? last_ : from + PieceSize, 0, hashing_);
+                pieces_[k] = InHole(from, to, dataAt)
+                                 ? HolePiece(static_cast<std::uint64_t>(to - from), hashing_)
+                                 : ReadPiece(readAt_, from, to, 0, hashing_);
             } catch (const std::bad_alloc&) {
                 pieces_[k].failed = true;
             }
@@ -125,11 +156,19 @@ public:
     }
 
 private:
+    // Only a piece whose end is known can be taken for a hole.
+    bool InHole(std::int64_t from, std::int64_t to, std::int64_t& dataAt) const {
+        if (!nextData_ || to < 0) return false;
+        if (dataAt < from) dataAt = nextData_(from);
+        return dataAt >= to;
+    }
+
     static bool Whole(const Piece& piece) {
         return piece.bytes == static_cast<std::uint64_t>(PieceSize);
     }
 
     const ReadAtFunction& readAt_;
+    const NextDataFunction& nextData_;
     const PieceHashing hashing_;
     const std::int64_t last_;
     std::vector<Piece> pieces_;
@@ -148,13 +187,13 @@ struct BackgroundHelp {
 }  // namespace
 
 PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
-                        ReadingEnd end) {
+                        ReadingEnd end, const NextDataFunction& nextData) {
     if (size < ReadInPiecesMinSize) {
         const Piece whole =
             ReadPiece(readAt, 0, end == ReadingEnd::EndOfFile ? -1 : size, CrcInitial, hashing);
         return PiecesDigest{whole.crc, ToContentHash(whole.hash), whole.bytes, whole.failed};
     }
-    SharedPieces pieces(readAt, size, hashing, end);
+    SharedPieces pieces(readAt, nextData, size, hashing, end);
     {
         BackgroundHelp help;
         help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Work(); });

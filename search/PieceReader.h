@@ -29,7 +29,9 @@ struct PiecesDigest {
     bool failed = false;  // a read failed, or a piece before the last came up short
 };
 
+// With `nextData`, a piece that lies wholly in a hole of a sparse file is not read: its CRC-32
+// register and XXH3-128 are those of as many zero bytes, as reading the hole would give.
 PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
-                        ReadingEnd end);
+                        ReadingEnd end, const NextDataFunction& nextData = nullptr);
 
 }  // namespace vz

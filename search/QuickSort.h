@@ -3,6 +3,7 @@
 // stays unchecked follows from its exact exchanges, as users have always seen it. So the steps
 // stay; only the stack depth is bounded.
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -37,21 +38,53 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> Partition(std::vector<T>& items, std::
 
 }  // namespace detail
 
+// Calls `pause` after every PauseEvery items' worth of splitting, so a long sort can let the
+// window's events through; the sort itself is untouched by it.
+class SortPauses {
+public:
+    static constexpr std::ptrdiff_t PauseEvery = 16384;
+
+    explicit SortPauses(std::function<void()> pause) : pause_(std::move(pause)) {}
+    void Split(std::ptrdiff_t items) {
+        sinceLast_ += items;
+        if (sinceLast_ < PauseEvery || !pause_) return;
+        sinceLast_ = 0;
+        pause_();
+    }
+
+private:
+    std::function<void()> pause_;
+    std::ptrdiff_t sinceLast_ = 0;
+};
+
+namespace detail {
+
+template <typename T, typename Compare>
+void QuickSort(std::vector<T>& items, std::ptrdiff_t left, std::ptrdiff_t right, Compare& compare,
+               SortPauses& pauses) {
+    while (left < right) {
+        const auto [leftEnd, rightStart] = Partition(items, left, right, compare);
+        pauses.Split(right - left + 1);
+        if (leftEnd - left < right - rightStart) {
+            if (left < leftEnd) QuickSort(items, left, leftEnd, compare, pauses);
+            left = rightStart;
+        } else {
+            if (rightStart < right) QuickSort(items, rightStart, right, compare, pauses);
+            right = leftEnd;
+        }
+    }
+}
+
+}  // namespace detail
+
 // compare(a, b) < 0, == 0 or > 0 like strcmp. The two parts of a split are disjoint, so sorting
 // the smaller one first (by recursion) and the larger one next (in the loop) gives the very
 // order the left-first recursion gives, with a depth of at most log2(n) on any input.
 template <typename T, typename Compare>
-void QuickSort(std::vector<T>& items, std::ptrdiff_t left, std::ptrdiff_t right, Compare compare) {
-    while (left < right) {
-        const auto [leftEnd, rightStart] = detail::Partition(items, left, right, compare);
-        if (leftEnd - left < right - rightStart) {
-            if (left < leftEnd) QuickSort(items, left, leftEnd, compare);
-            left = rightStart;
-        } else {
-            if (rightStart < right) QuickSort(items, rightStart, right, compare);
-            right = leftEnd;
-        }
-    }
+void QuickSort(std::vector<T>& items, std::ptrdiff_t left, std::ptrdiff_t right, Compare compare,
+               std::function<void()> pause = nullptr) {
+    SortPauses pauses(std::move(pause));
+    detail::QuickSort(items, left, right, compare, pauses);
 }
 
 }  // namespace vz

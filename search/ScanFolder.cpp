@@ -13,7 +13,7 @@
 #include "platform/FileIo.h"
 #include "platform/FolderEntries.h"
 #include "platform/FolderHandle.h"
-#include "search/Rounding.h"
+#include "search/FileJobs.h"
 
 namespace vz {
 
@@ -27,6 +27,9 @@ std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError) {
         return std::nullopt;
     }
 }
+
+// Files queued ahead of the walk, at most: enough to keep several reads in flight.
+constexpr std::size_t FilesAhead = 32;
 
 // The kind of an entry the listing left open; DT_UNKNOWN when it is gone already.
 unsigned char TypeByStat(const FolderHandle& folder, const char* name) {
@@ -60,7 +63,7 @@ private:
 // Appends a name and '/' to the walk's path for as long as the sub-folder is walked.
 class PathExtension {
 public:
-    PathExtension(std::string& path, const char* name) : path_(path), length_(path.size()) {
+    PathExtension(std::string& path, const std::string& name) : path_(path), length_(path.size()) {
         path_ += name;
         path_ += '/';
     }
@@ -75,9 +78,18 @@ private:
 
 }  // namespace
 
-std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes) {
-    return DivideRoundedHalfEven<std::int64_t>(bytes, 1000);
-}
+// One entry of a folder, listed ahead of the walk.
+struct FolderWalker::Upcoming {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    std::shared_ptr<FileJob> job;  // for a file, once queued
+};
+
+FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
+                           ScanObserver& observer, FileJobPool* pool)
+    : settings_(settings), lists_(lists), observer_(observer), pool_(pool) {}
+
+FolderWalker::~FolderWalker() = default;
 
 void FolderWalker::ScanFolder(std::string path) {
     if (path.empty()) return;
@@ -88,15 +100,15 @@ void FolderWalker::ScanFolder(std::string path) {
         observer_.Skipped(path, errno);
         return;
     }
-    const FolderHandle folder{UniqueFd(fd)};
+    const auto folder = std::make_shared<const FolderHandle>(UniqueFd(fd));
     if (!observer_.ScanRunning()) return;
     path_ = std::move(path);
     WalkFolder(folder, 0);
 }
 
-void FolderWalker::WalkFolder(const FolderHandle& folder, std::size_t depth) {
+void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
     struct stat st;
-    if (const int error = folder.StatSelf(st)) {
+    if (const int error = folder->StatSelf(st)) {
         observer_.Skipped(path_, error);
         return;
     }
@@ -106,14 +118,65 @@ void FolderWalker::WalkFolder(const FolderHandle& folder, std::size_t depth) {
 
     observer_.ShowFolder(path_);
     observer_.ProcessPendingEvents();
-    FolderEntries entries(folder.Fd(), ListingBuffer(depth));
-    RawEntry entry;
-    while (entries.Next(entry)) {
-        if (!observer_.ScanRunning()) return;
-        ScanEntry(folder, entry, depth);
+    FolderEntries entries(folder->Fd(), ListingBuffer(depth));
+    std::deque<Upcoming> upcoming;
+    bool more = true;
+    for (;;) {
+        ListAhead(folder, entries, more, upcoming);
+        if (upcoming.empty()) break;
+        if (!observer_.ScanRunning()) {
+            jobsOut_ -= static_cast<std::size_t>(std::count_if(
+                upcoming.begin(), upcoming.end(), [](const Upcoming& u) { return u.job; }));
+            return;
+        }
+        Upcoming entry = std::move(upcoming.front());
+        upcoming.pop_front();
+        ScanEntry(folder, entry, upcoming, depth);
         observer_.ProcessPendingEvents();
     }
     if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+}
+
+// Keeps up to FilesAhead entries listed, and the files among them queued, while the pool
+// has room: one handle and one name per queued file.
+void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
+                             std::deque<Upcoming>& upcoming) {
+    const std::size_t ahead = pool_ != nullptr ? FilesAhead : 1;
+    RawEntry raw;
+    while (more && upcoming.size() < ahead) {
+        if (!entries.Next(raw)) {
+            more = false;
+            break;
+        }
+        Upcoming entry;
+        entry.name = raw.name;
+        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        upcoming.push_back(std::move(entry));
+    }
+    if (pool_ != nullptr) QueueAhead(folder, upcoming);
+}
+
+void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming) {
+    std::vector<std::shared_ptr<FileJob>> batch;
+    for (Upcoming& entry : upcoming) {
+        if (jobsOut_ >= FilesAhead) break;
+        if (entry.type != DT_REG || entry.job) continue;
+        entry.job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        batch.push_back(entry.job);
+        ++jobsOut_;
+    }
+    pool_->Queue(batch);
+}
+
+// While a thread reads the file, the walk reads the ones after it rather than wait.
+void FolderWalker::TakeJob(FileJob& job, std::deque<Upcoming>& upcoming) {
+    --jobsOut_;
+    if (pool_->TryRun(job)) return;
+    for (Upcoming& later : upcoming) {
+        if (job.state == FileJob::Done) return;
+        if (later.job) pool_->TryRun(*later.job);
+    }
+    pool_->Wait(job);
 }
 
 bool FolderWalker::IsOwnAncestor(const FileId& folder) const {
@@ -125,24 +188,24 @@ std::vector<char>& FolderWalker::ListingBuffer(std::size_t depth) {
     return listings_[depth];
 }
 
-void FolderWalker::ScanEntry(const FolderHandle& folder, const RawEntry& entry, std::size_t depth) {
-    const unsigned char type =
-        entry.type == DT_UNKNOWN ? TypeByStat(folder, entry.name) : entry.type;
-    switch (type) {
+void FolderWalker::ScanEntry(const SharedFolder& folder, Upcoming& entry,
+                             std::deque<Upcoming>& upcoming, std::size_t depth) {
+    switch (entry.type) {
         case DT_DIR:
             // Also skips "." and "..", and version-control folders.
             if (entry.name[0] == '.') return;
-            if (settings_.SubDir) ScanSubFolder(folder, entry.name, depth + 1);
+            if (settings_.SubDir) ScanSubFolder(*folder, entry.name, depth + 1);
             return;
         case DT_REG:
-            ScanFile(folder, entry.name);
+            ScanFile(folder, entry, upcoming);
             return;
         default:  // links are never followed; FIFOs, sockets and devices are never opened
             return;
     }
 }
 
-void FolderWalker::ScanSubFolder(const FolderHandle& parent, const char* name, std::size_t depth) {
+void FolderWalker::ScanSubFolder(const FolderHandle& parent, const std::string& name,
+                                 std::size_t depth) {
     const PathExtension extended(path_, name);
     if (depth > MaxFolderDepth) {
         observer_.Skipped(path_, FolderTooDeep);
@@ -153,59 +216,54 @@ void FolderWalker::ScanSubFolder(const FolderHandle& parent, const char* name, s
         if (!NoLongerReadable(error)) observer_.Skipped(path_, error);
         return;
     }
-    if (observer_.ScanRunning()) WalkFolder(folder, depth);
+    if (observer_.ScanRunning())
+        WalkFolder(std::make_shared<const FolderHandle>(std::move(folder)), depth);
 }
 
-void FolderWalker::ScanFile(const FolderHandle& folder, const char* name) {
-    observer_.ShowFile(name);
+void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
+                            std::deque<Upcoming>& upcoming) {
+    observer_.ShowFile(entry.name);
     observer_.ProcessPendingEvents();
-    ReadOnlyFile file;
-    if (const int error = file.OpenAt(folder.Fd(), name)) {
-        ReportUnopened(folder, name, error);
+    std::shared_ptr<FileJob> job = std::move(entry.job);
+    if (job) {
+        TakeJob(*job, upcoming);
+    } else {
+        job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        RunFileJob(*job);
+    }
+    if (job->openError != 0) {
+        ReportUnopened(*folder, entry.name, job->openError);
         return;
     }
     // Size and date come from the open file itself, so they are the facts of what is read.
-    const FileStamp stamp = file.Stamp();
+    const FileStamp stamp = job->file.Stamp();
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
-    if (Excluded(stamp.size, packedDate)) return;
+    if (Excluded(settings_, stamp.size, packedDate)) return;
     // A hard link, or a folder reached twice, must not show a file as its own duplicate.
     const FileId id{stamp.device, stamp.inode};
     if (seen_.count(id) != 0) return;
 
-    int readError = 0;
-    const std::optional<FileDigest> digest = DigestQuietly(file, readError);
-    if (readError != 0) observer_.Skipped(path_ + name, readError);
-    if (!digest) return;
-    lists_.Append(path_ + name, *digest, packedDate);
+    if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
+        job->digest = DigestQuietly(job->file, job->readError);
+        job->file.Close();
+    }
+    if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);
+    if (!job->digest) return;
+    lists_.Append(path_ + entry.name, *job->digest, packedDate);
     seen_.insert(id);
 }
 
 // Said only of a file the filters would have let through.
-void FolderWalker::ReportUnopened(const FolderHandle& folder, const char* name, int error) {
+void FolderWalker::ReportUnopened(const FolderHandle& folder, const std::string& name, int error) {
     if (NoLongerReadable(error)) return;
     struct stat st;
-    if (error != ENOENT && ::fstatat(folder.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (error != ENOENT && folder.Stat(name, st) == 0) {
         if (!S_ISREG(st.st_mode)) return;
-        if (Excluded(static_cast<std::int64_t>(st.st_size),
+        if (Excluded(settings_, static_cast<std::int64_t>(st.st_size),
                      PackedFromUnixTime(static_cast<std::int64_t>(st.st_mtim.tv_sec))))
             return;
     }
     observer_.Skipped(path_ + name, error);
-}
-
-bool FolderWalker::Excluded(std::int64_t size, std::int32_t packedDate) const {
-    bool excluded = false;
-    if (settings_.FileSize) {
-        const std::int64_t kilobytes = KilobytesRoundedHalfEven(size);
-        if (settings_.SizeMin > 0 && kilobytes < settings_.SizeMin) excluded = true;
-        if (settings_.SizeMax > 0 && kilobytes > settings_.SizeMax) excluded = true;
-    }
-    if (settings_.FileDate) {
-        const DateTimeValue date = DateTimeFromPacked(packedDate);
-        if (settings_.DateFrom > 0 && date < settings_.DateFrom) excluded = true;
-        if (settings_.DateTo > 0 && date > settings_.DateTo) excluded = true;
-    }
-    return excluded;
 }
 
 }  // namespace vz

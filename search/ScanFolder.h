@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,8 +16,10 @@
 
 namespace vz {
 
+class FileJobPool;
+class FolderEntries;
 class FolderHandle;
-class ReadOnlyFile;
+struct FileJob;
 struct RawEntry;
 
 // Folders nested deeper than this are not walked: no path the system takes could name them,
@@ -46,23 +49,34 @@ public:
 };
 
 // One scan: the candidate lists fill across every ScanFolder call. Settings are read afresh
-// for every entry, so the caller may change them while the walk runs.
+// for every entry, so the caller may change them while the walk runs. With a pool, the next
+// files of a folder are opened and read on its threads while the walk takes the results in
+// listing order; the records, the observer's calls and Cancel are the same without it.
 class FolderWalker {
 public:
-    FolderWalker(const ScanSettings& settings, CandidateLists& lists, ScanObserver& observer)
-        : settings_(settings), lists_(lists), observer_(observer) {}
+    FolderWalker(const ScanSettings& settings, CandidateLists& lists, ScanObserver& observer,
+                 FileJobPool* pool = nullptr);
+    ~FolderWalker();
+    FolderWalker(const FolderWalker&) = delete;
+    FolderWalker& operator=(const FolderWalker&) = delete;
 
     void ScanFolder(std::string path);
 
 private:
     using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+    using SharedFolder = std::shared_ptr<const FolderHandle>;
+    struct Upcoming;
 
-    void WalkFolder(const FolderHandle& folder, std::size_t depth);
-    void ScanEntry(const FolderHandle& folder, const RawEntry& entry, std::size_t depth);
-    void ScanSubFolder(const FolderHandle& parent, const char* name, std::size_t depth);
-    void ScanFile(const FolderHandle& folder, const char* name);
-    void ReportUnopened(const FolderHandle& folder, const char* name, int error);
-    bool Excluded(std::int64_t size, std::int32_t packedDate) const;
+    void WalkFolder(const SharedFolder& folder, std::size_t depth);
+    void ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
+                   std::deque<Upcoming>& upcoming);
+    void QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming);
+    void ScanEntry(const SharedFolder& folder, Upcoming& entry, std::deque<Upcoming>& upcoming,
+                   std::size_t depth);
+    void ScanSubFolder(const FolderHandle& parent, const std::string& name, std::size_t depth);
+    void ScanFile(const SharedFolder& folder, Upcoming& entry, std::deque<Upcoming>& upcoming);
+    void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
+    void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
     std::vector<char>& ListingBuffer(std::size_t depth);
 
@@ -75,9 +89,8 @@ private:
     std::vector<FileId> ancestors_;
     std::string path_;                        // the folder being walked, ending with '/'
     std::deque<std::vector<char>> listings_;  // one buffer per depth, kept for the next folder
+    FileJobPool* pool_;
+    std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
 };
-
-// Kilobytes of 1000 bytes, rounded half to even.
-std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
 
 }  // namespace vz

@@ -5,12 +5,14 @@
 #include <xxhash.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "ChecksumFixture.h"
 #include "platform/FileIo.h"
@@ -169,6 +171,67 @@ TEST_F(DigestFileTest, NothingWhenTheFileChangesWhileRead) {
                                                      })))
                 << size;
         }
+    }
+}
+
+// Holes are not read, yet a sparse file digests exactly as a copy with its zeros written out,
+// so the two still group together.
+TEST_F(DigestFileTest, SparseFileDigestsAsItsWrittenOutCopy) {
+    constexpr std::int64_t Piece = PieceSize;
+    struct Data {
+        std::int64_t at;
+        std::size_t length;
+    };
+    struct Case {
+        const char* what;
+        std::int64_t size;
+        std::vector<Data> data;
+    };
+    const Case cases[] = {
+        {"all hole", 6 * Piece, {}},
+        {"data first", 6 * Piece + 9, {{0, 4096}}},
+        {"data last, short last piece", 5 * Piece + 100, {{5 * Piece + 10, 90}}},
+        {"data across a piece boundary", 8 * Piece, {{3 * Piece - 7, 20}, {7 * Piece, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> content(static_cast<std::size_t>(c.size), 0);
+        const std::string sparse = Path("sparse");
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        for (const Data& d : c.data) {
+            const auto bytes = RandomBytes(d.length, static_cast<std::uint32_t>(d.at));
+            std::copy(bytes.begin(), bytes.end(), content.begin() + d.at);
+            ASSERT_EQ(::pwrite(fd, bytes.data(), d.length, d.at), static_cast<ssize_t>(d.length));
+        }
+        ::close(fd);
+        const std::string dense = WriteFile("dense", content);
+
+        ReadOnlyFile file;
+        ASSERT_TRUE(file.Open(sparse));
+        std::atomic<std::int64_t> bytesRead{0};
+        const auto fromSparse =
+            DigestOpenFile(file, Reader(file, [](std::int64_t) { return true; }));
+        const auto counted = DigestOpenFile(
+            file, [&](void* b, std::size_t n, std::int64_t offset) -> std::ptrdiff_t {
+                const std::ptrdiff_t got = file.ReadAt(b, n, offset);
+                if (got > 0) bytesRead += got;
+                return got;
+            });
+        const auto fromDense = DigestFile(dense);
+        ASSERT_TRUE(fromSparse && fromDense && counted);
+        EXPECT_EQ(fromSparse->crc, ::crc32(0, content.data(), static_cast<uInt>(content.size())));
+        EXPECT_EQ(fromSparse->crc, fromDense->crc);
+        EXPECT_EQ(fromSparse->hash, fromDense->hash);
+        EXPECT_EQ(FileCrc32(sparse), fromDense->crc);
+        std::set<std::int64_t> piecesWithData;
+        for (const Data& d : c.data) {
+            piecesWithData.insert(d.at / Piece);
+            piecesWithData.insert((d.at + static_cast<std::int64_t>(d.length) - 1) / Piece);
+        }
+        EXPECT_LE(bytesRead, static_cast<std::int64_t>(piecesWithData.size()) * Piece)
+            << "holes were read";
     }
 }
 

@@ -68,6 +68,9 @@ TEST(CrcSort, KeepsTheOrderOfTheLeftFirstSortOnEveryInput) {
             std::vector<CrcEntry> sorted = EntriesOf(keys);
             SortCrcEntries(sorted);
             EXPECT_EQ(IndicesOf(sorted), IndicesOf(expected)) << distinctKeys << " " << count;
+            std::vector<CrcEntry> paused = EntriesOf(keys);
+            SortCrcEntries(paused, [] {});
+            EXPECT_EQ(IndicesOf(paused), IndicesOf(expected)) << distinctKeys << " " << count;
         }
     }
 }
@@ -119,6 +122,23 @@ TEST(CrcSort, InputBuiltAgainstItSortsWithinASmallStack) {
     pthread_attr_destroy(&attributes);
 
     for (std::size_t k = 0; k < entries.size(); ++k) ASSERT_EQ(entries[k].text, expected[k].text);
+}
+
+// The window's events get a turn at least once per PauseEvery items split, however the
+// input makes the sort go.
+TEST(CrcSort, PausesWhileSortingLongLists) {
+    const std::size_t count = 200000;
+    std::mt19937 random(3);
+    std::vector<int> keys(count);
+    for (int& key : keys) key = static_cast<int>(random() % 100000);
+    std::vector<int> killer = KillerInput(20000);
+    for (const std::vector<int>* input : {&keys, &killer}) {
+        std::vector<CrcEntry> entries = EntriesOf(*input);
+        std::size_t pauses = 0;
+        SortCrcEntries(entries, [&pauses] { ++pauses; });
+        // Every level of splitting covers up to all items once; there are at least log2(n).
+        EXPECT_GE(pauses, input->size() / SortPauses::PauseEvery) << input->size();
+    }
 }
 
 }  // namespace

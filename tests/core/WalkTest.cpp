@@ -16,6 +16,8 @@
 #include "core/TempTree.h"
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
+#include "search/FileJobs.h"
+#include "search/PieceReader.h"
 #include "search/ScanFolder.h"
 
 namespace vz {
@@ -48,7 +50,7 @@ public:
 class WalkTest : public testing::Test {
 protected:
     void Scan(const std::vector<std::string>& folders) {
-        FolderWalker walker(settings, lists, observer);
+        FolderWalker walker(settings, lists, observer, pool);
         for (const std::string& folder : folders) walker.ScanFolder(folder);
     }
     void Scan() { Scan({tree.Root()}); }
@@ -75,6 +77,7 @@ protected:
     ScanSettings settings;
     CandidateLists lists;
     RecordingObserver observer;
+    FileJobPool* pool = nullptr;
 };
 
 const std::string CrcZeroContent("\x9d\x0a\xd9\x6d", 4);  // these four bytes have CRC-32 0
@@ -217,6 +220,53 @@ TEST_F(WalkTest, DeepTreesAreWalkedAndWhatCannotBeReadIsReported) {
                                     {tree.Path("gone"), ENOENT},
                                     {deepest + "/", FolderTooDeep},
                                 }));
+}
+
+// Files read ahead on other threads are taken in listing order: the records, the calls the
+// observer sees, the filters of the moment and Cancel all come out as on one thread.
+TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
+    for (const char* folder : {"a", "b", "b/c", "d"}) {
+        tree.Folder(folder);
+        for (int k = 0; k < 40; ++k) {
+            const std::string name = std::string(folder) + "/f" + std::to_string(k);
+            tree.File(name, std::string(static_cast<std::size_t>(k * 37 % 3000), 'x') +
+                                std::to_string(k % 13));
+        }
+    }
+    tree.HardLink("a/f1", "d/link");
+    tree.File("b/large", std::string(std::size_t{ReadInPiecesMinSize} + 5, 'L'));
+    tree.File("d/large", std::string(std::size_t{ReadInPiecesMinSize} + 5, 'L'));
+    struct Case {
+        std::size_t changeFiltersAt, cancelAt;
+    };
+    const Case cases[] = {{0, 0}, {70, 0}, {0, 101}, {20, 130}};
+    FileJobPool threads(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("filters at " + std::to_string(c.changeFiltersAt) + ", cancel at " +
+                     std::to_string(c.cancelAt));
+        std::vector<std::string> paths[2], crcs[2], files[2];
+        for (FileJobPool* with : {static_cast<FileJobPool*>(nullptr), &threads}) {
+            const int run = with == nullptr ? 0 : 1;
+            settings = ScanSettings{};
+            observer = RecordingObserver{};
+            observer.onShowFile = [this, c](std::size_t shown) {
+                if (shown == c.changeFiltersAt) {
+                    settings.FileSize = true;
+                    settings.SizeMin = 2;
+                }
+                if (shown == c.cancelAt) observer.running = false;
+            };
+            pool = with;
+            lists.Clear();
+            Scan();
+            paths[run] = lists.FilePaths;
+            for (const CrcEntry& e : lists.FileCrcs) crcs[run].push_back(e.text);
+            files[run] = observer.files;
+        }
+        EXPECT_EQ(paths[1], paths[0]);
+        EXPECT_EQ(crcs[1], crcs[0]);
+        EXPECT_EQ(files[1], files[0]);
+    }
 }
 
 TEST_F(WalkTest, CancelEndsEveryLevelAtItsNextEntry) {

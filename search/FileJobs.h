@@ -1,0 +1,75 @@
+#pragma once
+// Opening and reading the next files of a listing on other threads while the walk goes on in
+// listing order: each file is one job, whose results the walk takes when it reaches the file.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "platform/FolderHandle.h"
+#include "search/FileDigest.h"
+#include "search/ScanSettings.h"
+
+namespace vz {
+
+struct FileJob {
+    FileJob(std::shared_ptr<const FolderHandle> in, std::string fileName, const ScanSettings& now)
+        : folder(std::move(in)), name(std::move(fileName)), settings(now) {}
+
+    std::shared_ptr<const FolderHandle> folder;
+    std::string name;
+    ScanSettings settings;  // the filters as they were when the job was made
+
+    int openError = 0;
+    // Stays open when the file was not read here: too large to read on one core, or left
+    // out by the filters of the moment (the walk decides again with the filters of its own).
+    ReadOnlyFile file;
+    bool read = false;  // digest and readError are final
+    std::optional<FileDigest> digest;
+    int readError = 0;
+
+    enum State : int { Waiting, Running, Done };
+    std::atomic<int> state{Waiting};
+};
+
+// Opens the file, and reads it when it is small and passes the job's filters.
+void RunFileJob(FileJob& job);
+
+// Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.
+std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
+// The filters: true when the file is left out.
+bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
+
+class FileJobPool {
+public:
+    explicit FileJobPool(unsigned threads);
+    FileJobPool(const FileJobPool&) = delete;
+    FileJobPool& operator=(const FileJobPool&) = delete;
+    ~FileJobPool();  // jobs not started are dropped
+
+    // Wakes the threads once for a whole batch.
+    void Queue(std::vector<std::shared_ptr<FileJob>>& jobs);
+    // Runs the job on the calling thread unless a thread has taken it; false when one has.
+    bool TryRun(FileJob& job);
+    void Wait(const FileJob& job);  // until a job some thread has taken is done
+
+private:
+    void Loop();
+    void Run(FileJob& job);
+
+    std::mutex mutex_;
+    std::condition_variable queued_, done_;
+    std::deque<std::shared_ptr<FileJob>> waiting_;
+    bool stop_ = false;
+    std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace vz
