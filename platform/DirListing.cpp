@@ -106,6 +106,12 @@ std::optional<std::string> RealFolderPath(const std::string& path) {
     return resolved;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool FolderExists(const std::string& path) {
     FileStamp ignored;
     return StatFolder(path, ignored);

@@ -57,6 +57,8 @@ private:
 // The absolute path of a folder with every link, "." and ".." resolved; none when unreachable.
 std::optional<std::string> RealFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
+// The folder part of a path, without the last '/': "/" for the root, "." when there is none.
+std::string FolderOf(const std::string& path);
 bool FileExists(const std::string& path);  // a regular file
 // A folder's identity, following links; false when the path is not a folder.
 bool StatFolder(const std::string& path, FileStamp& stamp);

@@ -7,17 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/DirListing.h"
 #include "platform/FdIo.h"
 
 namespace vz {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 int CreateTempBeside(const std::string& path, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};

@@ -12,12 +12,6 @@ namespace vz {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
