@@ -36,7 +36,7 @@ std::string SettingsFileFor(const SettingsPlace& place) {
     const std::string beside = IniFileNameFor(place.executablePath);
     if (place.fileExists(beside) || place.folderWritable(FolderOf(place.executablePath)))
         return beside;
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories must be absolute: a relative XDG_CONFIG_HOME is ignored.
     std::string configHome = place.xdgConfigHome;
     if (configHome.empty() || configHome[0] != '/') {
         if (place.home.empty()) return beside;  // nowhere better to look
