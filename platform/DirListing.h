@@ -1,6 +1,5 @@
 #pragma once
-// Folder listing in the file system's own order, one entry at a time.
-#include <dirent.h>
+// What identifies a file between a scan and a removal, and the few facts asked of a path.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -8,8 +7,6 @@
 #include <string>
 
 namespace vz {
-
-enum class EntryKind { RegularFile, Directory, SymbolicLink, Other };
 
 struct FileStamp {
     std::uint64_t device = 0;
@@ -29,30 +26,6 @@ struct FileStamp {
 
 FileStamp StampOf(const struct stat& st);  // what a stat call reported
 
-struct DirEntry {
-    std::string name;  // raw bytes as the file system holds them
-    EntryKind kind = EntryKind::Other;
-    FileStamp stamp;  // valid for regular files and directories
-};
-
-// One open listing. Entries "." and ".." are returned like any other; the walk skips them
-// by their leading full stop.
-class DirListing {
-public:
-    DirListing() = default;
-    DirListing(const DirListing&) = delete;
-    DirListing& operator=(const DirListing&) = delete;
-    ~DirListing() { Close(); }
-
-    bool FindFirst(const std::string& folder, DirEntry& entry);  // false: cannot list
-    bool FindNext(DirEntry& entry);                              // false: no more entries
-    void Close();
-
-private:
-    bool ReadEntry(DirEntry& entry);
-    DIR* dir_ = nullptr;
-};
-
 // Both follow links: a listed folder or the settings file may be one.
 // The absolute path of a folder with every link, "." and ".." resolved; none when unreachable.
 std::optional<std::string> RealFolderPath(const std::string& path);
@@ -62,7 +35,5 @@ std::string FolderOf(const std::string& path);
 bool FileExists(const std::string& path);  // a regular file
 // A folder's identity, following links; false when the path is not a folder.
 bool StatFolder(const std::string& path, FileStamp& stamp);
-// Looks at a path without following a final link.
-bool StatPath(const std::string& path, EntryKind& kind, FileStamp& stamp);
 
 }  // namespace vz

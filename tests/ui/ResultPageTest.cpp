@@ -166,11 +166,7 @@ TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
         AddFolder(form, dialogs, tree.Path(folder));
     }
     int filesShown = 0;
-    form.SetFileShownHook([&](const std::string&) {
-        if (++filesShown != 3) return;
-        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    CancelWhileReadingFile(form, 3, filesShown);
     Scan();
     EXPECT_EQ(Counts(),
               "Scan cancelled — the list is partial: 1 group, 2 duplicate files, 1 checked: "

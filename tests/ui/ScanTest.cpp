@@ -131,14 +131,9 @@ TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
         tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
         AddFolder(form, dialogs, tree.Path(folder));
     }
-    // The click comes as a user's does, through the event loop, while the first file of y is
-    // being read; the pause lets the walk's next turn of the loop come due.
+    // Cancel comes while the first file of y is being read.
     int filesShown = 0;
-    form.SetFileShownHook([&](const std::string&) {
-        if (++filesShown != 3) return;
-        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    CancelWhileReadingFile(form, 3, filesShown);
     Scan();
 
     EXPECT_EQ(filesShown, 3) << "the walk stops, also in the folders after y";

@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QTableWidget>
+#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +145,16 @@ inline std::vector<std::string> ShownFileNames(TCloneForm& form) {
     std::vector<std::string> names;
     for (int i = 0; i < form.Files().Count(); ++i) names.push_back(form.Files().Row(i).FileName);
     return names;
+}
+
+// Cancel clicked as a user does, through the event loop, while file number `n` is being read;
+// the pause lets the walk's next turn of the loop come due. `filesShown` counts the files.
+inline void CancelWhileReadingFile(TCloneForm& form, int n, int& filesShown) {
+    form.SetFileShownHook([&form, n, &filesShown](const std::string&) {
+        if (++filesShown != n) return;
+        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
 }
 
 }  // namespace vz::test
