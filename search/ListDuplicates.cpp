@@ -1,6 +1,5 @@
 #include "search/ListDuplicates.h"
 
-#include <charconv>
 #include <cstddef>
 #include <utility>
 
@@ -10,13 +9,6 @@
 namespace vz {
 
 namespace {
-
-template <typename Int>
-Int ParseDecimal(const std::string& text) {
-    Int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
     return static_cast<int>(DivideRoundedHalfEven(i * 100, count));
@@ -68,8 +60,8 @@ private:
     // Records are the lists' indices, kept as the int that CrcEntry carries.
     static std::size_t At(int record) { return static_cast<std::size_t>(record); }
     bool SameContent(int a, int b) const {
-        return lists_.FileSizes[At(a)] == lists_.FileSizes[At(b)] &&
-               lists_.Hashes.at(At(a)) == lists_.Hashes.at(At(b));
+        return lists_.FileSize(At(a)) == lists_.FileSize(At(b)) &&
+               lists_.Hash(At(a)) == lists_.Hash(At(b));
     }
     void AddToOtherContent(int record);
     std::string NextGroupKey();
@@ -138,20 +130,26 @@ std::string RunGrouper::NextGroupKey() {
 }
 
 void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
-    const std::string& path = lists_.FilePaths[At(record)];
-    const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
     ResultRow row;
     row.ImageIndex = shade_;
-    row.FileName = path.substr(nameStart);
-    row.SizeText = FormatFileSize(ParseDecimal<std::int64_t>(lists_.FileSizes[At(record)]), fmt_);
-    row.DateText = FormatFileDate(ParseDecimal<std::int32_t>(lists_.FileDates[At(record)]), fmt_);
-    row.FolderName = path.substr(0, nameStart);
+    row.FileName = lists_.FileName(At(record));
+    row.SizeText = FormatFileSize(lists_.FileSize(At(record)), fmt_);
+    row.DateText = FormatFileDate(lists_.FileDate(At(record)), fmt_);
+    row.FolderName = lists_.FolderName(At(record));
     row.CrcText = text_;
     row.GroupKey = groupKey;
     row.Checked = checked;
-    row.PathBytes = path;
-    row.Stamp = lists_.Stamps.at(At(record));
+    row.PathBytes = row.FolderName + row.FileName;
+    row.Stamp = lists_.Stamp(At(record));
     observer_.AddRow(std::move(row));
+}
+
+// Made here rather than while walking, so the entries take exactly the room they need.
+void MakeCrcEntries(CandidateLists& lists) {
+    lists.FileCrcs.clear();
+    lists.FileCrcs.reserve(lists.Count());
+    for (std::size_t i = 0; i < lists.Count(); ++i)
+        lists.FileCrcs.push_back(CrcEntry{DecimalOrderKey(lists.FileCrc(i)), static_cast<int>(i)});
 }
 
 }  // namespace
@@ -160,24 +158,26 @@ void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause)
     const auto last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
     QuickSort(
         entries, 0, last,
-        [](const CrcEntry& a, const CrcEntry& b) { return a.text.compare(b.text); },
+        [](const CrcEntry& a, const CrcEntry& b) { return a.key < b.key ? -1 : a.key > b.key; },
         std::move(pause));
 }
 
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt) {
-    if (lists.FilePaths.empty()) return;
+    if (lists.Count() == 0) return;
+    MakeCrcEntries(lists);
     SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
     ProgressShown progress(observer);
     RunGrouper grouper(lists, observer, fmt);
     const std::size_t count = lists.FileCrcs.size();
-    std::string current;
+    std::uint64_t current = 0;
     for (std::size_t i = 0; i < count; ++i) {
         observer.SetProgress(PercentRoundedHalfEven(i, count));
         const CrcEntry& entry = lists.FileCrcs[i];
-        if (i == 0 || entry.text != current) {
+        if (i == 0 || entry.key != current) {
             grouper.Finish();
-            current = entry.text;
-            grouper.Start(current, entry.index);
+            current = entry.key;
+            grouper.Start(std::to_string(lists.FileCrc(static_cast<std::size_t>(entry.index))),
+                          entry.index);
         } else {
             grouper.Add(entry.index);
         }

@@ -35,8 +35,9 @@ public:
     virtual void ProcessPendingEvents() {}
 };
 
-// Sorts lists.FileCrcs in place, then reports rows. The sort is unstable on purpose: its
-// exchanges decide which copy of a group stays unchecked, as users have always seen it.
+// Fills lists.FileCrcs from the records and sorts it, then reports rows. The sort is unstable on
+// purpose: its exchanges decide which copy of a group stays unchecked, as users have always seen
+// it.
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt);
 void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
 

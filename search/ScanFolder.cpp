@@ -87,7 +87,7 @@ struct FolderWalker::Upcoming {
 
 FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
                            ScanObserver& observer, FileJobPool* pool)
-    : settings_(settings), lists_(lists), observer_(observer), pool_(pool) {}
+    : settings_(settings), lists_(lists), observer_(observer), seen_(lists), pool_(pool) {}
 
 FolderWalker::~FolderWalker() = default;
 
@@ -240,8 +240,7 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
     if (Excluded(settings_, stamp.size, packedDate)) return;
     // A hard link, or a folder reached twice, must not show a file as its own duplicate.
-    const FileId id{stamp.device, stamp.inode};
-    if (seen_.count(id) != 0) return;
+    if (seen_.Contains(stamp.device, stamp.inode)) return;
 
     if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
         job->digest = DigestQuietly(job->file, job->readError);
@@ -249,8 +248,8 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     }
     if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);
     if (!job->digest) return;
-    lists_.Append(path_ + entry.name, *job->digest, packedDate);
-    seen_.insert(id);
+    lists_.Append(path_, entry.name, *job->digest, packedDate);
+    seen_.Insert(lists_.Count() - 1);
 }
 
 // Said only of a file the filters would have let through.

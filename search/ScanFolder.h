@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "search/CandidateLists.h"
 #include "search/ScanSettings.h"
+#include "search/SeenFiles.h"
 
 namespace vz {
 
@@ -83,7 +83,7 @@ private:
     const ScanSettings& settings_;
     CandidateLists& lists_;
     ScanObserver& observer_;
-    std::set<FileId> seen_;
+    SeenFiles seen_;
     // Folders being walked, outermost first; a bind mount of one of them inside itself would
     // otherwise repeat the walk without end.
     std::vector<FileId> ancestors_;

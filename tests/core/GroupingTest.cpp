@@ -130,7 +130,8 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
 
     std::map<std::string, int> sortedPosition;  // of each file in the sorted run
     for (std::size_t k = 0; k < lists.FileCrcs.size(); ++k) {
-        sortedPosition[lists.FilePaths[lists.FileCrcs[k].index]] = static_cast<int>(k);
+        sortedPosition[lists.FilePath(static_cast<std::size_t>(lists.FileCrcs[k].index))] =
+            static_cast<int>(k);
     }
     std::vector<std::string> keys;
     std::vector<int> groupStarts;  // sorted position of each group's first row

@@ -67,8 +67,8 @@ protected:
     // Recorded paths relative to the tree's root.
     Names Recorded() const {
         Names names;
-        for (const std::string& path : lists.FilePaths) {
-            names.insert(path.substr(tree.Root().size() + 1));
+        for (std::size_t k = 0; k < lists.Count(); ++k) {
+            names.insert(lists.FilePath(k).substr(tree.Root().size() + 1));
         }
         return names;
     }
@@ -104,27 +104,28 @@ TEST_F(WalkTest, RecordsRegularFilesOnlyWithTheirTrueFacts) {
 
     EXPECT_EQ(Recorded(), (Names{"plain.txt", "dup\xc3\xa9.txt", NotUtf8Name, ".hidden",
                                  "sub/inner.txt", "crc0", "old.txt"}));
-    ASSERT_EQ(lists.FileCrcs.size(), lists.Count());
     for (std::size_t k = 0; k < lists.Count(); ++k) {
-        const std::string& path = lists.FilePaths[k];
+        const std::string path = lists.FilePath(k);
         SCOPED_TRACE(path);
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         const std::string content = test::ReadText(path);
         const auto crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()),
                                static_cast<uInt>(content.size()));
-        EXPECT_EQ(lists.FileCrcs[k].index, static_cast<int>(k));
-        EXPECT_EQ(lists.FileCrcs[k].text, std::to_string(crc));
-        EXPECT_EQ(lists.FileSizes[k], std::to_string(content.size()));
-        EXPECT_EQ(lists.FileDates[k], std::to_string(PackedFromUnixTime(st.st_mtim.tv_sec)));
-        EXPECT_EQ(lists.Stamps[k].inode, st.st_ino);
-        EXPECT_EQ(lists.Stamps[k].mtimeNsec, st.st_mtim.tv_nsec);
+        EXPECT_EQ(lists.FileCrc(k), crc);
+        EXPECT_EQ(lists.FileSize(k), static_cast<std::int64_t>(content.size()));
+        EXPECT_EQ(lists.FileDate(k), PackedFromUnixTime(st.st_mtim.tv_sec));
+        const FileStamp stamp = lists.Stamp(k);
+        EXPECT_EQ(stamp.device, st.st_dev);
+        EXPECT_EQ(stamp.inode, st.st_ino);
+        EXPECT_EQ(stamp.mtimeSec, st.st_mtim.tv_sec);
+        EXPECT_EQ(stamp.mtimeNsec, st.st_mtim.tv_nsec);
+        EXPECT_EQ(stamp.ctimeNsec, st.st_ctim.tv_nsec);
+        if (path == tree.Path("old.txt")) {
+            EXPECT_EQ(lists.FileDate(k), PackCivil({}))
+                << "a date before 1980 is clamped to the first packed date";
+        }
     }
-    const auto old =
-        std::find(lists.FilePaths.begin(), lists.FilePaths.end(), tree.Path("old.txt"));
-    ASSERT_NE(old, lists.FilePaths.end());
-    EXPECT_EQ(lists.FileDates[old - lists.FilePaths.begin()], std::to_string(PackCivil({})))
-        << "a date before 1980 is clamped to the first packed date";
 }
 
 TEST_F(WalkTest, FolderPathsWithOrWithoutSlashAndSubDirs) {
@@ -146,8 +147,8 @@ TEST_F(WalkTest, FolderPathsWithOrWithoutSlashAndSubDirs) {
         settings.SubDir = c.subDir;
         EXPECT_EQ(Rescan({tree.Root() + c.suffix}), c.expected);
         EXPECT_EQ(observer.folders.front(), tree.Root() + "/");
-        for (const std::string& path : lists.FilePaths) {
-            EXPECT_EQ(path.find("//"), std::string::npos) << path;
+        for (std::size_t k = 0; k < lists.Count(); ++k) {
+            EXPECT_EQ(lists.FilePath(k).find("//"), std::string::npos) << lists.FilePath(k);
         }
     }
 }
@@ -259,8 +260,10 @@ TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
             pool = with;
             lists.Clear();
             Scan();
-            paths[run] = lists.FilePaths;
-            for (const CrcEntry& e : lists.FileCrcs) crcs[run].push_back(e.text);
+            for (std::size_t k = 0; k < lists.Count(); ++k) {
+                paths[run].push_back(lists.FilePath(k));
+                crcs[run].push_back(std::to_string(lists.FileCrc(k)));
+            }
             files[run] = observer.files;
         }
         EXPECT_EQ(paths[1], paths[0]);
