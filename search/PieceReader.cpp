@@ -129,15 +129,13 @@ public:
             throw std::bad_alloc();
     }
 
-    // Takes pieces until none is left or the read has stopped. `keepReading`, when given, is
-    // asked after each piece this thread finishes.
-    void Work(const KeepReadingFunction& keepReading = nullptr) {
-        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
+    // The calling thread starts with the first piece, which is kept for it: it finishes a
+    // piece, and is asked whether to go on, before the helper can get far ahead of the join.
+    void WorkFromFirstPiece(const KeepReadingFunction& keepReading) { Work(0, keepReading); }
+
+    void Help() {
         std::size_t k = 0;
-        while (Take(k)) {
-            Finish(k, ReadOrSkip(k, dataAt));
-            if (keepReading && !keepReading()) Cancel();
-        }
+        if (Reserve(k)) Work(k, nullptr);
     }
 
     void Cancel() {
@@ -160,13 +158,38 @@ public:
     }
 
 private:
-    // The next piece, once the ring has room for it; false when there is none to take.
-    bool Take(std::size_t& k) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        joinMoved_.wait(lock, [this] { return Stopped() || next_ < joined_ + RingSlots; });
+    // From piece `k`, reserved by this thread, until none is left or the read has stopped.
+    // A thread reserves its next piece as it finishes one, so the join cannot pass it while
+    // the thread is asked whether to go on: the other thread stays within RingSlots pieces.
+    void Work(std::size_t k, const KeepReadingFunction& keepReading) {
+        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
+        for (;;) {
+            if (!WaitForRoom(k)) return;
+            const bool more = FinishAndReserveNext(ReadOrSkip(k, dataAt), k);
+            if (keepReading && !keepReading()) {
+                Cancel();
+                return;
+            }
+            if (!more) return;
+        }
+    }
+
+    bool Reserve(std::size_t& k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ReserveLocked(k);
+    }
+
+    bool ReserveLocked(std::size_t& k) {
         if (Stopped() || next_ >= count_) return false;
         k = next_++;
         return true;
+    }
+
+    // Until piece `k` has a slot in the ring; false when the read has stopped.
+    bool WaitForRoom(std::size_t k) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        joinMoved_.wait(lock, [this, k] { return Stopped() || k < joined_ + RingSlots; });
+        return !Stopped();
     }
 
     Piece ReadOrSkip(std::size_t k, std::int64_t& dataAt) const {
@@ -183,7 +206,8 @@ private:
         }
     }
 
-    void Finish(std::size_t k, const Piece& piece) {
+    // Joins every piece it can in order; then reserves this thread's next one into `k`.
+    bool FinishAndReserveNext(const Piece& piece, std::size_t& k) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (piece.failed || (!IsLast(k) && !Whole(piece))) failed_ = true;
         ring_[k % RingSlots] = piece;
@@ -194,6 +218,7 @@ private:
             ++joined_;
         }
         joinMoved_.notify_all();
+        return ReserveLocked(k);
     }
 
     void Join(const Piece& piece) {
@@ -228,7 +253,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable joinMoved_;  // a piece was joined, or the read stopped
-    std::size_t next_ = 0;               // the next piece to take
+    std::size_t next_ = 1;               // the next piece to reserve; the first is the caller's
     std::size_t joined_ = 0;             // pieces joined so far
     std::array<Piece, RingSlots> ring_{};
     std::array<bool, RingSlots> finished_{};
@@ -261,9 +286,9 @@ PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHa
     SharedPieces pieces(readAt, nextData, size, hashing, end);
     {
         BackgroundHelp help;
-        help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Work(); });
+        help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Help(); });
         try {
-            pieces.Work(keepReading);
+            pieces.WorkFromFirstPiece(keepReading);
         } catch (...) {
             pieces.Cancel();  // so that the background thread stops too
             throw;
