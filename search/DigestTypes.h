@@ -18,6 +18,8 @@ using ReadFunction = std::function<std::ptrdiff_t(void* buffer, std::size_t coun
 // Where the next data at or after an offset begins, like lseek(2) with SEEK_DATA: a value at
 // or past the end when only a hole follows, the offset itself when the file system cannot tell.
 using NextDataFunction = std::function<std::int64_t(std::int64_t offset)>;
+// Asked between pieces of a long read: false stops it.
+using KeepReadingFunction = std::function<bool()>;
 // Like pread(2).
 using ReadAtFunction =
     std::function<std::ptrdiff_t(void* buffer, std::size_t count, std::int64_t offset)>;

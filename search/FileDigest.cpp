@@ -52,12 +52,14 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
 
 }  // namespace
 
-std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt) {
+std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
+                                         const KeepReadingFunction& keepReading) {
     const std::int64_t size = file.Stamp().size;
-    const PiecesDigest read =
-        ReadPieces(readAt, size, PieceHashing::On, ReadingEnd::RecordedSize,
-                   [&file](std::int64_t offset) { return file.NextData(offset); });
-    if (read.failed || read.bytes == 0 || read.bytes != static_cast<std::uint64_t>(size))
+    const PiecesDigest read = ReadPieces(
+        readAt, size, PieceHashing::On, ReadingEnd::RecordedSize,
+        [&file](std::int64_t offset) { return file.NextData(offset); }, keepReading);
+    if (read.failed || read.cancelled || read.bytes == 0 ||
+        read.bytes != static_cast<std::uint64_t>(size))
         return std::nullopt;
     // Nothing denies other writers on Linux; a file written to while read is left out. That
     // also covers a file that grew past the size it was read to.
@@ -65,7 +67,8 @@ std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtF
     return FileDigest{~read.crc, read.hash, file.Stamp()};
 }
 
-std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError) {
+std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError,
+                                         const KeepReadingFunction& keepReading) {
     int error = 0;
     std::optional<FileDigest> digest;
     if (ReadsInOneGo(file.Stamp().size)) {
@@ -78,7 +81,7 @@ std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError) {
             if (got < 0) pieceError = errno;
             return got;
         };
-        digest = DigestOpenFile(file, readAt);
+        digest = DigestOpenFile(file, readAt, keepReading);
         error = pieceError;
     }
     if (readError != nullptr) *readError = error;

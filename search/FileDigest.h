@@ -33,10 +33,13 @@ class ReadOnlyFile;
 // The reading part of DigestFile for a file already open. A file smaller than
 // ReadAheadBlockSize is read with one read: asking for one byte more than its size shows in
 // the same call whether it grew since it was opened. `readError`, when given, gets the errno
-// of a failed read (0 when nothing failed).
-std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr);
+// of a failed read (0 when nothing failed). `keepReading` is asked between the pieces of a
+// large file (see ReadPieces); when it says stop, there is no digest and no read error.
+std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr,
+                                         const KeepReadingFunction& keepReading = nullptr);
 // The same for a file of any size, its bytes coming through `readAt`, read in pieces.
-std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt);
+std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
+                                         const KeepReadingFunction& keepReading = nullptr);
 
 // CRC-32 of the whole file, read as the digest reads it. Throws FileOpenError when the file
 // cannot be opened and FileReadError when a read fails: a checksum of part of a file is never

@@ -7,11 +7,12 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <vector>
 
 #include "search/BackgroundThread.h"
 #include "search/ReadAheadStream.h"
@@ -104,8 +105,14 @@ ContentHash ToContentHash(XXH128_hash_t h) {
     return ContentHash{h.low64, h.high64};
 }
 
-// The pieces of one file, taken in turn by the threads that work on it. Each piece's CRC-32
-// register starts from 0, to be joined in order afterwards.
+// Pieces finished ahead of the join wait here; the join moves on only in order, so a
+// thread may run at most this many pieces ahead of it. This keeps a file's memory the same
+// whatever its size.
+constexpr std::size_t RingSlots = 8;
+
+// The pieces of one file, taken in turn by the threads that work on it, and joined in order
+// as soon as they are finished. Each piece's CRC-32 register starts from 0; the join shifts
+// the file's register over the piece and adds it in.
 class SharedPieces {
 public:
     SharedPieces(const ReadAtFunction& readAt, const NextDataFunction& nextData, std::int64_t size,
@@ -114,48 +121,118 @@ public:
           nextData_(nextData),
           hashing_(hashing),
           last_(end == ReadingEnd::EndOfFile ? -1 : size),
-          pieces_(static_cast<std::size_t>((size + PieceSize - 1) / PieceSize)) {}
-
-    // Takes pieces until none is left or one has failed.
-    void Work() {
-        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
-        while (!failed_) {
-            const std::size_t k = next_.fetch_add(1);
-            if (k >= pieces_.size()) return;
-            const std::int64_t from = static_cast<std::int64_t>(k) * PieceSize;
-            const bool lastPiece = k + 1 == pieces_.size();
-            const std::int64_t to = lastPiece ? last_ : from + PieceSize;
-            try {
-                pieces_[k] = InHole(from, to, dataAt)
-                                 ? HolePiece(static_cast<std::uint64_t>(to - from), hashing_)
-                                 : ReadPiece(readAt_, from, to, 0, hashing_);
-            } catch (const std::bad_alloc&) {
-                pieces_[k].failed = true;
-            }
-            if (pieces_[k].failed || (!lastPiece && !Whole(pieces_[k]))) failed_ = true;
-        }
+          count_(static_cast<std::size_t>((size + PieceSize - 1) / PieceSize)),
+          hash_(hashing == PieceHashing::On ? XXH3_createState() : nullptr) {
+        if (hashing == PieceHashing::On &&
+            (!hash_ ||
+             XXH3_128bits_reset_withSeed(hash_.get(), static_cast<XXH64_hash_t>(size)) != XXH_OK))
+            throw std::bad_alloc();
     }
 
-    PiecesDigest Join(std::int64_t size) const {
-        PiecesDigest digest;
-        digest.failed = failed_;
-        const CrcShift overPiece(PieceSize);
-        std::vector<XXH128_canonical_t> hashes(pieces_.size());
-        for (std::size_t k = 0; k < pieces_.size(); ++k) {
-            const Piece& piece = pieces_[k];
-            digest.crc =
-                (Whole(piece) ? overPiece(digest.crc) : ShiftCrc(digest.crc, piece.bytes)) ^
-                piece.crc;
-            digest.bytes += piece.bytes;
-            XXH128_canonicalFromHash(&hashes[k], piece.hash);
+    // The calling thread starts with the first piece, which is kept for it: it finishes a
+    // piece, and is asked whether to go on, before the helper can get far ahead of the join.
+    void WorkFromFirstPiece(const KeepReadingFunction& keepReading) { Work(0, keepReading); }
+
+    void Help() {
+        std::size_t k = 0;
+        if (Reserve(k)) Work(k, nullptr);
+    }
+
+    void Cancel() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancelled_ = true;
         }
-        if (hashing_ == PieceHashing::On)
-            digest.hash = ToContentHash(XXH3_128bits_withSeed(
-                hashes.data(), hashes.size() * sizeof hashes[0], static_cast<XXH64_hash_t>(size)));
+        joinMoved_.notify_all();
+    }
+
+    // Once every thread is done.
+    PiecesDigest Result() const {
+        PiecesDigest digest;
+        digest.crc = crc_;
+        digest.bytes = bytes_;
+        digest.failed = failed_;
+        digest.cancelled = cancelled_;
+        if (hash_) digest.hash = ToContentHash(XXH3_128bits_digest(hash_.get()));
         return digest;
     }
 
 private:
+    // From piece `k`, reserved by this thread, until none is left or the read has stopped.
+    // A thread reserves its next piece as it finishes one, so the join cannot pass it while
+    // the thread is asked whether to go on: the other thread stays within RingSlots pieces.
+    void Work(std::size_t k, const KeepReadingFunction& keepReading) {
+        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
+        for (;;) {
+            if (!WaitForRoom(k)) return;
+            const bool more = FinishAndReserveNext(ReadOrSkip(k, dataAt), k);
+            if (keepReading && !keepReading()) {
+                Cancel();
+                return;
+            }
+            if (!more) return;
+        }
+    }
+
+    bool Reserve(std::size_t& k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ReserveLocked(k);
+    }
+
+    bool ReserveLocked(std::size_t& k) {
+        if (Stopped() || next_ >= count_) return false;
+        k = next_++;
+        return true;
+    }
+
+    // Until piece `k` has a slot in the ring; false when the read has stopped.
+    bool WaitForRoom(std::size_t k) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        joinMoved_.wait(lock, [this, k] { return Stopped() || k < joined_ + RingSlots; });
+        return !Stopped();
+    }
+
+    Piece ReadOrSkip(std::size_t k, std::int64_t& dataAt) const {
+        const std::int64_t from = static_cast<std::int64_t>(k) * PieceSize;
+        const std::int64_t to = IsLast(k) ? last_ : from + PieceSize;
+        try {
+            return InHole(from, to, dataAt)
+                       ? HolePiece(static_cast<std::uint64_t>(to - from), hashing_)
+                       : ReadPiece(readAt_, from, to, 0, hashing_);
+        } catch (const std::bad_alloc&) {
+            Piece failed;
+            failed.failed = true;
+            return failed;
+        }
+    }
+
+    // Joins every piece it can in order; then reserves this thread's next one into `k`.
+    bool FinishAndReserveNext(const Piece& piece, std::size_t& k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (piece.failed || (!IsLast(k) && !Whole(piece))) failed_ = true;
+        ring_[k % RingSlots] = piece;
+        finished_[k % RingSlots] = true;
+        while (joined_ < count_ && finished_[joined_ % RingSlots]) {
+            finished_[joined_ % RingSlots] = false;
+            Join(ring_[joined_ % RingSlots]);
+            ++joined_;
+        }
+        joinMoved_.notify_all();
+        return ReserveLocked(k);
+    }
+
+    void Join(const Piece& piece) {
+        crc_ = (Whole(piece) ? overPiece_(crc_) : ShiftCrc(crc_, piece.bytes)) ^ piece.crc;
+        bytes_ += piece.bytes;
+        if (!hash_) return;
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, piece.hash);
+        XXH3_128bits_update(hash_.get(), &canonical, sizeof canonical);
+    }
+
+    bool Stopped() const { return failed_ || cancelled_; }
+    bool IsLast(std::size_t k) const { return k + 1 == count_; }
+
     // Only a piece whose end is known can be taken for a hole.
     bool InHole(std::int64_t from, std::int64_t to, std::int64_t& dataAt) const {
         if (!nextData_ || to < 0) return false;
@@ -171,9 +248,21 @@ private:
     const NextDataFunction& nextData_;
     const PieceHashing hashing_;
     const std::int64_t last_;
-    std::vector<Piece> pieces_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> failed_{false};
+    const std::size_t count_;
+    const CrcShift overPiece_{static_cast<std::uint64_t>(PieceSize)};
+
+    std::mutex mutex_;
+    std::condition_variable joinMoved_;  // a piece was joined, or the read stopped
+    std::size_t next_ = 1;               // the next piece to reserve; the first is the caller's
+    std::size_t joined_ = 0;             // pieces joined so far
+    std::array<Piece, RingSlots> ring_{};
+    std::array<bool, RingSlots> finished_{};
+    bool failed_ = false;
+    bool cancelled_ = false;
+
+    std::uint32_t crc_ = CrcInitial;
+    std::uint64_t bytes_ = 0;
+    HashState hash_;
 };
 
 // Whatever happens to the caller, the background thread must be done before the pieces go.
@@ -187,7 +276,8 @@ struct BackgroundHelp {
 }  // namespace
 
 PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHashing hashing,
-                        ReadingEnd end, const NextDataFunction& nextData) {
+                        ReadingEnd end, const NextDataFunction& nextData,
+                        const KeepReadingFunction& keepReading) {
     if (size < ReadInPiecesMinSize) {
         const Piece whole =
             ReadPiece(readAt, 0, end == ReadingEnd::EndOfFile ? -1 : size, CrcInitial, hashing);
@@ -196,10 +286,15 @@ PiecesDigest ReadPieces(const ReadAtFunction& readAt, std::int64_t size, PieceHa
     SharedPieces pieces(readAt, nextData, size, hashing, end);
     {
         BackgroundHelp help;
-        help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Work(); });
-        pieces.Work();
+        help.running = BackgroundThread::Instance().TryRun([&pieces] { pieces.Help(); });
+        try {
+            pieces.WorkFromFirstPiece(keepReading);
+        } catch (...) {
+            pieces.Cancel();  // so that the background thread stops too
+            throw;
+        }
     }
-    return pieces.Join(size);
+    return pieces.Result();
 }
 
 }  // namespace vz

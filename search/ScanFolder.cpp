@@ -20,9 +20,10 @@ namespace vz {
 namespace {
 
 // The checksum of one file is the single place where any failure just means "no checksum".
-std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError) {
+std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
+                                        const KeepReadingFunction& keepReading) {
     try {
-        return DigestOpenFile(file, &readError);
+        return DigestOpenFile(file, &readError, keepReading);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -243,7 +244,11 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     if (seen_.Contains(stamp.device, stamp.inode)) return;
 
     if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
-        job->digest = DigestQuietly(job->file, job->readError);
+        // Cancel during a large file leaves it out rather than wait for its end.
+        job->digest = DigestQuietly(job->file, job->readError, [this] {
+            observer_.ProcessPendingEvents();
+            return observer_.ScanRunning();
+        });
         job->file.Close();
     }
     if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);

@@ -36,13 +36,16 @@ public:
         if (onShowName) onShowName(name);
     }
     void Skipped(const std::string& path, int error) override { skipped.emplace(path, error); }
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override {
+        if (onProcessEvents) onProcessEvents();
+    }
     bool ScanRunning() override { return running; }
 
     std::vector<std::string> folders;
     std::vector<std::string> files;
     std::function<void(std::size_t shown)> onShowFile;
     std::function<void(const std::string& name)> onShowName;
+    std::function<void()> onProcessEvents;
     std::set<std::pair<std::string, int>> skipped;
     bool running = true;
 };
@@ -281,6 +284,33 @@ TEST_F(WalkTest, CancelEndsEveryLevelAtItsNextEntry) {
 
     EXPECT_EQ(observer.files.size(), 1u);
     EXPECT_EQ(lists.Count(), 1u) << "the file being read when Cancel came is still recorded";
+}
+
+// Cancel does not wait for the end of a large file: it is asked between pieces, and the
+// file cut short is left out.
+TEST_F(WalkTest, CancelDuringALargeFileEndsTheScanWithoutIt) {
+    constexpr std::size_t Pieces = 8;
+    static_assert(Pieces * PieceSize >= ReadInPiecesMinSize);
+    for (const char* name : {"a", "b", "c", "d"}) tree.File(name, name);
+    tree.File("large", std::string(Pieces * std::size_t{PieceSize}, 'L'));
+    FileJobPool threads(2);
+    for (FileJobPool* with : {static_cast<FileJobPool*>(nullptr), &threads}) {
+        SCOPED_TRACE(with ? "reading ahead on threads" : "on one thread");
+        observer = RecordingObserver{};
+        std::size_t callsDuringLarge = 0;  // the first comes right after the file is shown
+        observer.onProcessEvents = [&] {
+            if (observer.files.empty() || observer.files.back() != "large") return;
+            if (++callsDuringLarge == 2) observer.running = false;
+        };
+        pool = with;
+        lists.Clear();
+        Scan();
+
+        EXPECT_EQ(observer.files.back(), "large") << "the scan went on after Cancel";
+        EXPECT_EQ(Recorded().count("large"), 0u);
+        EXPECT_EQ(Recorded().size(), observer.files.size() - 1);
+        EXPECT_LT(callsDuringLarge, Pieces / 2) << "Cancel waited for the file to be read";
+    }
 }
 
 TEST_F(WalkTest, SettingsChangedDuringTheWalkApplyToLaterFiles) {
