@@ -105,10 +105,25 @@ ContentHash ToContentHash(XXH128_hash_t h) {
     return ContentHash{h.low64, h.high64};
 }
 
-// Pieces finished ahead of the join wait here; the join moves on only in order, so a
-// thread may run at most this many pieces ahead of it. This keeps a file's memory the same
-// whatever its size.
+// Units finished ahead of the join wait here; the join moves on only in order, so a thread
+// may run at most this many units ahead of it. This keeps a file's memory the same whatever
+// its size.
 constexpr std::size_t RingSlots = 8;
+
+// What one thread takes at a time: one piece to read, or a run of whole pieces that lie in a
+// hole, taken at once so that a huge sparse file costs no more than a turn of the lock per run.
+struct Unit {
+    std::size_t seq = 0;  // its place in the join's order
+    std::size_t first = 0;
+    std::size_t pieces = 1;
+    bool hole = false;
+};
+
+// A finished unit: the piece's digest, as many times as the unit has pieces.
+struct FinishedUnit {
+    Piece piece;
+    std::size_t times = 0;
+};
 
 // The pieces of one file, taken in turn by the threads that work on it, and joined in order
 // as soon as they are finished. Each piece's CRC-32 register starts from 0; the join shifts
@@ -127,15 +142,19 @@ public:
             (!hash_ ||
              XXH3_128bits_reset_withSeed(hash_.get(), static_cast<XXH64_hash_t>(size)) != XXH_OK))
             throw std::bad_alloc();
+        ReserveLocked(firstUnit_, firstDataAt_);  // no other thread yet
     }
 
-    // The calling thread starts with the first piece, which is kept for it: it finishes a
-    // piece, and is asked whether to go on, before the helper can get far ahead of the join.
-    void WorkFromFirstPiece(const KeepReadingFunction& keepReading) { Work(0, keepReading); }
+    // The calling thread starts with the first unit, which is kept for it: it finishes a
+    // unit, and is asked whether to go on, before the helper can get far ahead of the join.
+    void WorkFromFirstPiece(const KeepReadingFunction& keepReading) {
+        Work(firstUnit_, firstDataAt_, keepReading);
+    }
 
     void Help() {
-        std::size_t k = 0;
-        if (Reserve(k)) Work(k, nullptr);
+        Unit unit;
+        std::int64_t dataAt = -1;
+        if (Reserve(unit, dataAt)) Work(unit, dataAt, nullptr);
     }
 
     void Cancel() {
@@ -158,14 +177,14 @@ public:
     }
 
 private:
-    // From piece `k`, reserved by this thread, until none is left or the read has stopped.
-    // A thread reserves its next piece as it finishes one, so the join cannot pass it while
-    // the thread is asked whether to go on: the other thread stays within RingSlots pieces.
-    void Work(std::size_t k, const KeepReadingFunction& keepReading) {
-        std::int64_t dataAt = -1;  // where this thread last heard the next data begins
+    // From `unit`, reserved by this thread, until none is left or the read has stopped.
+    // `dataAt` is where this thread last heard the next data begins. A thread reserves its
+    // next unit as it finishes one, so the join cannot pass it while the thread is asked
+    // whether to go on: the other thread stays within RingSlots units.
+    void Work(Unit unit, std::int64_t dataAt, const KeepReadingFunction& keepReading) {
         for (;;) {
-            if (!WaitForRoom(k)) return;
-            const bool more = FinishAndReserveNext(ReadOrSkip(k, dataAt), k);
+            if (!WaitForRoom(unit.seq)) return;
+            const bool more = FinishAndReserveNext(Take(unit), unit, dataAt);
             if (keepReading && !keepReading()) {
                 Cancel();
                 return;
@@ -174,31 +193,41 @@ private:
         }
     }
 
-    bool Reserve(std::size_t& k) {
+    bool Reserve(Unit& unit, std::int64_t& dataAt) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return ReserveLocked(k);
+        return ReserveLocked(unit, dataAt);
     }
 
-    bool ReserveLocked(std::size_t& k) {
+    bool ReserveLocked(Unit& unit, std::int64_t& dataAt) {
         if (Stopped() || next_ >= count_) return false;
-        k = next_++;
+        unit.seq = units_++;
+        unit.first = next_;
+        unit.hole = InHole(From(unit.first), To(unit.first), dataAt);
+        unit.pieces = unit.hole ? WholeHolePiecesFrom(unit.first, dataAt) : 1;
+        next_ += unit.pieces;
         return true;
     }
 
-    // Until piece `k` has a slot in the ring; false when the read has stopped.
-    bool WaitForRoom(std::size_t k) {
+    // Pieces from `first` (which lies in the hole) that end at or before `dataAt`; the last
+    // piece of the file, which may be short, always goes alone.
+    std::size_t WholeHolePiecesFrom(std::size_t first, std::int64_t dataAt) const {
+        const std::size_t belowData = static_cast<std::size_t>(dataAt / PieceSize);
+        return std::max(std::min(belowData, count_ - 1), first + 1) - first;
+    }
+
+    // Until `seq` has a slot in the ring; false when the read has stopped.
+    bool WaitForRoom(std::size_t seq) {
         std::unique_lock<std::mutex> lock(mutex_);
-        joinMoved_.wait(lock, [this, k] { return Stopped() || k < joined_ + RingSlots; });
+        joinMoved_.wait(lock, [this, seq] { return Stopped() || seq < joined_ + RingSlots; });
         return !Stopped();
     }
 
-    Piece ReadOrSkip(std::size_t k, std::int64_t& dataAt) const {
-        const std::int64_t from = static_cast<std::int64_t>(k) * PieceSize;
-        const std::int64_t to = IsLast(k) ? last_ : from + PieceSize;
+    Piece Take(const Unit& unit) const {
+        const std::int64_t from = From(unit.first);
+        const std::int64_t to = To(unit.first);
+        if (unit.hole) return HolePiece(static_cast<std::uint64_t>(to - from), hashing_);
         try {
-            return InHole(from, to, dataAt)
-                       ? HolePiece(static_cast<std::uint64_t>(to - from), hashing_)
-                       : ReadPiece(readAt_, from, to, 0, hashing_);
+            return ReadPiece(readAt_, from, to, 0, hashing_);
         } catch (const std::bad_alloc&) {
             Piece failed;
             failed.failed = true;
@@ -206,19 +235,18 @@ private:
         }
     }
 
-    // Joins every piece it can in order; then reserves this thread's next one into `k`.
-    bool FinishAndReserveNext(const Piece& piece, std::size_t& k) {
+    // Joins every unit it can in order; then reserves this thread's next one into `unit`.
+    bool FinishAndReserveNext(const Piece& piece, Unit& unit, std::int64_t& dataAt) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (piece.failed || (!IsLast(k) && !Whole(piece))) failed_ = true;
-        ring_[k % RingSlots] = piece;
-        finished_[k % RingSlots] = true;
-        while (joined_ < count_ && finished_[joined_ % RingSlots]) {
-            finished_[joined_ % RingSlots] = false;
-            Join(ring_[joined_ % RingSlots]);
+        if (piece.failed || (!IsLast(unit.first) && !Whole(piece))) failed_ = true;
+        ring_[unit.seq % RingSlots] = FinishedUnit{piece, unit.pieces};
+        while (joined_ < units_ && ring_[joined_ % RingSlots].times != 0) {
+            FinishedUnit& finished = ring_[joined_ % RingSlots];
+            for (; finished.times != 0; --finished.times) Join(finished.piece);
             ++joined_;
         }
         joinMoved_.notify_all();
-        return ReserveLocked(k);
+        return ReserveLocked(unit, dataAt);
     }
 
     void Join(const Piece& piece) {
@@ -232,6 +260,8 @@ private:
 
     bool Stopped() const { return failed_ || cancelled_; }
     bool IsLast(std::size_t k) const { return k + 1 == count_; }
+    static std::int64_t From(std::size_t k) { return static_cast<std::int64_t>(k) * PieceSize; }
+    std::int64_t To(std::size_t k) const { return IsLast(k) ? last_ : From(k) + PieceSize; }
 
     // Only a piece whose end is known can be taken for a hole.
     bool InHole(std::int64_t from, std::int64_t to, std::int64_t& dataAt) const {
@@ -252,13 +282,15 @@ private:
     const CrcShift overPiece_{static_cast<std::uint64_t>(PieceSize)};
 
     std::mutex mutex_;
-    std::condition_variable joinMoved_;  // a piece was joined, or the read stopped
-    std::size_t next_ = 1;               // the next piece to reserve; the first is the caller's
-    std::size_t joined_ = 0;             // pieces joined so far
-    std::array<Piece, RingSlots> ring_{};
-    std::array<bool, RingSlots> finished_{};
+    std::condition_variable joinMoved_;           // a unit was joined, or the read stopped
+    std::size_t next_ = 0;                        // the next piece to reserve
+    std::size_t units_ = 0;                       // units reserved so far
+    std::size_t joined_ = 0;                      // units joined so far
+    std::array<FinishedUnit, RingSlots> ring_{};  // `times` 0: not finished yet
     bool failed_ = false;
     bool cancelled_ = false;
+    Unit firstUnit_;
+    std::int64_t firstDataAt_ = -1;
 
     std::uint32_t crc_ = CrcInitial;
     std::uint64_t bytes_ = 0;

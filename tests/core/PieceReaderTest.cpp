@@ -157,6 +157,11 @@ TEST(ReadPiecesTest, JoinsAsIfAllPiecesWereJoinedAtTheEnd) {
          [] {
              return WithData(12 * Piece, {{0, 4096}, {9 * Piece - 10, 9 * Piece + 20}});
          }},
+        {"runs of hole pieces longer than wait for the join, a hole to a short end",
+         [] {
+             return WithData(30 * Piece + 7,
+                             {{2 * Piece + 5, 2 * Piece + 100}, {20 * Piece, 20 * Piece + 1}});
+         }},
         {"one slow piece while the other thread runs ahead",
          [] {
              MemoryFile file = Random(20 * Piece + 1);
