@@ -35,6 +35,8 @@ class ReadOnlyFile;
 // the same call whether it grew since it was opened. `readError`, when given, gets the errno
 // of a failed read (0 when nothing failed).
 std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr);
+// Small files this thread found out of the page cache, so far.
+std::uint64_t ColdReadsOnThisThread();
 // The same for a file of any size, its bytes coming through `readAt`, read in pieces.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt);
 
