@@ -23,22 +23,16 @@ constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 constexpr unsigned ColdWindow = 32;
 // Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
 constexpr std::size_t MaxWarming = 128;
-// Levels below a folder the walk has listed that are read ahead: on a tree of many small
-// folders one level keeps too few reads in flight, and every level more reaches further
-// past what the walk will soon need.
-constexpr int WarmLevels = 3;
 
-// Reads the small files of one folder into the page cache, and gives the names of its
-// sub-folders. `name` may be a path below `parent`: every part was listed as a folder.
-std::vector<std::string> WarmFolder(const FolderHandle& parent, const std::string& name) {
-    std::vector<std::string> subFolders;
+// Reads the small files of one folder into the page cache. Its sub-folders are left for when
+// the walk lists it: reading further ahead, each folder was read twice and no faster.
+void WarmFolder(const FolderHandle& parent, const std::string& name) {
     FolderHandle folder;
-    if (parent.OpenFolder(name, folder) != 0) return subFolders;
+    if (parent.OpenFolder(name, folder) != 0) return;
     thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
     FolderEntries entries(folder.Fd(), listing);
     RawEntry raw;
     while (entries.Next(raw)) {
-        if (raw.type == DT_DIR && raw.name[0] != '.') subFolders.emplace_back(raw.name);
         if (raw.type != DT_REG) continue;
         ReadOnlyFile file;
         if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
@@ -50,7 +44,6 @@ std::vector<std::string> WarmFolder(const FolderHandle& parent, const std::strin
             left -= got;
         }
     }
-    return subFolders;
 }
 
 }  // namespace
@@ -141,17 +134,11 @@ void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // The walk goes depth first: what it lists now comes before what it listed earlier.
-        PushWarming(Warming{parent, std::string(), WarmLevels}, names);
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            warming_.push_front(Warming{parent, *name});
+        while (warming_.size() > MaxWarming) warming_.pop_back();
     }
     Wake(names.size());
-}
-
-// Called with the mutex held: what is listed last is walked first.
-void FileJobPool::PushWarming(const Warming& above, const std::vector<std::string>& names) {
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-        warming_.push_front(Warming{
-            above.parent, above.name.empty() ? *name : above.name + '/' + *name, above.levels - 1});
-    while (warming_.size() > MaxWarming) warming_.pop_back();
 }
 
 void FileJobPool::Wake(std::size_t threads) {
@@ -232,11 +219,8 @@ void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
     const Warming next = std::move(warming_.front());
     warming_.pop_front();
     lock.unlock();
-    std::vector<std::string> below = WarmFolder(*next.parent, next.name);
+    WarmFolder(*next.parent, next.name);
     lock.lock();
-    if (next.levels == 0 || stop_) return;
-    PushWarming(next, below);
-    if (below.size() > 1) Wake(below.size() - 1);  // this thread takes one itself
 }
 
 }  // namespace vz

@@ -77,14 +77,12 @@ public:
 private:
     struct Warming {
         std::shared_ptr<const FolderHandle> parent;
-        std::string name;  // a path below `parent`
-        int levels;        // below it still to read ahead
+        std::string name;
     };
 
     void Loop();
     void WarmNext(std::unique_lock<std::mutex>& lock);
     void Run(FileJob& job);
-    void PushWarming(const Warming& above, const std::vector<std::string>& names);
     void Wake(std::size_t threads);
     void CountJob(bool cold);
     void TurnCold();
