@@ -69,8 +69,9 @@ public:
     void Wait(const FileJob& job);  // until a job some thread has taken is done
 
     bool Cold() const { return cold_; }
-    // Once cold: `names` inside `parent`, in walk order, are read ahead of the jobs queued
-    // earlier; nothing is kept of them but what the page cache keeps.
+    // Once cold: the small files of the folders `names` inside `parent` are read into the
+    // page cache by threads with no job to run, before folders given earlier (the walk goes
+    // depth first). Nothing else is kept of them.
     void WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
                      const std::vector<std::string>& names);
 
