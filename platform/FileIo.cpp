@@ -54,6 +54,10 @@ std::ptrdiff_t ReadOnlyFile::ReadAt(void* buffer, std::size_t count, std::int64_
     return fd_ < 0 ? -1 : ReadSomeAt(fd_, buffer, count, offset);
 }
 
+std::ptrdiff_t ReadOnlyFile::ReadCachedAt(void* buffer, std::size_t count, std::int64_t offset) {
+    return fd_ < 0 ? -1 : vz::ReadCachedAt(fd_, buffer, count, offset);
+}
+
 std::int64_t ReadOnlyFile::NextData(std::int64_t offset) const {
     // Reads are all pread, so moving the shared file offset disturbs nobody.
     const off_t data = fd_ < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);

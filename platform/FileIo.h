@@ -27,6 +27,7 @@ public:
     // Bytes read, 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(void* buffer, std::size_t count);
     std::ptrdiff_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);  // pread
+    std::ptrdiff_t ReadCachedAt(void* buffer, std::size_t count, std::int64_t offset);
     // lseek SEEK_DATA: where the data at or after `offset` begins; INT64_MAX when only a
     // hole follows; `offset` itself when the file system cannot say.
     std::int64_t NextData(std::int64_t offset) const;

@@ -17,6 +17,8 @@ namespace vz {
 
 namespace {
 
+thread_local std::uint64_t coldReads = 0;
+
 ReadAtFunction ReadAtOf(ReadOnlyFile& file) {
     return
         [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); };
@@ -29,15 +31,21 @@ bool ReadsInOneGo(std::int64_t size) {
 // The whole file into the thread's buffer; false when a read fails or the size is not the one
 // the file had when opened. A read that delivers the rest of the file, short of the one byte
 // more asked for, has met the end: no further read is spent to hear so.
+// The first read asks only the page cache, at no extra cost when it has the file; a cold
+// cache costs one read more and is counted.
 bool ReadWhole(ReadOnlyFile& file, unsigned char* data, std::size_t size, int& readError) {
+    std::ptrdiff_t n = file.ReadCachedAt(data, size + 1, 0);
+    if (n < 0 && errno == EAGAIN) {
+        ++coldReads;
+        n = file.ReadAt(data, size + 1, 0);
+    }
     std::size_t got = 0;
     for (;;) {
-        const std::ptrdiff_t n =
-            file.ReadAt(data + got, size + 1 - got, static_cast<std::int64_t>(got));
         if (n < 0) readError = errno;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
         if (got >= size) return got == size;
+        n = file.ReadAt(data + got, size + 1 - got, static_cast<std::int64_t>(got));
     }
 }
 
@@ -51,6 +59,10 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
 }
 
 }  // namespace
+
+std::uint64_t ColdReadsOnThisThread() {
+    return coldReads;
+}
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
                                          const KeepReadingFunction& keepReading) {

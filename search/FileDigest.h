@@ -37,6 +37,8 @@ class ReadOnlyFile;
 // large file (see ReadPieces); when it says stop, there is no digest and no read error.
 std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr,
                                          const KeepReadingFunction& keepReading = nullptr);
+// Small files this thread found out of the page cache, so far.
+std::uint64_t ColdReadsOnThisThread();
 // The same for a file of any size, its bytes coming through `readAt`, read in pieces.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
                                          const KeepReadingFunction& keepReading = nullptr);

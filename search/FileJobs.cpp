@@ -1,10 +1,13 @@
 #include "search/FileJobs.h"
 
+#include <dirent.h>
+
 #include <chrono>
 #include <exception>
 #include <system_error>
 
 #include "platform/DateTime.h"
+#include "platform/FolderEntries.h"
 #include "search/PieceReader.h"
 #include "search/Rounding.h"
 
@@ -15,6 +18,33 @@ namespace {
 // A wake-up has been seen lost here (the pool never stopped, its threads asleep with the stop
 // flag set; glibc bug 25847 looks alike), so every sleeper looks again after this long.
 constexpr std::chrono::milliseconds LostWakeUpCheck{20};
+
+// Jobs looked at together when deciding whether the cache is cold.
+constexpr unsigned ColdWindow = 32;
+// Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
+constexpr std::size_t MaxWarming = 128;
+
+// Reads the small files of one folder into the page cache. Its sub-folders are left for when
+// the walk lists it: reading further ahead, each folder was read twice and no faster.
+void WarmFolder(const FolderHandle& parent, const std::string& name) {
+    FolderHandle folder;
+    if (parent.OpenFolder(name, folder) != 0) return;
+    thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
+    FolderEntries entries(folder.Fd(), listing);
+    RawEntry raw;
+    while (entries.Next(raw)) {
+        if (raw.type != DT_REG) continue;
+        ReadOnlyFile file;
+        if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
+            continue;
+        std::int64_t left = file.Stamp().size;
+        std::ptrdiff_t got = 1;
+        while (left > 0 && got > 0) {
+            got = file.Read(bytes.data(), bytes.size());
+            left -= got;
+        }
+    }
+}
 
 }  // namespace
 
@@ -55,13 +85,23 @@ void RunFileJob(FileJob& job) {
     job.file.Close();
 }
 
-FileJobPool::FileJobPool(unsigned threads) {
-    for (unsigned k = 0; k < threads; ++k) {
-        try {
-            threads_.emplace_back(&FileJobPool::Loop, this);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; Finish runs whatever none has taken
+FileJobPool::FileJobPool(unsigned threads, unsigned coldThreads, bool startCold)
+    : coldThreads_(coldThreads) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (threads_.size() < threads && StartThread()) {
         }
+    }
+    if (startCold) TurnCold();
+}
+
+// Called with the mutex held.
+bool FileJobPool::StartThread() {
+    try {
+        threads_.emplace_back(&FileJobPool::Loop, this);
+        return true;
+    } catch (const std::system_error&) {
+        return false;  // fewer helpers; the walk runs whatever none has taken
     }
 }
 
@@ -70,8 +110,9 @@ FileJobPool::~FileJobPool() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
         waiting_.clear();
+        warming_.clear();
     }
-    queued_.notify_one();
+    queued_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -81,8 +122,27 @@ void FileJobPool::Queue(std::vector<std::shared_ptr<FileJob>>& jobs) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::shared_ptr<FileJob>& job : jobs) waiting_.push_back(std::move(job));
     }
+    // A sleeping thread per job: waking all of them for one job costs more than it saves.
+    const std::size_t wake = cold_ ? jobs.size() : 1;
     jobs.clear();
-    queued_.notify_one();
+    for (std::size_t k = 0; k < wake; ++k) queued_.notify_one();
+}
+
+void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
+                              const std::vector<std::string>& names) {
+    if (!cold_ || names.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The walk goes depth first: what it lists now comes before what it listed earlier.
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            warming_.push_front(Warming{parent, *name});
+        while (warming_.size() > MaxWarming) warming_.pop_back();
+    }
+    Wake(names.size());
+}
+
+void FileJobPool::Wake(std::size_t threads) {
+    for (std::size_t k = 0; k < threads; ++k) queued_.notify_one();
 }
 
 bool FileJobPool::TryRun(FileJob& job) {
@@ -93,13 +153,37 @@ bool FileJobPool::TryRun(FileJob& job) {
 }
 
 void FileJobPool::Run(FileJob& job) {
-    RunFileJob(job);
+    if (cold_) {
+        RunFileJob(job);
+    } else {
+        const std::uint64_t coldBefore = ColdReadsOnThisThread();
+        RunFileJob(job);
+        CountJob(ColdReadsOnThisThread() != coldBefore);
+    }
     job.state = FileJob::Done;
     // Either the waiter sees Done before it sleeps, or this sees the waiter and wakes it.
     if (waiters_ > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
         done_.notify_all();
     }
+}
+
+// A file out of the cache now and then is no reason to read ahead; most of them are.
+void FileJobPool::CountJob(bool cold) {
+    if (cold) ++coldCounted_;
+    if (++jobsCounted_ % ColdWindow != 0) return;
+    if (coldCounted_.exchange(0) >= ColdWindow / 4) TurnCold();
+}
+
+void FileJobPool::TurnCold() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cold_ || stop_) return;
+        cold_ = true;
+        while (threads_.size() < coldThreads_ && StartThread()) {
+        }
+    }
+    queued_.notify_all();
 }
 
 void FileJobPool::Wait(const FileJob& job) {
@@ -115,14 +199,28 @@ void FileJobPool::Wait(const FileJob& job) {
 void FileJobPool::Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        while (!stop_ && waiting_.empty()) queued_.wait_for(lock, LostWakeUpCheck);
+        while (!stop_ && waiting_.empty() && warming_.empty())
+            queued_.wait_for(lock, LostWakeUpCheck);
         if (stop_) return;
+        if (waiting_.empty()) {
+            WarmNext(lock);
+            continue;
+        }
         const std::shared_ptr<FileJob> job = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
         TryRun(*job);  // the walk may have run it already
         lock.lock();
     }
+}
+
+// Takes the next folder to read ahead; the lock is held on entry and on return.
+void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
+    const Warming next = std::move(warming_.front());
+    warming_.pop_front();
+    lock.unlock();
+    WarmFolder(*next.parent, next.name);
+    lock.lock();
 }
 
 }  // namespace vz

@@ -47,9 +47,17 @@ std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
 // The filters: true when the file is left out.
 bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
 
+// Threads the pool grows to once the reads look cold: enough to keep a disk's queue busy.
+constexpr unsigned ColdThreads = 8;
+
+// On a cold cache one read at a time leaves the disk idle, so once a quarter of the recent
+// jobs found their file out of the page cache the pool grows to ColdThreads and, between jobs,
+// reads the folders the walk will enter next (WarmFolder) so that they are in the cache when it
+// gets there. A warm cache never pays for either.
 class FileJobPool {
 public:
-    explicit FileJobPool(unsigned threads);
+    explicit FileJobPool(unsigned threads, unsigned coldThreads = ColdThreads,
+                         bool startCold = false);
     FileJobPool(const FileJobPool&) = delete;
     FileJobPool& operator=(const FileJobPool&) = delete;
     ~FileJobPool();  // jobs not started are dropped
@@ -60,14 +68,35 @@ public:
     bool TryRun(FileJob& job);
     void Wait(const FileJob& job);  // until a job some thread has taken is done
 
+    bool Cold() const { return cold_; }
+    // Once cold: the small files of the folders `names` inside `parent` are read into the
+    // page cache by threads with no job to run, before folders given earlier (the walk goes
+    // depth first). Nothing else is kept of them.
+    void WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
+                     const std::vector<std::string>& names);
+
 private:
+    struct Warming {
+        std::shared_ptr<const FolderHandle> parent;
+        std::string name;
+    };
+
     void Loop();
+    void WarmNext(std::unique_lock<std::mutex>& lock);
     void Run(FileJob& job);
+    void Wake(std::size_t threads);
+    void CountJob(bool cold);
+    void TurnCold();
+    bool StartThread();
 
     std::mutex mutex_;
     std::condition_variable queued_, done_;
     std::deque<std::shared_ptr<FileJob>> waiting_;
+    std::deque<Warming> warming_;  // served only when no job waits
     bool stop_ = false;
+    const unsigned coldThreads_;
+    std::atomic<bool> cold_{false};
+    std::atomic<unsigned> jobsCounted_{0}, coldCounted_{0};
     std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone
     std::vector<std::thread> threads_;
 };

@@ -143,6 +143,8 @@ void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
 void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
                              std::deque<Upcoming>& upcoming) {
     const std::size_t ahead = pool_ != nullptr ? FilesAhead : 1;
+    const bool warm = pool_ != nullptr && pool_->Cold() && settings_.SubDir;
+    std::vector<std::string> subFolders;
     RawEntry raw;
     while (more && upcoming.size() < ahead) {
         if (!entries.Next(raw)) {
@@ -152,9 +154,12 @@ void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries,
         Upcoming entry;
         entry.name = raw.name;
         entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        if (warm && entry.type == DT_DIR && entry.name[0] != '.') subFolders.push_back(entry.name);
         upcoming.push_back(std::move(entry));
     }
-    if (pool_ != nullptr) QueueAhead(folder, upcoming);
+    if (pool_ == nullptr) return;
+    QueueAhead(folder, upcoming);
+    pool_->WarmFolders(folder, subFolders);
 }
 
 void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming) {

@@ -244,13 +244,15 @@ TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
         std::size_t changeFiltersAt, cancelAt;
     };
     const Case cases[] = {{0, 0}, {70, 0}, {0, 101}, {20, 130}};
-    FileJobPool threads(3);
     for (const Case& c : cases) {
         SCOPED_TRACE("filters at " + std::to_string(c.changeFiltersAt) + ", cancel at " +
                      std::to_string(c.cancelAt));
-        std::vector<std::string> paths[2], crcs[2], files[2];
-        for (FileJobPool* with : {static_cast<FileJobPool*>(nullptr), &threads}) {
-            const int run = with == nullptr ? 0 : 1;
+        FileJobPool threads(3);
+        // Grown, and reading folders ahead as on a cold disk.
+        FileJobPool cold(1, 6, true);
+        std::vector<std::string> paths[3], crcs[3], files[3];
+        for (int run = 0; run < 3; ++run) {
+            FileJobPool* const with[] = {nullptr, &threads, &cold};
             settings = ScanSettings{};
             observer = RecordingObserver{};
             observer.onShowFile = [this, c](std::size_t shown) {
@@ -260,7 +262,7 @@ TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
                 }
                 if (shown == c.cancelAt) observer.running = false;
             };
-            pool = with;
+            pool = with[run];
             lists.Clear();
             Scan();
             for (std::size_t k = 0; k < lists.Count(); ++k) {
@@ -269,9 +271,12 @@ TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
             }
             files[run] = observer.files;
         }
-        EXPECT_EQ(paths[1], paths[0]);
-        EXPECT_EQ(crcs[1], crcs[0]);
-        EXPECT_EQ(files[1], files[0]);
+        for (int run = 1; run < 3; ++run) {
+            EXPECT_EQ(paths[run], paths[0]) << "run " << run;
+            EXPECT_EQ(crcs[run], crcs[0]) << "run " << run;
+            EXPECT_EQ(files[run], files[0]) << "run " << run;
+        }
+        EXPECT_TRUE(cold.Cold());
     }
 }
 
