@@ -19,8 +19,10 @@ namespace {
 // flag set; glibc bug 25847 looks alike), so every sleeper looks again after this long.
 constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 
-// Jobs looked at together when deciding whether the cache is cold.
-constexpr unsigned ColdWindow = 32;
+// Jobs looked at together when deciding whether the cache is cold. A warm cache still says
+// "not cached" now and then (a page marked for read-ahead does), sometimes several times in a
+// row: with a short window a warm scan was taken for cold about one run in three.
+constexpr unsigned ColdWindow = 256;
 // Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
 constexpr std::size_t MaxWarming = 128;
 
@@ -168,11 +170,11 @@ void FileJobPool::Run(FileJob& job) {
     }
 }
 
-// A file out of the cache now and then is no reason to read ahead; most of them are.
+// A file out of the cache now and then is no reason to read ahead; half of them are.
 void FileJobPool::CountJob(bool cold) {
     if (cold) ++coldCounted_;
     if (++jobsCounted_ % ColdWindow != 0) return;
-    if (coldCounted_.exchange(0) >= ColdWindow / 4) TurnCold();
+    if (coldCounted_.exchange(0) >= ColdWindow / 2) TurnCold();
 }
 
 void FileJobPool::TurnCold() {

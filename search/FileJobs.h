@@ -50,7 +50,7 @@ bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t pack
 // Threads the pool grows to once the reads look cold: enough to keep a disk's queue busy.
 constexpr unsigned ColdThreads = 8;
 
-// On a cold cache one read at a time leaves the disk idle, so once a quarter of the recent
+// On a cold cache one read at a time leaves the disk idle, so once half of the recent
 // jobs found their file out of the page cache the pool grows to ColdThreads and, between jobs,
 // reads the folders the walk will enter next (WarmFolder) so that they are in the cache when it
 // gets there. A warm cache never pays for either.
