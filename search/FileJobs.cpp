@@ -26,15 +26,20 @@ constexpr unsigned ColdWindow = 256;
 // Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
 constexpr std::size_t MaxWarming = 128;
 
+// Files of one folder read ahead, at most: past them the walk's own jobs are reading.
+constexpr int MaxWarmedFiles = 256;
+
 // Reads the small files of one folder into the page cache. Its sub-folders are left for when
-// the walk lists it: reading further ahead, each folder was read twice and no faster.
-void WarmFolder(const FolderHandle& parent, const std::string& name) {
+// the walk lists it: reading further ahead, each folder was read twice and no faster. Looks at
+// `stop` between files, so that the end of a scan (Cancel) never waits for a cold folder.
+void WarmFolder(const FolderHandle& parent, const std::string& name,
+                const std::atomic<bool>& stop) {
     FolderHandle folder;
     if (parent.OpenFolder(name, folder) != 0) return;
     thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
     FolderEntries entries(folder.Fd(), listing);
     RawEntry raw;
-    while (entries.Next(raw)) {
+    for (int warmed = 0; warmed < MaxWarmedFiles && !stop && entries.Next(raw);) {
         if (raw.type != DT_REG) continue;
         ReadOnlyFile file;
         if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
@@ -45,6 +50,7 @@ void WarmFolder(const FolderHandle& parent, const std::string& name) {
             got = file.Read(bytes.data(), bytes.size());
             left -= got;
         }
+        ++warmed;
     }
 }
 
@@ -221,7 +227,7 @@ void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
     const Warming next = std::move(warming_.front());
     warming_.pop_front();
     lock.unlock();
-    WarmFolder(*next.parent, next.name);
+    WarmFolder(*next.parent, next.name, stop_);
     lock.lock();
 }
 

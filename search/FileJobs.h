@@ -92,8 +92,8 @@ private:
     std::mutex mutex_;
     std::condition_variable queued_, done_;
     std::deque<std::shared_ptr<FileJob>> waiting_;
-    std::deque<Warming> warming_;  // served only when no job waits
-    bool stop_ = false;
+    std::deque<Warming> warming_;    // served only when no job waits
+    std::atomic<bool> stop_{false};  // set with the mutex held; also read without it
     const unsigned coldThreads_;
     std::atomic<bool> cold_{false};
     std::atomic<unsigned> jobsCounted_{0}, coldCounted_{0};
