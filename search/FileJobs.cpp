@@ -133,7 +133,7 @@ void FileJobPool::Queue(std::vector<std::shared_ptr<FileJob>>& jobs) {
     // A sleeping thread per job: waking all of them for one job costs more than it saves.
     const std::size_t wake = cold_ ? jobs.size() : 1;
     jobs.clear();
-    for (std::size_t k = 0; k < wake; ++k) queued_.notify_one();
+    Wake(wake);
 }
 
 void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
