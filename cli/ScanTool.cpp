@@ -125,9 +125,8 @@ public:
         std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n", path.c_str());
     }
     void Skipped(const std::string& path, int error) override {
-        const char* why = error == FolderTooDeep ? "folder nested too deep" : std::strerror(error);
         std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
-                     path.c_str(), why);
+                     path.c_str(), SkipReasonText(error).c_str());
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -78,6 +79,17 @@ private:
 };
 
 }  // namespace
+
+std::string SkipReasonText(int error) {
+    switch (error) {
+        case FolderTooDeep:
+            return "folder nested too deep";
+        case FileChangedWhileRead:
+            return "changed while it was read";
+        default:
+            return std::strerror(error);
+    }
+}
 
 // One entry of a folder, listed ahead of the walk.
 struct FolderWalker::Upcoming {

@@ -26,8 +26,18 @@ struct RawEntry;
 // and the walk holds one handle per level.
 constexpr std::size_t MaxFolderDepth = PATH_MAX / 2;
 
-// Why a folder or file was left out: an errno value, or this for a folder past MaxFolderDepth.
-constexpr int FolderTooDeep = -1;
+// Why a folder or file was left out: an errno value, or one of these.
+constexpr int FolderTooDeep = -1;         // a folder past MaxFolderDepth
+constexpr int FileChangedWhileRead = -2;  // its size, dates or identity moved under the scan
+// The reason as people read it.
+std::string SkipReasonText(int error);
+
+// Where the size-first search is, for the window's status: files whose size repeats are read,
+// `bytesDone` of `bytesTotal` so far.
+struct CompareProgress {
+    std::size_t files = 0;
+    std::uint64_t bytesDone = 0, bytesTotal = 0;
+};
 
 // How the walk talks to its owner: the window shows progress and may cancel; the headless
 // tool and the tests plug in their own.
@@ -46,6 +56,9 @@ public:
         static_cast<void>(path);
         static_cast<void>(error);
     }
+    // Several times a second while files are compared (not in the every-file mode), followed
+    // by ProcessPendingEvents.
+    virtual void ShowComparing(const CompareProgress& progress) { static_cast<void>(progress); }
 };
 
 // One scan: the candidate lists fill across every ScanFolder call. Settings are read afresh

@@ -7,9 +7,11 @@
 
 namespace vz {
 
-void ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
+ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
     WalkFolders(folders, lists);
+    const bool cancelled = !walk_.ScanRunning();
     GroupRows(lists);
+    return cancelled ? ScanOutcome::Partial : ScanOutcome::Complete;
 }
 
 namespace {

@@ -12,6 +12,10 @@
 
 namespace vz {
 
+// How a scan ended: every listed file compared; cancelled before anything was compared (no
+// row); or cancelled while reading, the rows being the groups whose files were all read.
+enum class ScanOutcome { Complete, NothingCompared, Partial };
+
 class ScanPipeline {
 public:
     // Settings are read while the walk runs, so the caller keeps them alive and may change
@@ -20,9 +24,9 @@ public:
                  GroupingObserver& grouping)
         : settings_(settings), format_(format), walk_(walk), grouping_(grouping) {}
 
-    // The caller owns the lists: deletion later re-checks the files they recorded. A
-    // cancelled walk still has its records grouped.
-    void Run(const std::vector<std::string>& folders, CandidateLists& lists);
+    // The caller owns the lists: deletion later re-checks the files they recorded. In the
+    // every-file mode a cancelled walk still has its records grouped.
+    ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists);
 
 private:
     void WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists);

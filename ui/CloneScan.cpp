@@ -30,7 +30,7 @@ public:
     }
 
     void Skipped(const std::string& path, int error) override {
-        form_.skipped_.push_back(path + ": " + std::strerror(error));
+        form_.skipped_.push_back(path + ": " + SkipReasonText(error));
     }
 
     void ShowFile(const std::string& name) override {
