@@ -147,6 +147,10 @@ measure() {
         'BEGIN { printf "%.4f %d\n", b - a, io }'
 }
 
+faster() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b * 512 / 1048576 }'; }
+
 # Runs the commands in turn, REPS rounds, so that all meet the same machine state; keeps each
 # command's best time and the blocks read in that run.
 declare -A best_s best_blocks
@@ -163,16 +167,13 @@ time_commands() {
             [ "${COLD:-0}" = 1 ] && drop_cache && load_program "${line[0]}"
             result=$(measure "${line[@]}")
             read -r s blocks <<<"$result"
-            if [ -z "${best_s[$name]:-}" ] || awk -v a="$s" -v b="${best_s[$name]}" 'BEGIN { exit !(a < b) }'; then
+            if [ -z "${best_s[$name]:-}" ] || faster "$s" "${best_s[$name]}"; then
                 best_s[$name]=$s
                 best_blocks[$name]=$blocks
             fi
         done
     done
 }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "n/a" }'; }
-mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b * 512 / 1048576 }'; }
 
 # One line of times, then (cold) one of bytes read; ratios of the scan and of --read-all to
 # jdupes, and of the scan to the references.
@@ -183,7 +184,8 @@ report() {
     for name; do text+=" $name $(printf '%.3f' "${best_s[$name]}") s |"; done
     [ "$read_all" = 1 ] || text+=" read-all n/a (this build has no --read-all) |"
     text+="| scan/jdupes $(ratio "${best_s[scan]}" "${best_s[jdupes]}")"
-    [ "$read_all" = 1 ] && text+=" | read-all/jdupes $(ratio "${best_s[read-all]}" "${best_s[jdupes]}")"
+    [ "$read_all" = 1 ] &&
+        text+=" | read-all/jdupes $(ratio "${best_s[read-all]}" "${best_s[jdupes]}")"
     for references in read+crc find+cat; do
         [ -n "${best_s[$references]:-}" ] &&
             text+=" | scan/$references $(ratio "${best_s[scan]}" "${best_s[$references]}")"
@@ -218,8 +220,8 @@ compare_memory() {
     scan_kib=$(peak_kib "$tool" "$dir")
     peer_kib=$(peak_kib jdupes -r -q "$dir")
     text=$(awk -v s="$scan_kib" -v p="$peer_kib" 'BEGIN {
-        printf "tiny     peak memory: scan %d KiB | jdupes %d KiB (%.2fx); %.0f vs %.0f bytes per file",
-               s, p, s / p, s * 1024 / 300000, p * 1024 / 300000 }')
+        printf "tiny     peak memory: scan %d KiB | jdupes %d KiB (%.2fx); %.0f vs %.0f bytes",
+               s, p, s / p, s * 1024 / 300000, p * 1024 / 300000; printf " per file" }')
     if [ "$read_all" = 1 ]; then
         all_kib=$(peak_kib "$tool" --read-all "$dir")
         text+=$(awk -v s="$all_kib" -v p="$peer_kib" 'BEGIN {
