@@ -16,7 +16,7 @@
 set -euo pipefail
 dir=$(realpath "$1")
 scan=${2:-build/release/vevizodav-scan}
-[ -x "$scan" ] || { echo "no scan tool at $scan" >&2; exit 2; }
+{ [ -f "$scan" ] && [ -x "$scan" ]; } || { echo "no scan tool at $scan" >&2; exit 2; }
 command -v jdupes >/dev/null || { echo "jdupes is missing (apt-get install jdupes)" >&2; exit 2; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
