@@ -239,8 +239,26 @@ sparse_time() {
     echo "$text"
 }
 
+# jdupes would read the two sparse files whole, holes and all (about ten minutes): their one
+# set is known instead.
+check_sparse_pair() {
+    local rows
+    rows=$("$tool" "$@" "$work/sparse" | cut -f1,7 | sort | tr '\t\n' ' ;')
+    [ "$rows" = "0 a.img;0 b.img;" ] && echo "OK: the one set, a.img and b.img" && return 0
+    echo "DIFFERENT: expected a.img and b.img in one set, got: $rows"
+    return 1
+}
+
 check_sets() {
     local dir result
+    if [ "$1" = sparse ]; then
+        result=$(check_sparse_pair) || checks_failed=1
+        echo "sparse   same sets as expected, scan: $result"
+        [ "$read_all" = 1 ] || return 0
+        result=$(check_sparse_pair --read-all) || checks_failed=1
+        echo "sparse   same sets as expected, read-all: $result"
+        return 0
+    fi
     dir=$(tree_dir "$1")
     result=$("$here/same_sets.sh" "$dir" "$tool" 2>&1) || checks_failed=1
     printf '%-8s same sets as jdupes, scan: %s\n' "$1" "$result"
