@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,8 +38,10 @@ public:
     std::string Marks() const {
         std::string text;
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (k > 0 && rows[k].GroupKey != rows[k - 1].GroupKey) text += "|";
-            else if (k > 0) text += " ";
+            if (k > 0 && rows[k].GroupKey != rows[k - 1].GroupKey)
+                text += "|";
+            else if (k > 0)
+                text += " ";
             text += (rows[k].Checked ? "+" : "") + rows[k].PathBytes;
         }
         return text;
@@ -46,14 +50,15 @@ public:
     std::set<std::string> Groups() const {
         std::set<std::string> groups;
         std::string marks = Marks() + "|";
-        for (std::size_t at = 0, bar; (bar = marks.find('|', at)) != std::string::npos; at = bar + 1)
+        for (std::size_t at = 0, bar; (bar = marks.find('|', at)) != std::string::npos;
+             at = bar + 1)
             groups.insert(marks.substr(at, bar - at));
         return groups;
     }
 
     std::vector<ResultRow> rows;
     std::map<std::string, int> skipped;
-    bool running = true;
+    std::atomic<bool> running{true};  // Cancel may come from a reading thread
     int filesShown = 0, cancelAtFile = -1;
 };
 
@@ -61,12 +66,18 @@ public:
 class CountingOpener : public FileOpener {
 public:
     int Open(const std::string& path, ReadOnlyFile& file) override {
-        ++opens[path];
+        {
+            std::lock_guard<std::mutex> lock(mutex_);  // files are opened on several threads
+            ++opens[path];
+        }
         if (before) before(path);
         return FileOpener::Open(path, file);
     }
     std::map<std::string, int> opens;
     std::function<void(const std::string&)> before;
+
+private:
+    std::mutex mutex_;
 };
 
 std::string Bytes(std::size_t size, char fill) {
@@ -102,11 +113,11 @@ TEST_F(SizeFirst, ReadsOnlyWhatItTakesToTellFilesApart) {
     EXPECT_EQ(Scan({tree.Root()}), ScanOutcome::Complete);
 
     EXPECT_EQ(observer.Groups(), (std::set<std::string>{P("copy1") + " +" + P("copy2"),
-                                                         P("small1") + " +" + P("small2")}));
+                                                        P("small1") + " +" + P("small2")}));
     const std::map<std::string, int> expected{
-        {P("copy1"), 2},       {P("copy2"), 2},         {P("middleDiffers"), 2},
+        {P("copy1"), 2},       {P("copy2"), 2},       {P("middleDiffers"), 2},
         {P("headDiffers"), 1}, {P("tailDiffers"), 1},  // told apart by their ends
-        {P("small1"), 1},      {P("small2"), 1},        // read whole at once
+        {P("small1"), 1},      {P("small2"), 1},       // read whole at once
     };
     EXPECT_EQ(opener.opens, expected);  // "unique" shares its size with no file: never opened
 }
@@ -118,8 +129,8 @@ TEST_F(SizeFirst, KeptCopyFollowsTheFolderListThenThePath) {
     tree.File("backup/a/x", "same content");
     tree.File("backup/x", "same content");
     tree.File("photos/unrelated", "other");
-    const std::string expected = P("photos/a") + " +" + P("photos/b/x") + " +" + P("backup/a/x") +
-                                 " +" + P("backup/x");
+    const std::string expected =
+        P("photos/a") + " +" + P("photos/b/x") + " +" + P("backup/a/x") + " +" + P("backup/x");
 
     Scan({P("photos"), P("backup")});
     EXPECT_EQ(observer.Marks(), expected);
@@ -171,7 +182,7 @@ TEST_F(SizeFirst, CancelWhileReadingListsOnlyGroupsReadWhole) {
             tree.File("g" + std::to_string(group) + "-" + std::to_string(copy),
                       Bytes(static_cast<std::size_t>(100 + group), 'x'));
     }
-    int opens = 0;
+    std::atomic<int> opens{0};
     opener.before = [&](const std::string&) {
         if (++opens < 50) return;
         observer.running = false;
@@ -209,8 +220,8 @@ TEST(ListingOrder, RecordsComeInTheOrderOfADepthFirstListing) {
     TempTree tree;
     // Enough names that no hash order of the listing puts every folder after every file.
     for (const char* folder : {"m", "m/n", "z", "e", "e/f", "r", ".hidden"}) tree.Folder(folder);
-    for (const char* name : {"k", "a", "m/q", "m/n/b", "m/c", "z/y", "x", ".hidden/h", "m/n/d",
-                             "b", "c", "e/1", "e/f/2", "e/3", "r/4", "s", "t", "m/5", "m/6"})
+    for (const char* name : {"k", "a", "m/q", "m/n/b", "m/c", "z/y", "x", ".hidden/h", "m/n/d", "b",
+                             "c", "e/1", "e/f/2", "e/3", "r/4", "s", "t", "m/5", "m/6"})
         tree.File(name, std::string("content of ") + name);
     std::vector<std::string> expected;
     const std::function<void(const std::string&)> list = [&](const std::string& folder) {
@@ -243,7 +254,7 @@ TEST(ListingOrder, RecordsComeInTheOrderOfADepthFirstListing) {
 
 TEST(ComparePaths, OrdersAsTheJoinedBytes) {
     const std::vector<std::pair<std::string, std::string>> paths = {
-        {"/a/", "b"}, {"/a/b/", "c"}, {"/a/", "bc"}, {"/a/", "b\xff"}, {"/ab/", "c"},
+        {"/a/", "b"},  {"/a/b/", "c"}, {"/a/", "bc"}, {"/a/", "b\xff"}, {"/ab/", "c"},
         {"/a/", "b."}, {"/a/b", "/"},  {"/", "a"},    {"/a/b/c/", ""},  {"/a", "/b"},
     };
     for (const auto& [fa, na] : paths) {
