@@ -43,14 +43,19 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     std::vector<Task> tasks;
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (lists_.FileSize(sets[s].front()) < minSize) continue;
-        for (std::size_t m = 0; m < sets[s].size(); ++m)
-            tasks.push_back(
-                Task{sets[s][m], static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(m)});
+        for (std::size_t m = 0; m < sets[s].size(); ++m) {
+            Task task;
+            task.record = sets[s][m];
+            task.device = lists_.Device(task.record);
+            task.inode = lists_.Inode(task.record);
+            task.set = static_cast<std::uint32_t>(s);
+            task.member = static_cast<std::uint32_t>(m);
+            tasks.push_back(task);
+        }
     }
-    std::sort(tasks.begin(), tasks.end(), [this](const Task& a, const Task& b) {
-        const auto ka = std::make_pair(lists_.Device(a.record), lists_.Inode(a.record));
-        const auto kb = std::make_pair(lists_.Device(b.record), lists_.Inode(b.record));
-        return ka != kb ? ka < kb : a.record < b.record;
+    std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
+        if (a.device != b.device) return a.device < b.device;
+        return a.inode != b.inode ? a.inode < b.inode : a.record < b.record;
     });
     return tasks;
 }

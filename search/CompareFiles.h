@@ -34,6 +34,7 @@ public:
 
 private:
     struct Task {
+        std::uint64_t device = 0, inode = 0;
         std::uint32_t record = 0, set = 0, member = 0;
     };
     enum class Outcome : unsigned char { NotRead, Read, Failed };

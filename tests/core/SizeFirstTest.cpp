@@ -65,13 +65,14 @@ public:
 // Counts the opens of the reading stages; `before` may act first (change the file, Cancel).
 class CountingOpener : public FileOpener {
 public:
-    int Open(const std::string& path, ReadOnlyFile& file) override {
+    int Open(std::string_view folder, std::string_view name, ReadOnlyFile& file) override {
+        const std::string path = std::string(folder) + std::string(name);
         {
             std::lock_guard<std::mutex> lock(mutex_);  // files are opened on several threads
             ++opens[path];
         }
         if (before) before(path);
-        return FileOpener::Open(path, file);
+        return FileOpener::Open(folder, name, file);
     }
     std::map<std::string, int> opens;
     std::function<void(const std::string&)> before;
