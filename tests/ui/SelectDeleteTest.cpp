@@ -34,7 +34,7 @@ const QString kNothingChecked = QStringLiteral("Please select some clone files t
 
 auto Fields(const ScanSettings& s) {
     return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,
-                           s.SizeMax);
+                           s.SizeMax, s.ReadAll);
 }
 
 class WindowWithOptions : public WindowOnTree {
@@ -326,7 +326,9 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
                   QDateTimeFromValue(45000.5));
         EXPECT_EQ(Find<QLineEdit>(shown, "MinEdit")->text(), "5");
         EXPECT_EQ(Find<QLineEdit>(shown, "MaxEdit")->text(), "");
+        EXPECT_FALSE(Find<QCheckBox>(shown, "ReadAllCheckBox")->isChecked());
         Find<QCheckBox>(shown, "SubdirCheckBox")->setChecked(true);
+        Find<QCheckBox>(shown, "ReadAllCheckBox")->setChecked(true);
         Find<QDateTimeEdit>(shown, "ToDateTimePicker")->setDateTime(toChosen);
         Find<QLineEdit>(shown, "MaxEdit")->setText("0x20");
         return int(QDialog::Accepted);
@@ -341,7 +343,8 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
                                 45000.5,
                                 ValueFromQDateTime(QDateTime(toChosen.date(), QTime(23, 59, 59))),
                                 5,
-                                32};
+                                32,
+                                true};
     EXPECT_EQ(Fields(window.Settings), Fields(expected));
     ScanSettings reread{false, false, false, 0, 0, 0, 0};
     LoadSettings(ini, reread, UserRegionalFormat());
@@ -349,7 +352,9 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
 
     const std::string savedFile = ReadText(ini);
     dialogs.showModal = [&](QDialog& shown) {
+        EXPECT_TRUE(Find<QCheckBox>(shown, "ReadAllCheckBox")->isChecked());
         Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(false);
+        Find<QCheckBox>(shown, "ReadAllCheckBox")->setChecked(false);
         Find<QLineEdit>(shown, "MinEdit")->setText("77");
         return int(QDialog::Rejected);
     };
