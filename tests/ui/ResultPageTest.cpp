@@ -159,6 +159,7 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
 }
 
 TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
+    form.Settings.ReadAll = true;  // its walk compares as it goes
     for (const char* folder : {"x", "y"}) {
         tree.Folder(folder);
         tree.File(std::string(folder) + "/1", std::string("pair ") + folder);
@@ -175,6 +176,19 @@ TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
     form.SetFileShownHook(nullptr);
     Scan();
     EXPECT_EQ(Counts(), "2 groups, 4 duplicate files, 2 checked: 12 Bytes to free");
+}
+
+TEST_F(ResultPageTest, ACancelOnceEveryFileWasComparedLeavesTheListWhole) {
+    tree.Folder("x");
+    tree.File("x/1", "pair x");
+    tree.File("x/2", "pair x");
+    AddFolder(form, dialogs, tree.Path("x"));
+    // The rows reach the list while the grouping runs.
+    const auto cancel = QObject::connect(&form.Files(), &FilesModel::rowsInserted, &form,
+                                         [this] { Click(form, "CancelButton"); });
+    Scan();
+    QObject::disconnect(cancel);
+    EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 1 checked: 6 Bytes to free");
 }
 
 TEST_F(ResultPageTest, AScanWithoutDuplicatesSaysSoInTheList) {
