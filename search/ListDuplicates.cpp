@@ -10,10 +10,6 @@ namespace vz {
 
 namespace {
 
-int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
-    return static_cast<int>(DivideRoundedHalfEven(i * 100, count));
-}
-
 // size / unit to two decimals, halves rounded up, without binary floating point.
 std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const RegionalFormat& fmt) {
     const std::int64_t step = unit / 100;
@@ -25,19 +21,6 @@ std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const Regional
     text += static_cast<char>('0' + fraction % 10);
     return text;
 }
-
-class ProgressShown {
-public:
-    explicit ProgressShown(GroupingObserver& observer) : observer_(observer) {
-        observer_.SetProgressVisible(true);
-    }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-    ~ProgressShown() { observer_.SetProgressVisible(false); }
-
-private:
-    GroupingObserver& observer_;
-};
 
 // Turns the records of one run of equal checksum texts into groups of rows. Files with the
 // run's first content are shown the moment they are met, exactly as without a collision;
@@ -130,18 +113,7 @@ std::string RunGrouper::NextGroupKey() {
 }
 
 void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
-    ResultRow row;
-    row.ImageIndex = shade_;
-    row.FileName = lists_.FileName(At(record));
-    row.SizeText = FormatFileSize(lists_.FileSize(At(record)), fmt_);
-    row.DateText = FormatFileDate(lists_.FileDate(At(record)), fmt_);
-    row.FolderName = lists_.FolderName(At(record));
-    row.CrcText = text_;
-    row.GroupKey = groupKey;
-    row.Checked = checked;
-    row.PathBytes = row.FolderName + row.FileName;
-    row.Stamp = lists_.Stamp(At(record));
-    observer_.AddRow(std::move(row));
+    observer_.AddRow(MakeResultRow(lists_, At(record), text_, groupKey, shade_, checked, fmt_));
 }
 
 // Made here rather than while walking, so the entries take exactly the room they need.
@@ -183,6 +155,23 @@ void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const Reg
         }
     }
     grouper.Finish();
+}
+
+ResultRow MakeResultRow(const CandidateLists& lists, std::size_t record, const std::string& crcText,
+                        const std::string& groupKey, int shade, bool checked,
+                        const RegionalFormat& fmt) {
+    ResultRow row;
+    row.ImageIndex = shade;
+    row.FileName = lists.FileName(record);
+    row.SizeText = FormatFileSize(lists.FileSize(record), fmt);
+    row.DateText = FormatFileDate(lists.FileDate(record), fmt);
+    row.FolderName = lists.FolderName(record);
+    row.CrcText = crcText;
+    row.GroupKey = groupKey;
+    row.Checked = checked;
+    row.PathBytes = row.FolderName + row.FileName;
+    row.Stamp = lists.Stamp(record);
+    return row;
 }
 
 std::string FormatFileSize(std::int64_t size, const RegionalFormat& fmt) {
