@@ -10,9 +10,7 @@ namespace {
 struct Keyed {
     std::uint64_t key;
     std::uint32_t record;
-    bool operator<(const Keyed& o) const {
-        return key != o.key ? key < o.key : record < o.record;
-    }
+    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : record < o.record; }
 };
 
 // Runs of equal keys in sorted `keyed`, two records or more, appended to `out`.
@@ -37,8 +35,8 @@ std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
     keyed.reserve(lists.Count());
     for (std::size_t i = 0; i < lists.Count(); ++i) {
         const std::int64_t size = lists.FileSize(i);
-        if (size > 0) keyed.push_back(Keyed{static_cast<std::uint64_t>(size),
-                                            static_cast<std::uint32_t>(i)});
+        if (size > 0)
+            keyed.push_back(Keyed{static_cast<std::uint64_t>(size), static_cast<std::uint32_t>(i)});
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<CandidateSet> sets;

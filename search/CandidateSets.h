@@ -2,8 +2,8 @@
 // Files that may share content, as sets of record numbers. Each stage of the size-first
 // search narrows them: a file left alone in its set cannot be a duplicate and is read no
 // further.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>

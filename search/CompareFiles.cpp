@@ -18,8 +18,8 @@ bool ReadBlock(ReadOnlyFile& file, unsigned char* data, std::size_t count, std::
                int& error) {
     std::size_t got = 0;
     while (got < count) {
-        const std::ptrdiff_t n =
-            ReadAtCountingCold(file, data + got, count - got, offset + static_cast<std::int64_t>(got));
+        const std::ptrdiff_t n = ReadAtCountingCold(file, data + got, count - got,
+                                                    offset + static_cast<std::int64_t>(got));
         if (n < 0) error = errno;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
@@ -44,8 +44,8 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (lists_.FileSize(sets[s].front()) < minSize) continue;
         for (std::size_t m = 0; m < sets[s].size(); ++m)
-            tasks.push_back(Task{sets[s][m], static_cast<std::uint32_t>(s),
-                                 static_cast<std::uint32_t>(m)});
+            tasks.push_back(
+                Task{sets[s][m], static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(m)});
     }
     std::sort(tasks.begin(), tasks.end(), [this](const Task& a, const Task& b) {
         const auto ka = std::make_pair(lists_.Device(a.record), lists_.Inode(a.record));
@@ -62,8 +62,8 @@ bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
     progress.files = tasks.size();
     for (const Task& task : tasks) {
         const std::int64_t size = lists_.FileSize(task.record);
-        progress.bytesTotal += static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize
-                                                                                   : EndBlockSize);
+        progress.bytesTotal +=
+            static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
     }
     std::vector<Result> results(tasks.size());
     const bool complete = reads_.Run(
@@ -118,8 +118,8 @@ std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSe
         progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(task.record));
     std::vector<Result> results(tasks.size());
     complete = tasks.empty() ||
-               reads_.Run(tasks.size(), [&](std::size_t k) { ReadAll(tasks[k], results[k]); },
-                          progress);
+               reads_.Run(
+                   tasks.size(), [&](std::size_t k) { ReadAll(tasks[k], results[k]); }, progress);
     ReportFailures(tasks, results);
 
     std::vector<bool> setComplete(sets.size(), true);
@@ -170,7 +170,8 @@ void FileComparer::ReportFailures(const std::vector<Task>& tasks,
                                   const std::vector<Result>& results) {
     std::vector<std::pair<std::uint32_t, int>> failed;
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (results[k].outcome == Outcome::Failed) failed.emplace_back(tasks[k].record, results[k].error);
+        if (results[k].outcome == Outcome::Failed)
+            failed.emplace_back(tasks[k].record, results[k].error);
     }
     std::sort(failed.begin(), failed.end());
     for (const auto& [record, error] : failed) observer_.Skipped(lists_.FilePath(record), error);

@@ -22,8 +22,7 @@ constexpr std::int64_t LastBlockMinSize = 256 * 1024;
 
 class FileComparer {
 public:
-    FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener,
-                 bool startCold);
+    FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener, bool startCold);
 
     // Splits the sets of files larger than ReadWholeMaxSize by their first block (and last,
     // from LastBlockMinSize). False when Cancel stopped it.

@@ -46,7 +46,8 @@ void SortInSteps(std::vector<std::uint32_t>& records, const Less& less,
             const auto at = [&records](std::size_t k) {
                 return records.begin() + static_cast<std::ptrdiff_t>(k);
             };
-            const std::size_t middle = std::min(begin + width, n), end = std::min(begin + 2 * width, n);
+            const std::size_t middle = std::min(begin + width, n),
+                              end = std::min(begin + 2 * width, n);
             std::merge(at(begin), at(middle), at(middle), at(end),
                        merged.begin() + static_cast<std::ptrdiff_t>(begin), less);
             observer.ProcessPendingEvents();
@@ -97,7 +98,8 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
             shade = 1 - shade;
             for (std::size_t k = begin; k < end; ++k) {
                 observer.SetProgress(PercentRoundedHalfEven(k, records.size()));
-                observer.AddRow(MakeResultRow(lists, records[k], text, key, shade, k != begin, fmt));
+                observer.AddRow(
+                    MakeResultRow(lists, records[k], text, key, shade, k != begin, fmt));
             }
         }
         begin = end;

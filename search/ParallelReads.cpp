@@ -44,8 +44,8 @@ void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask&
                              CompareProgress& progress) {
     next_ = begin;
     coldReads_ = 0;
-    const std::size_t wanted = std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_,
-                                                     end - begin);
+    const std::size_t wanted =
+        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
     std::vector<std::thread> pool;
     for (std::size_t t = 0; t < wanted; ++t) {
         {

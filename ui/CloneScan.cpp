@@ -42,8 +42,13 @@ public:
         if (form_.fileShownHook_) form_.fileShownHook_(name);
     }
 
+    // Each stage of comparing (the ends of large files, then whole files) counts its own
+    // files and bytes, so the rate is timed afresh when a new stage begins.
     void ShowComparing(const CompareProgress& progress) override {
-        if (!sinceComparing_.isValid()) {
+        const bool newStage = !sinceComparing_.isValid() || progress.files != comparing_.files ||
+                              progress.bytesTotal != comparing_.bytesTotal ||
+                              progress.bytesDone < comparing_.bytesDone;
+        if (newStage) {
             sinceComparing_.start();
             bytesBeforeTiming_ = progress.bytesDone;
         }
@@ -129,7 +134,7 @@ private:
     std::string folder_, file_;
     std::size_t filesShown_ = 0, foldersShown_ = 0;
     CompareProgress comparing_;
-    QElapsedTimer sinceComparing_;  // valid once comparing began
+    QElapsedTimer sinceComparing_;  // valid once comparing began; restarted at each stage
     std::uint64_t bytesBeforeTiming_ = 0;
     bool changed_ = false;
     bool grouping_ = false;

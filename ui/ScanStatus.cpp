@@ -44,8 +44,9 @@ QString ComparedFilesText(std::size_t files) {
 
 QString BytesReadText(const CompareProgress& progress, std::optional<double> secondsLeft,
                       const RegionalFormat& fmt) {
-    QString text = QStringLiteral("%1 of %2 MB")
-                       .arg(Megabytes(progress.bytesDone, fmt), Megabytes(progress.bytesTotal, fmt));
+    QString text =
+        QStringLiteral("%1 of %2 MB")
+            .arg(Megabytes(progress.bytesDone, fmt), Megabytes(progress.bytesTotal, fmt));
     if (secondsLeft) text += QStringLiteral(", ") + TimeLeftText(*secondsLeft);
     return text;
 }

@@ -20,10 +20,19 @@ TEST(ScanStatus, ComparingShowsMegabytesWithOneDecimalAndTheTimeOnceItIsKnown) {
         RegionalFormat format;
         const char* text;
     } cases[] = {
-        {{12, 3400000, 10000000}, std::nullopt, RegionalFormat{}, "Comparing 12 files: 3.4 of 10.0 MB"},
-        {{12, 3449999, 10050000}, 12.4, RegionalFormat{}, "Comparing 12 files: 3.4 of 10.1 MB, about 12 s left"},
+        {{12, 3400000, 10000000},
+         std::nullopt,
+         RegionalFormat{},
+         "Comparing 12 files: 3.4 of 10.0 MB"},
+        {{12, 3449999, 10050000},
+         12.4,
+         RegionalFormat{},
+         "Comparing 12 files: 3.4 of 10.1 MB, about 12 s left"},
         {{2, 0, 49999}, std::nullopt, RegionalFormat{}, "Comparing 2 files: 0.0 of 0.0 MB"},
-        {{2, 999950000, 123456789012}, 200, comma, "Comparing 2 files: 1000,0 of 123456,8 MB, about 3 min left"},
+        {{2, 999950000, 123456789012},
+         200,
+         comma,
+         "Comparing 2 files: 1000,0 of 123456,8 MB, about 3 min left"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComparingText(c.progress, c.secondsLeft, c.format), c.text) << c.text;
@@ -34,8 +43,9 @@ TEST(ScanStatus, TimeLeftInSecondsThenMinutesThenHours) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0.2, "about 1 s left"},      {12.4, "about 12 s left"},     {59.4, "about 59 s left"},
-        {59.6, "about 1 min left"},   {150, "about 3 min left"},     {119 * 60, "about 119 min left"},
+        {0.2, "about 1 s left"},      {12.4, "about 12 s left"},
+        {59.4, "about 59 s left"},    {59.6, "about 1 min left"},
+        {150, "about 3 min left"},    {119 * 60, "about 119 min left"},
         {120 * 60, "about 2 h left"}, {10 * 3600, "about 10 h left"},
     };
     for (const auto& c : cases) EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
