@@ -172,9 +172,8 @@ TEST_F(ScanTest, CancelWhileListingEndsTheScanWithNothingCompared) {
     ExpectIdle(form);
 }
 
-// Reading every file, the walk compares as it goes.
-TEST_F(ScanTest, CancelDuringTheWalkOfEveryFileListsTheGroupsFoundSoFar) {
-    form.Settings.ReadAll = true;
+TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
+    form.Settings.ReadAll = true;  // the walk reads as it goes: what it read is grouped
     AddThreeFoldersWithAPair();
     // Cancel comes while the first file of y is being read.
     int filesShown = 0;
