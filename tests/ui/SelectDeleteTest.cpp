@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -133,6 +134,24 @@ TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEach
     Find<QAction>(form, "SmartSelect1")->trigger();
     EXPECT_EQ(Marks(), FirstOfEachGroupUnchecked());
     EXPECT_FALSE(form.Files().Row(0).Checked);
+}
+
+TEST_F(SelectDeleteTest, SmartSelectKeepsTheCopyItsToolTipNames) {
+    EXPECT_EQ(Find<QAction>(form, "SmartSelect1")->toolTip(),
+              "Keeps the first file of each group: the one under the folder highest in the "
+              "folder list, then the first by path; checks the others");
+    EXPECT_TRUE(Find<QMenu>(form, "PopupMenu")->toolTipsVisible());
+    for (const char* folder : {"b", "a", "b/sub"}) tree.Folder(folder);
+    for (const char* file : {"a/0", "b/sub/1", "b/z", "b/m"}) tree.File(file, "copy");
+    AddFolder(form, dialogs, tree.Path("b"));
+    AddFolder(form, dialogs, tree.Path("a"));
+    Click(form, "ScanToolButton");
+    Find<QAction>(form, "CheckAll1")->trigger();
+    Find<QAction>(form, "SmartSelect1")->trigger();
+    ASSERT_EQ(form.Files().Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.Files().Row(i).Checked, form.Files().Row(i).PathBytes != tree.Path("b/m"))
+            << form.Files().Row(i).PathBytes;
 }
 
 TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
