@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "search/ListDuplicates.h"
@@ -115,8 +116,10 @@ private:
     void ShowComparing() {
         const std::uint64_t bytesTimed = comparing_.bytesDone - bytesBeforeTiming_;
         const double seconds = static_cast<double>(sinceComparing_.elapsed()) / 1000;
-        const std::optional<double> left =
-            SecondsLeft(bytesTimed, seconds, comparing_.bytesTotal - comparing_.bytesDone);
+        // A file that grew since it was listed reads more than was counted for it.
+        const std::uint64_t bytesLeft =
+            comparing_.bytesTotal - std::min(comparing_.bytesDone, comparing_.bytesTotal);
+        const std::optional<double> left = SecondsLeft(bytesTimed, seconds, bytesLeft);
         form_.PathPanel->setText(ComparedFilesText(comparing_.files));
         form_.FileNamePanel->setText(BytesReadText(comparing_, left, form_.format_));
         form_.ShowScanStatus(ComparingText(comparing_, left, form_.format_));
