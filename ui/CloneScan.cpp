@@ -97,23 +97,23 @@ private:
     void Refresh() {
         if (changed_ && !grouping_) {
             if (sinceComparing_.isValid()) {
-                ShowComparing();
+                ShowComparingStatus();
             } else {
-                ShowListing();
+                ShowListingStatus();
             }
         }
         changed_ = false;
         ShowRows();
     }
 
-    void ShowListing() {
+    void ShowListingStatus() {
         form_.PathPanel->setText(QString::fromUtf8(folder_));
         form_.FileNamePanel->setText(QString::fromUtf8(file_));
         form_.ShowScanStatus(ListingText(filesShown_, foldersShown_));
     }
 
     // No folder or file is being listed any more; the busy panel says what is read instead.
-    void ShowComparing() {
+    void ShowComparingStatus() {
         const std::uint64_t bytesTimed = comparing_.bytesDone - bytesBeforeTiming_;
         const double seconds = static_cast<double>(sinceComparing_.elapsed()) / 1000;
         // A file that grew since it was listed reads more than was counted for it.
