@@ -28,16 +28,43 @@ void AppendRuns(const std::vector<Keyed>& keyed, std::vector<CandidateSet>& out)
     }
 }
 
-}  // namespace
-
-std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
-    std::vector<Keyed> keyed;
-    keyed.reserve(lists.Count());
+// A file reached twice (a hard link, or folders that overlap) has one size: among the
+// files of a size, the first record of each identity stands for it.
+std::vector<Keyed> FirstOfEachIdentity(const CandidateLists& lists) {
+    struct Identified {
+        std::uint64_t size, device, inode;
+        std::uint32_t record;
+        bool operator<(const Identified& o) const {
+            if (size != o.size) return size < o.size;
+            if (device != o.device) return device < o.device;
+            return inode != o.inode ? inode < o.inode : record < o.record;
+        }
+    };
+    std::vector<Identified> all;
+    all.reserve(lists.Count());
     for (std::size_t i = 0; i < lists.Count(); ++i) {
         const std::int64_t size = lists.FileSize(i);
         if (size > 0)
-            keyed.push_back(Keyed{static_cast<std::uint64_t>(size), static_cast<std::uint32_t>(i)});
+            all.push_back(Identified{static_cast<std::uint64_t>(size), lists.Device(i),
+                                     lists.Inode(i), static_cast<std::uint32_t>(i)});
     }
+    std::sort(all.begin(), all.end());
+    std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k > 0 && all[k].size == all[k - 1].size && all[k].device == all[k - 1].device &&
+            all[k].inode == all[k - 1].inode)
+            continue;
+        keyed.push_back(Keyed{all[k].size, all[k].record});
+    }
+    return keyed;
+}
+
+}  // namespace
+
+std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
+    std::vector<Keyed> keyed = FirstOfEachIdentity(lists);
+    // Within a size the records were ordered by identity; a set lists them in record order.
     std::sort(keyed.begin(), keyed.end());
     std::vector<CandidateSet> sets;
     AppendRuns(keyed, sets);

@@ -14,7 +14,8 @@ namespace vz {
 
 using CandidateSet = std::vector<std::uint32_t>;  // record numbers, ascending
 
-// Records of a size no other record has are left out; so are empty files.
+// Records of a size no other record has are left out; so are empty files. A file recorded
+// under several paths counts once, under its first record.
 std::vector<CandidateSet> SetsBySize(const CandidateLists& lists);
 
 // The key of member `member` of set `set`; none for a file that dropped out.

@@ -33,6 +33,7 @@ public:
     std::vector<std::uint32_t> ReadWhole(const std::vector<CandidateSet>& sets, bool& complete);
 
 private:
+    // A few bytes each: a tree of small files that all share sizes holds one per file.
     struct Task {
         std::uint32_t record = 0, set = 0, member = 0;
     };
@@ -40,14 +41,11 @@ private:
     struct Result {
         Outcome outcome = Outcome::NotRead;
         int error = 0;
-        std::uint64_t key = 0;  // of the ends
-        std::uint32_t crc = 0;
-        ContentHash hash;
     };
 
     std::vector<Task> TasksInDiskOrder(const std::vector<CandidateSet>& sets,
                                        std::int64_t minSize) const;
-    void ReadEnds(const Task& task, Result& result);
+    void ReadEnds(const Task& task, Result& result, std::uint64_t& key);
     void ReadAll(const Task& task, Result& result);
     void ReportFailures(const std::vector<Task>& tasks, const std::vector<Result>& results);
 

@@ -1,6 +1,7 @@
 #include "search/ListDuplicates.h"
 
 #include <cstddef>
+#include <unordered_map>
 #include <utility>
 
 #include "search/QuickSort.h"
@@ -21,6 +22,19 @@ std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const Regional
     text += static_cast<char>('0' + fraction % 10);
     return text;
 }
+
+struct ContentKey {
+    std::int64_t size;
+    ContentHash hash;
+    bool operator==(const ContentKey& o) const { return size == o.size && hash == o.hash; }
+};
+
+struct ContentKeyHash {
+    std::size_t operator()(const ContentKey& key) const {
+        return static_cast<std::size_t>(key.hash.low ^ (key.hash.high * 31) ^
+                                        static_cast<std::uint64_t>(key.size));
+    }
+};
 
 // Turns the records of one run of equal checksum texts into groups of rows. Files with the
 // run's first content are shown the moment they are met, exactly as without a collision;
@@ -59,7 +73,10 @@ private:
     int pending_ = -1;  // the run's first file, until a second file with its content is met
     std::string firstKey_;
     int groupsShown_ = 0;
-    std::vector<OtherContent> others_;
+    std::vector<OtherContent> others_;  // in the order their first file was met
+    // Where each other content is in others_: a run of many colliding files is grouped in
+    // time proportional to its length.
+    std::unordered_map<ContentKey, std::size_t, ContentKeyHash> otherAt_;
 };
 
 void RunGrouper::Start(const std::string& text, int record) {
@@ -68,6 +85,7 @@ void RunGrouper::Start(const std::string& text, int record) {
     pending_ = record;
     groupsShown_ = 0;
     others_.clear();
+    otherAt_.clear();
 }
 
 void RunGrouper::Add(int record) {
@@ -85,13 +103,13 @@ void RunGrouper::Add(int record) {
 }
 
 void RunGrouper::AddToOtherContent(int record) {
-    for (OtherContent& other : others_) {
-        if (SameContent(record, other.records.front())) {
-            other.records.push_back(record);
-            return;
-        }
+    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record))};
+    const auto [at, added] = otherAt_.emplace(key, others_.size());
+    if (added) {
+        others_.push_back(OtherContent{{record}});
+    } else {
+        others_[at->second].records.push_back(record);
     }
-    others_.push_back(OtherContent{{record}});
 }
 
 void RunGrouper::Finish() {
@@ -104,6 +122,7 @@ void RunGrouper::Finish() {
         }
     }
     others_.clear();
+    otherAt_.clear();
 }
 
 std::string RunGrouper::NextGroupKey() {

@@ -12,12 +12,16 @@ bool SameContent(const CandidateLists& lists, std::uint32_t a, std::uint32_t b) 
            lists.Hash(a) == lists.Hash(b);
 }
 
+struct Ordered {
+    std::uint64_t key;  // DecimalOrderKey of the checksum
+    std::uint32_t record;
+};
+
 // Content first (checksum text, then size and hash, which keep colliding checksums apart),
 // then the place the file was found.
-bool ComesFirst(const CandidateLists& lists, std::uint32_t a, std::uint32_t b) {
-    const std::uint64_t ka = DecimalOrderKey(lists.FileCrc(a));
-    const std::uint64_t kb = DecimalOrderKey(lists.FileCrc(b));
-    if (ka != kb) return ka < kb;
+bool ComesFirst(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
+    if (x.key != y.key) return x.key < y.key;
+    const std::uint32_t a = x.record, b = y.record;
     if (lists.FileSize(a) != lists.FileSize(b)) return lists.FileSize(a) < lists.FileSize(b);
     const ContentHash ha = lists.Hash(a), hb = lists.Hash(b);
     if (ha.low != hb.low) return ha.low < hb.low;
@@ -32,15 +36,14 @@ bool ComesFirst(const CandidateLists& lists, std::uint32_t a, std::uint32_t b) {
 constexpr std::size_t SortStep = 16384;
 
 template <typename Less>
-void SortInSteps(std::vector<std::uint32_t>& records, const Less& less,
-                 GroupingObserver& observer) {
+void SortInSteps(std::vector<Ordered>& records, const Less& less, GroupingObserver& observer) {
     const std::size_t n = records.size();
     for (std::size_t begin = 0; begin < n; begin += SortStep) {
         const auto first = records.begin() + static_cast<std::ptrdiff_t>(begin);
         std::sort(first, first + static_cast<std::ptrdiff_t>(std::min(SortStep, n - begin)), less);
         observer.ProcessPendingEvents();
     }
-    std::vector<std::uint32_t> merged(n);
+    std::vector<Ordered> merged(n);
     for (std::size_t width = SortStep; width < n; width *= 2) {
         for (std::size_t begin = 0; begin < n; begin += 2 * width) {
             const auto at = [&records](std::size_t k) {
@@ -78,9 +81,16 @@ int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_v
 void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
                            GroupingObserver& observer, const RegionalFormat& fmt) {
     if (records.empty()) return;
+    std::vector<Ordered> ordered;
+    ordered.reserve(records.size());
+    for (const std::uint32_t record : records)
+        ordered.push_back(Ordered{DecimalOrderKey(lists.FileCrc(record)), record});
+    records.clear();
+    records.shrink_to_fit();
     SortInSteps(
-        records, [&lists](std::uint32_t a, std::uint32_t b) { return ComesFirst(lists, a, b); },
+        ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
         observer);
+    for (const Ordered& entry : ordered) records.push_back(entry.record);
     ProgressShown progress(observer);
     int shade = 1;
     std::uint32_t lastCrc = 0;

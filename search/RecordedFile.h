@@ -3,6 +3,7 @@
 // the very file that was listed.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/FileIo.h"
 #include "search/CandidateLists.h"
@@ -13,8 +14,9 @@ namespace vz {
 class FileOpener {
 public:
     virtual ~FileOpener() = default;
-    // 0, NotRegularFile, or the errno of the call that failed.
-    virtual int Open(const std::string& path, ReadOnlyFile& file);
+    // `name` in `folder` (which ends with '/'): 0, NotRegularFile, or the errno of the call
+    // that failed.
+    virtual int Open(std::string_view folder, std::string_view name, ReadOnlyFile& file);
 };
 
 FileOpener& SystemFileOpener();

@@ -381,9 +381,8 @@ void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name,
     const FileStamp stamp = StampOf(st);
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
     if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
-    if (seen_.Contains(stamp.device, stamp.inode)) return;
+    // A file reached twice is told by its identity among the files of its size, later.
     lists_.Append(path_, name, FileDigest{0, ContentHash{}, stamp}, packedDate);
-    seen_.Insert(lists_.Count() - 1);
 }
 
 }  // namespace vz

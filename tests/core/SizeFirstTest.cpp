@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,20 +58,27 @@ public:
 
     std::vector<ResultRow> rows;
     std::map<std::string, int> skipped;
-    bool running = true;
+    std::atomic<bool> running{true};  // Cancel may come from a reading thread
     int filesShown = 0, cancelAtFile = -1;
 };
 
 // Counts the opens of the reading stages; `before` may act first (change the file, Cancel).
 class CountingOpener : public FileOpener {
 public:
-    int Open(const std::string& path, ReadOnlyFile& file) override {
-        ++opens[path];
+    int Open(std::string_view folder, std::string_view name, ReadOnlyFile& file) override {
+        const std::string path = std::string(folder) + std::string(name);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);  // files are opened on several threads
+            ++opens[path];
+        }
         if (before) before(path);
-        return FileOpener::Open(path, file);
+        return FileOpener::Open(folder, name, file);
     }
     std::map<std::string, int> opens;
     std::function<void(const std::string&)> before;
+
+private:
+    std::mutex mutex_;
 };
 
 std::string Bytes(std::size_t size, char fill) {
@@ -174,7 +183,7 @@ TEST_F(SizeFirst, CancelWhileReadingListsOnlyGroupsReadWhole) {
             tree.File("g" + std::to_string(group) + "-" + std::to_string(copy),
                       Bytes(static_cast<std::size_t>(100 + group), 'x'));
     }
-    int opens = 0;
+    std::atomic<int> opens{0};
     opener.before = [&](const std::string&) {
         if (++opens < 50) return;
         observer.running = false;
