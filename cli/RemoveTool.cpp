@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "grouping/RowFormat.h"
 #include "platform/FileRemoval.h"
 #include "removal/VerifiedRemoval.h"
-#include "search/RowFormat.h"
 
 namespace {
 
