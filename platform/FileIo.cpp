@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,30 @@ namespace vz {
 namespace {
 
 constexpr off_t SequentialHintMinSize = 1 << 20;
+
+// O_NONBLOCK: should anything but a regular file be opened after all, the open cannot hang.
+// Reads of a regular file ignore it, so it is never switched off again.
+constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The file behind an O_PATH handle, opened for reading through /proc. Without /proc, by its
+// name again, kept only when it is still the file looked at.
+int Reopen(int path, int folderFd, const char* name, const struct stat& seen, int& error) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", path);
+    int fd = ::open(link, ReadFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(folderFd, name, ReadFlags | O_NOFOLLOW);
+        struct stat now;
+        if (fd >= 0 &&
+            (::fstat(fd, &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)) {
+            ::close(fd);
+            error = NotRegularFile;
+            return -1;
+        }
+    }
+    if (fd < 0) error = errno;
+    return fd;
+}
 
 }  // namespace
 
@@ -28,17 +53,16 @@ bool ReadOnlyFile::Open(const std::string& path) {
 
 int ReadOnlyFile::OpenAt(int folderFd, const char* name) {
     Close();
-    // O_NONBLOCK: should the name have become a FIFO since it was listed, the open still
-    // cannot hang. Reads of a regular file ignore it, so it is never switched off again.
-    const int fd =
-        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    // The name is looked at without opening what it names, and only a regular file is then
+    // opened, through that very look: a FIFO or device put in the file's place after it was
+    // listed is never opened (opening a device can act on it).
+    const int path = ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0) return errno;
     struct stat st;
-    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
-    if (error != 0) {
-        ::close(fd);
-        return error;
-    }
+    int error = ::fstat(path, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
+    const int fd = error == 0 ? Reopen(path, folderFd, name, st, error) : -1;
+    ::close(path);
+    if (error != 0) return error;
     // Wider read-ahead from the disk; a small file is read in one go anyway.
     if (st.st_size >= SequentialHintMinSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;

@@ -279,7 +279,13 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
         job->file.Close();
     }
     if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);
-    if (!job->digest) return;
+    if (!job->digest) {
+        // Read through without an error, yet no digest: the file changed while it was read
+        // (unless Cancel stopped a large one).
+        if (job->readError == 0 && stamp.size > 0 && observer_.ScanRunning())
+            observer_.Skipped(path_ + entry.name, FileChangedWhileRead);
+        return;
+    }
     lists_.Append(path_, entry.name, *job->digest, packedDate);
     seen_.Insert(lists_.Count() - 1);
 }

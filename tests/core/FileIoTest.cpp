@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "ChecksumFixture.h"
 #include "platform/FileIo.h"
@@ -31,6 +35,27 @@ TEST_F(FileIoTest, OpensRegularFilesOnly) {
 
 TEST(ExecutablePath, NamesTheRunningProgram) {
     EXPECT_EQ(ExecutablePath(), std::filesystem::canonical("/proc/self/exe").string());
+}
+
+// A writer waiting for a reader of a FIFO is let go by any open for reading: the scan must
+// not be that reader when a FIFO has taken a listed file's name.
+TEST_F(FileIoTest, AFifoInAFilesPlaceIsNeverOpened) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::atomic<bool> writerLetGo{false};
+    std::thread writer([&] {
+        const int fd = ::open(Path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+        writerLetGo = true;
+        if (fd >= 0) ::close(fd);
+    });
+    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ReadOnlyFile file;
+    EXPECT_EQ(file.OpenAt(folder, "fifo"), NotRegularFile);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writerLetGo);
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_CLOEXEC);  // lets it go
+    writer.join();
+    ::close(reader);
+    ::close(folder);
 }
 
 }  // namespace

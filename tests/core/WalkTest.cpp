@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -316,6 +317,22 @@ TEST_F(WalkTest, CancelDuringALargeFileEndsTheScanWithoutIt) {
         EXPECT_EQ(Recorded().size(), observer.files.size() - 1);
         EXPECT_LT(callsDuringLarge, Pieces / 2) << "Cancel waited for the file to be read";
     }
+}
+
+TEST_F(WalkTest, AFileWrittenToWhileReadIsLeftOutAndSaidSo) {
+    constexpr std::size_t Pieces = 8;
+    tree.File("large", std::string(Pieces * std::size_t{PieceSize}, 'L'));
+    std::size_t callsDuringLarge = 0;
+    observer.onProcessEvents = [&] {
+        if (observer.files.empty() || ++callsDuringLarge != 2) return;
+        std::ofstream(tree.Path("large"), std::ios::app) << "more";
+    };
+
+    Scan();
+
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(observer.skipped,
+              (std::set<std::pair<std::string, int>>{{tree.Path("large"), FileChangedWhileRead}}));
 }
 
 TEST_F(WalkTest, SettingsChangedDuringTheWalkApplyToLaterFiles) {
