@@ -64,12 +64,20 @@ public:
     bool Any() const { return !copies_.empty(); }
     const std::string& Problem() const { return problem_; }
 
-    // Empty when the first kept copy holds the same bytes as `checked`, opened as `fd`.
-    std::string CompareWith(int fd, const struct stat& checked) {
-        ReachedFile& copy = *copies_.front();
+    // Empty when the first kept copy may hold the same bytes as `checked`, by what it was.
+    std::string Precheck(const struct stat& checked) const {
+        const ReachedFile& copy = *copies_.front();
         if (SameFile(copy.Stat(), checked)) return "the unchecked copy is this very file";
         if (copy.Stat().st_size != checked.st_size)
             return "the unchecked copy " + copy.Path() + " now differs from it";
+        return "";
+    }
+
+    // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
+    // opened as `fd`.
+    std::string CompareWith(int fd, const struct stat& checked) {
+        if (std::string early = Precheck(checked); !early.empty()) return early;
+        ReachedFile& copy = *copies_.front();
         UniqueFd copyFd;
         if (!copy.OpenForReading(copyFd))
             return "the unchecked copy " + copy.Path() +
@@ -84,21 +92,52 @@ private:
     std::string problem_;
 };
 
+std::string ReasonOf(const ReachedFile& file) {
+    return RemovalReason(file.Result(), file.Error());
+}
+
+// A refused file that was set aside goes back under its name; when something took that name
+// meanwhile, it stays where it was set aside, and the reason says where.
+MemberResult Refuse(ReachedFile& file, const std::string& reason) {
+    if (file.PutBack()) return Kept(reason);
+    return Kept(reason + "; it was left as " + file.SetAsidePath());
+}
+
+MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept) {
+    UniqueFd fd;
+    if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
+    const std::string difference = kept.CompareWith(fd.Get(), file.Stat());
+    if (!difference.empty()) return Kept(difference);
+    return {RemovalOutcome::WouldRemove, ""};
+}
+
+// Out of its name before its copy is looked at: another remover that keeps this file and
+// removes that copy then finds this one gone and puts its own back, so one copy always stays.
+MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, RemovalAct act) {
+    if (file.SetAside(act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
+    UniqueFd fd;
+    if (!file.OpenSetAside(fd)) return Refuse(file, ReasonOf(file));
+    const std::string difference = kept.CompareWith(fd.Get(), file.Stat());
+    fd.Reset();
+    if (!difference.empty()) return Refuse(file, difference);
+    if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
+    return {RemovalOutcome::Removed, ""};
+}
+
 MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const RemovalRequest& request,
                        RemovalOps& ops) {
     const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
     ReachedFile file(member.path, recorded, ops);
-    if (!file.Ok()) return Kept(RemovalReason(file.Result(), file.Error()));
-    if (kept != nullptr) {
-        UniqueFd fd;
-        if (!file.OpenForReading(fd)) return Kept(RemovalReason(file.Result(), file.Error()));
-        const std::string difference = kept->CompareWith(fd.Get(), file.Stat());
-        if (!difference.empty()) return Kept(difference);
+    if (!file.Ok()) return Kept(ReasonOf(file));
+    if (kept == nullptr) {
+        if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
+        const RemovalResult result = file.Act(request.act);
+        if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
+        return {RemovalOutcome::Removed, ""};
     }
-    if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
-    const RemovalResult result = file.Act(request.act);
-    if (result != RemovalResult::Removed) return Kept(RemovalReason(result, file.Error()));
-    return {RemovalOutcome::Removed, ""};
+    if (std::string early = kept->Precheck(file.Stat()); !early.empty()) return Kept(early);
+    if (request.dryRun) return CompareInPlace(file, *kept);
+    return RemoveSetAside(file, *kept, request.act);
 }
 
 }  // namespace
