@@ -1,5 +1,7 @@
 // vevizodav-remove: removes the checked rows of a list vevizodav-scan printed, each only after
 // an unchecked copy of its group is read and found to be the same, byte for byte.
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ComparisonReport.h"
 #include "platform/FileRemoval.h"
 #include "removal/VerifiedRemoval.h"
 #include "search/RowFormat.h"
@@ -19,7 +22,7 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash] [--dry-run] [LIST]\n"
+    "usage: vevizodav-remove [--trash] [--dry-run] [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. Rows in a run with the same shade are one group.\n"
     "A checked file goes only when an unchecked copy of its group is still there and holds\n"
@@ -29,6 +32,8 @@ const char* const UsageText =
     "and carriage return, as vevizodav-scan writes them.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --dry-run  check everything, remove nothing\n"
+    "  --verbose  say on standard error which files are compared, and how far a long\n"
+    "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "Prints one line per checked row: removed, trashed, would remove, or kept with the\n"
@@ -38,6 +43,7 @@ const char* const UsageText =
 struct ToolArguments {
     RemovalRequest request;
     std::string list = "-";
+    bool verbose = false;
     bool helpOnly = false;
     bool versionOnly = false;
 };
@@ -54,6 +60,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.request.act = RemovalAct::Trash;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
+        } else if (arg == "--verbose") {
+            args.verbose = true;
         } else if ((arg == "-" || arg.compare(0, 1, "-") != 0) && !listGiven) {
             args.list = arg;
             listGiven = true;
@@ -149,6 +157,8 @@ int main(int argc, char** argv) {
                      error.c_str());
         return ExitBadInput;
     }
+    ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
+    args.request.progress = &report;
     bool allWent = true;
     for (const Group& group : groups) allWent = RemoveGroup(group, args.request) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;

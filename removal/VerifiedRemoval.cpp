@@ -4,38 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/FdIo.h"
+#include "removal/SameBytes.h"
 
 namespace vz {
 
 namespace {
-
-constexpr std::size_t CompareBlock = 256 * 1024;
-
-// Reads both to the end; equal only when every byte and the length agree. The buffers are
-// kept: fresh ones for each of many small files cost more than reading them.
-bool SameBytes(int a, int b) {
-    thread_local std::vector<unsigned char> bufferA(CompareBlock), bufferB(CompareBlock);
-    std::int64_t offset = 0;
-    for (;;) {
-        const std::ptrdiff_t n = ReadSomeAt(a, bufferA.data(), CompareBlock, offset);
-        if (n < 0) return false;
-        std::ptrdiff_t got = 0;
-        while (got < n) {
-            const std::ptrdiff_t m = ReadSomeAt(b, bufferB.data() + got,
-                                                static_cast<std::size_t>(n - got), offset + got);
-            if (m <= 0) return false;
-            got += m;
-        }
-        if (n == 0) {  // a's end: b must end here too
-            unsigned char extra;
-            return ReadSomeAt(b, &extra, 1, offset) == 0;
-        }
-        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(n)) != 0)
-            return false;
-        offset += n;
-    }
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -75,15 +48,18 @@ public:
 
     // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
     // opened as `fd`.
-    std::string CompareWith(int fd, const struct stat& checked) {
+    std::string CompareWith(int fd, const struct stat& checked, const std::string& checkedPath,
+                            CompareProgress* progress) {
         if (std::string early = Precheck(checked); !early.empty()) return early;
         ReachedFile& copy = *copies_.front();
         UniqueFd copyFd;
         if (!copy.OpenForReading(copyFd))
             return "the unchecked copy " + copy.Path() +
                    " cannot be read: " + RemovalReason(copy.Result(), copy.Error());
-        if (!SameBytes(fd, copyFd.Get()))
-            return "the unchecked copy " + copy.Path() + " now differs from it";
+        if (progress != nullptr) progress->Started(checkedPath, copy.Path(), checked.st_size);
+        const bool same = SameBytes(fd, copyFd.Get(), checked.st_size, progress);
+        if (progress != nullptr) progress->Ended();
+        if (!same) return "the unchecked copy " + copy.Path() + " now differs from it";
         return "";
     }
 
@@ -103,21 +79,22 @@ MemberResult Refuse(ReachedFile& file, const std::string& reason) {
     return Kept(reason + "; it was left as " + file.SetAsidePath());
 }
 
-MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept) {
+MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept, CompareProgress* progress) {
     UniqueFd fd;
     if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
-    const std::string difference = kept.CompareWith(fd.Get(), file.Stat());
+    const std::string difference = kept.CompareWith(fd.Get(), file.Stat(), file.Path(), progress);
     if (!difference.empty()) return Kept(difference);
     return {RemovalOutcome::WouldRemove, ""};
 }
 
 // Out of its name before its copy is looked at: another remover that keeps this file and
 // removes that copy then finds this one gone and puts its own back, so one copy always stays.
-MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, RemovalAct act) {
-    if (file.SetAside(act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
+MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const RemovalRequest& request) {
+    if (file.SetAside(request.act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
     UniqueFd fd;
     if (!file.OpenSetAside(fd)) return Refuse(file, ReasonOf(file));
-    const std::string difference = kept.CompareWith(fd.Get(), file.Stat());
+    const std::string difference =
+        kept.CompareWith(fd.Get(), file.Stat(), file.Path(), request.progress);
     fd.Reset();
     if (!difference.empty()) return Refuse(file, difference);
     if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
@@ -136,8 +113,8 @@ MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const Remova
         return {RemovalOutcome::Removed, ""};
     }
     if (std::string early = kept->Precheck(file.Stat()); !early.empty()) return Kept(early);
-    if (request.dryRun) return CompareInPlace(file, *kept);
-    return RemoveSetAside(file, *kept, request.act);
+    if (request.dryRun) return CompareInPlace(file, *kept, request.progress);
+    return RemoveSetAside(file, *kept, request);
 }
 
 }  // namespace

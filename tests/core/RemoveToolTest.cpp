@@ -50,8 +50,9 @@ TEST_F(RemoveToolTest, RemovesTheCheckedCopiesOfAScannedListAndKeepsTheOthers) {
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out.find("would remove\t"), 0u) << dry.out;
 
-    const ToolRun run = Remove({list});
+    const ToolRun run = Remove({"--verbose", list});
     EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_EQ(run.err.find("vevizodav-remove: comparing /"), 0u) << run.err;
     int present = 0;
     for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
         present += Exists(tree.Path(name)) ? 1 : 0;
