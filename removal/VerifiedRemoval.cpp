@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/StackedViews.h"
 #include "removal/SameBytes.h"
 
 namespace vz {
@@ -37,21 +38,21 @@ public:
     bool Any() const { return !copies_.empty(); }
     const std::string& Problem() const { return problem_; }
 
-    // Empty when the first kept copy may hold the same bytes as `checked`, by what it was.
-    std::string Precheck(const struct stat& checked) const {
+    // Empty when the first kept copy may hold the same bytes as the file `checked` at
+    // `checkedPath`, going by what both were when reached.
+    std::string Precheck(const struct stat& checked, const std::string& checkedPath) const {
         const ReachedFile& copy = *copies_.front();
-        if (SameFile(copy.Stat(), checked)) return "the unchecked copy is this very file";
-        if (copy.Stat().st_size != checked.st_size)
-            return "the unchecked copy " + copy.Path() + " now differs from it";
-        return "";
+        if (OneFileSeenTwice(copy.Path(), copy.Stat(), checkedPath, checked)) return VeryFile;
+        return SizeCheck(checked);
     }
 
     // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
     // opened as `fd`.
     std::string CompareWith(int fd, const struct stat& checked, const std::string& checkedPath,
                             CompareProgress* progress) {
-        if (std::string early = Precheck(checked); !early.empty()) return early;
         ReachedFile& copy = *copies_.front();
+        if (SameFile(copy.Stat(), checked)) return VeryFile;
+        if (std::string differs = SizeCheck(checked); !differs.empty()) return differs;
         UniqueFd copyFd;
         if (!copy.OpenForReading(copyFd))
             return "the unchecked copy " + copy.Path() +
@@ -64,6 +65,14 @@ public:
     }
 
 private:
+    static constexpr const char* VeryFile = "the unchecked copy is this very file";
+
+    std::string SizeCheck(const struct stat& checked) const {
+        const ReachedFile& copy = *copies_.front();
+        if (copy.Stat().st_size == checked.st_size) return "";
+        return "the unchecked copy " + copy.Path() + " now differs from it";
+    }
+
     std::vector<std::unique_ptr<ReachedFile>> copies_;
     std::string problem_;
 };
@@ -112,7 +121,8 @@ MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const Remova
         if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
         return {RemovalOutcome::Removed, ""};
     }
-    if (std::string early = kept->Precheck(file.Stat()); !early.empty()) return Kept(early);
+    if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
+        return Kept(early);
     if (request.dryRun) return CompareInPlace(file, *kept, request.progress);
     return RemoveSetAside(file, *kept, request);
 }
