@@ -26,14 +26,18 @@ constexpr int ExitOutputFailed = 1;
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
-    "                      [--format tsv|csv] FOLDER...\n"
+    "                      [--format tsv|csv] [--read-all] FOLDER...\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
     "newline and carriage return are written as \\\\, \\t, \\n and \\r; vevizodav-remove reads\n"
     "the lines back. csv prints RFC 4180 CSV in UTF-8: group, checked, size in bytes,\n"
     "modified (ISO 8601), folder, name, exact (0 when a byte that is not UTF-8 was written\n"
-    "as U+FFFD).\n";
+    "as U+FFFD).\n"
+    "Only files whose size another file shares are read, and only as far as it takes to tell\n"
+    "them apart; in each group the file under the folder named first, then the first by path,\n"
+    "stays unchecked. --read-all reads every file whole and lists the groups in the order of\n"
+    "the original program.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -88,6 +92,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
         }
         if (arg == "--no-subdirs") {
             args.settings.SubDir = false;
+            continue;
+        }
+        if (arg == "--read-all") {
+            args.settings.ReadAll = true;
             continue;
         }
         if (k + 1 >= argc) throw UsageError(arg + " needs a value");

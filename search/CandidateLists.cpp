@@ -23,6 +23,8 @@ std::uint64_t DecimalOrderKey(std::uint32_t value) {
 void CandidateLists::Clear() {
     chunks_.clear();
     folders_.clear();
+    folderRoots_.clear();
+    root_ = 0;
     count_ = 0;
     FileCrcs.clear();
 }
@@ -37,7 +39,10 @@ CandidateLists::Chunk& CandidateLists::ChunkForNext() {
 }
 
 std::uint32_t CandidateLists::FolderIndex(std::string_view folder) {
-    if (folders_.empty() || folders_.back() != folder) folders_.emplace_back(folder);
+    if (folders_.empty() || folders_.back() != folder || folderRoots_.back() != root_) {
+        folders_.emplace_back(folder);
+        folderRoots_.push_back(root_);
+    }
     return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
@@ -67,6 +72,12 @@ void CandidateLists::Append(std::string_view path, const FileDigest& digest,
                             std::int32_t packedDate) {
     const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
     Append(path.substr(0, nameStart), path.substr(nameStart), digest, packedDate);
+}
+
+void CandidateLists::SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash) {
+    Record& record = At(i);
+    record.crc = crc;
+    record.hash = hash;
 }
 
 std::string CandidateLists::FilePath(std::size_t i) const {

@@ -41,6 +41,13 @@ public:
     std::uint64_t Device(std::size_t i) const { return At(i).device; }
     std::uint64_t Inode(std::size_t i) const { return At(i).inode; }
     FileStamp Stamp(std::size_t i) const;  // what deletion re-checks
+    // The position in the folder list of the listed folder the record was found under.
+    std::uint32_t Root(std::size_t i) const { return folderRoots_[At(i).folder]; }
+
+    // Records appended from now on were found under listed folder `root`.
+    void SetRoot(std::uint32_t root) { root_ = root; }
+    // The checksums of a record listed before it was read.
+    void SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash);
 
     // One entry per record, made and sorted by the grouping; once sorted, only the index links
     // a checksum to its path, size and date.
@@ -65,11 +72,14 @@ private:
 
     const Chunk& ChunkOf(std::size_t i) const { return chunks_[i / RecordsPerChunk]; }
     const Record& At(std::size_t i) const { return ChunkOf(i).records[i % RecordsPerChunk]; }
+    Record& At(std::size_t i) { return chunks_[i / RecordsPerChunk].records[i % RecordsPerChunk]; }
     Chunk& ChunkForNext();
     std::uint32_t FolderIndex(std::string_view folder);
 
     std::vector<Chunk> chunks_;
     std::vector<std::string> folders_;  // a folder walked again after its subfolders recurs
+    std::vector<std::uint32_t> folderRoots_;
+    std::uint32_t root_ = 0;
     std::size_t count_ = 0;
 };
 

@@ -34,11 +34,7 @@ bool ReadsInOneGo(std::int64_t size) {
 // The first read asks only the page cache, at no extra cost when it has the file; a cold
 // cache costs one read more and is counted.
 bool ReadWhole(ReadOnlyFile& file, unsigned char* data, std::size_t size, int& readError) {
-    std::ptrdiff_t n = file.ReadCachedAt(data, size + 1, 0);
-    if (n < 0 && errno == EAGAIN) {
-        ++coldReads;
-        n = file.ReadAt(data, size + 1, 0);
-    }
+    std::ptrdiff_t n = ReadAtCountingCold(file, data, size + 1, 0);
     std::size_t got = 0;
     for (;;) {
         if (n < 0) readError = errno;
@@ -62,6 +58,16 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
 
 std::uint64_t ColdReadsOnThisThread() {
     return coldReads;
+}
+
+std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t count,
+                                  std::int64_t offset) {
+    std::ptrdiff_t n = file.ReadCachedAt(data, count, offset);
+    if (n < 0 && errno == EAGAIN) {
+        ++coldReads;
+        n = file.ReadAt(data, count, offset);
+    }
+    return n;
 }
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,

@@ -39,6 +39,9 @@ std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nu
                                          const KeepReadingFunction& keepReading = nullptr);
 // Small files this thread found out of the page cache, so far.
 std::uint64_t ColdReadsOnThisThread();
+// pread that first asks only the page cache, counting a miss as a cold read.
+std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t count,
+                                  std::int64_t offset);
 // The same for a file of any size, its bytes coming through `readAt`, read in pieces.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
                                          const KeepReadingFunction& keepReading = nullptr);

@@ -1,6 +1,7 @@
 #include "search/FileJobs.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <exception>
@@ -32,14 +33,19 @@ constexpr int MaxWarmedFiles = 256;
 // Reads the small files of one folder into the page cache. Its sub-folders are left for when
 // the walk lists it: reading further ahead, each folder was read twice and no faster. Looks at
 // `stop` between files, so that the end of a scan (Cancel) never waits for a cold folder.
-void WarmFolder(const FolderHandle& parent, const std::string& name,
-                const std::atomic<bool>& stop) {
+void WarmFolder(const FolderHandle& parent, const std::string& name, const std::atomic<bool>& stop,
+                FileJobPool::Warming kind) {
     FolderHandle folder;
     if (parent.OpenFolder(name, folder) != 0) return;
     thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
     FolderEntries entries(folder.Fd(), listing);
     RawEntry raw;
     for (int warmed = 0; warmed < MaxWarmedFiles && !stop && entries.Next(raw);) {
+        if (kind == FileJobPool::Warming::EntriesOnly) {
+            struct stat st;
+            if (raw.type == DT_REG || raw.type == DT_UNKNOWN) folder.Stat(raw.name, st);
+            continue;  // a listing costs little past its stats: no limit
+        }
         if (raw.type != DT_REG) continue;
         ReadOnlyFile file;
         if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
@@ -51,6 +57,15 @@ void WarmFolder(const FolderHandle& parent, const std::string& name,
             left -= got;
         }
         ++warmed;
+    }
+}
+
+void StatEntries(const FolderHandle& folder, const std::vector<std::string>& names,
+                 const std::atomic<bool>& stop) {
+    struct stat st;
+    for (const std::string& name : names) {
+        if (stop) return;
+        folder.Stat(name, st);
     }
 }
 
@@ -93,8 +108,8 @@ void RunFileJob(FileJob& job) {
     job.file.Close();
 }
 
-FileJobPool::FileJobPool(unsigned threads, unsigned coldThreads, bool startCold)
-    : coldThreads_(coldThreads) {
+FileJobPool::FileJobPool(unsigned threads, unsigned coldThreads, bool startCold, Warming warming)
+    : coldThreads_(coldThreads), warmingKind_(warming) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         while (threads_.size() < threads && StartThread()) {
@@ -143,10 +158,44 @@ void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
         std::lock_guard<std::mutex> lock(mutex_);
         // The walk goes depth first: what it lists now comes before what it listed earlier.
         for (auto name = names.rbegin(); name != names.rend(); ++name)
-            warming_.push_front(Warming{parent, *name});
+            warming_.push_front(WarmItem{parent, *name, {}});
         while (warming_.size() > MaxWarming) warming_.pop_back();
     }
     Wake(names.size());
+}
+
+// Parts small enough that several threads share a large folder's stats.
+constexpr std::size_t EntriesPerPart = 32;
+
+void FileJobPool::WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
+                              std::vector<std::string> names) {
+    if (!cold_ || names.empty()) return;
+    std::size_t parts = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The part the walk needs first goes in front.
+        for (std::size_t end = names.size(); end > 0;) {
+            const std::size_t begin = end > EntriesPerPart ? end - EntriesPerPart : 0;
+            WarmItem item{folder, std::string(), {}};
+            item.names.assign(
+                std::make_move_iterator(names.begin() + static_cast<std::ptrdiff_t>(begin)),
+                std::make_move_iterator(names.begin() + static_cast<std::ptrdiff_t>(end)));
+            warming_.push_front(std::move(item));
+            ++parts;
+            end = begin;
+        }
+    }
+    Wake(parts);
+}
+
+void FileJobPool::SetCold(bool cold) {
+    if (cold) {
+        TurnCold();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    cold_ = false;
+    warming_.clear();
 }
 
 void FileJobPool::Wake(std::size_t threads) {
@@ -224,10 +273,14 @@ void FileJobPool::Loop() {
 
 // Takes the next folder to read ahead; the lock is held on entry and on return.
 void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
-    const Warming next = std::move(warming_.front());
+    const WarmItem next = std::move(warming_.front());
     warming_.pop_front();
     lock.unlock();
-    WarmFolder(*next.parent, next.name, stop_);
+    if (next.names.empty()) {
+        WarmFolder(*next.parent, next.name, stop_, warmingKind_);
+    } else {
+        StatEntries(*next.parent, next.names, stop_);
+    }
     lock.lock();
 }
 

@@ -56,8 +56,12 @@ constexpr unsigned ColdThreads = 8;
 // gets there. A warm cache never pays for either.
 class FileJobPool {
 public:
+    // What reading a folder ahead brings into the cache: the small files' contents, or only
+    // what a listing and a stat of every entry need.
+    enum class Warming { Contents, EntriesOnly };
+
     explicit FileJobPool(unsigned threads, unsigned coldThreads = ColdThreads,
-                         bool startCold = false);
+                         bool startCold = false, Warming warming = Warming::Contents);
     FileJobPool(const FileJobPool&) = delete;
     FileJobPool& operator=(const FileJobPool&) = delete;
     ~FileJobPool();  // jobs not started are dropped
@@ -69,16 +73,24 @@ public:
     void Wait(const FileJob& job);  // until a job some thread has taken is done
 
     bool Cold() const { return cold_; }
+    // The walk's own judgement, when it has no jobs to count: cold starts the threads and the
+    // reading ahead, warm stops the reading ahead (the threads stay, asleep).
+    void SetCold(bool cold);
     // Once cold: the small files of the folders `names` inside `parent` are read into the
     // page cache by threads with no job to run, before folders given earlier (the walk goes
     // depth first). Nothing else is kept of them.
     void WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
                      const std::vector<std::string>& names);
+    // Once cold: stats the entries `names` of `folder` ahead of the walk, in parts, on the
+    // threads with nothing else to do; served before any folder.
+    void WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
+                     std::vector<std::string> names);
 
 private:
-    struct Warming {
+    struct WarmItem {
         std::shared_ptr<const FolderHandle> parent;
-        std::string name;
+        std::string name;                // a folder to read ahead, or
+        std::vector<std::string> names;  // entries of `parent` to stat
     };
 
     void Loop();
@@ -92,9 +104,10 @@ private:
     std::mutex mutex_;
     std::condition_variable queued_, done_;
     std::deque<std::shared_ptr<FileJob>> waiting_;
-    std::deque<Warming> warming_;    // served only when no job waits
+    std::deque<WarmItem> warming_;   // served only when no job waits
     std::atomic<bool> stop_{false};  // set with the mutex held; also read without it
     const unsigned coldThreads_;
+    const Warming warmingKind_;
     std::atomic<bool> cold_{false};
     std::atomic<unsigned> jobsCounted_{0}, coldCounted_{0};
     std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone

@@ -1,6 +1,7 @@
 #include "search/ListDuplicates.h"
 
 #include <cstddef>
+#include <unordered_map>
 #include <utility>
 
 #include "search/QuickSort.h"
@@ -9,10 +10,6 @@
 namespace vz {
 
 namespace {
-
-int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
-    return static_cast<int>(DivideRoundedHalfEven(i * 100, count));
-}
 
 // size / unit to two decimals, halves rounded up, without binary floating point.
 std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const RegionalFormat& fmt) {
@@ -26,17 +23,17 @@ std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const Regional
     return text;
 }
 
-class ProgressShown {
-public:
-    explicit ProgressShown(GroupingObserver& observer) : observer_(observer) {
-        observer_.SetProgressVisible(true);
-    }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-    ~ProgressShown() { observer_.SetProgressVisible(false); }
+struct ContentKey {
+    std::int64_t size;
+    ContentHash hash;
+    bool operator==(const ContentKey& o) const { return size == o.size && hash == o.hash; }
+};
 
-private:
-    GroupingObserver& observer_;
+struct ContentKeyHash {
+    std::size_t operator()(const ContentKey& key) const {
+        return static_cast<std::size_t>(key.hash.low ^ (key.hash.high * 31) ^
+                                        static_cast<std::uint64_t>(key.size));
+    }
 };
 
 // Turns the records of one run of equal checksum texts into groups of rows. Files with the
@@ -76,7 +73,10 @@ private:
     int pending_ = -1;  // the run's first file, until a second file with its content is met
     std::string firstKey_;
     int groupsShown_ = 0;
-    std::vector<OtherContent> others_;
+    std::vector<OtherContent> others_;  // in the order their first file was met
+    // Where each other content is in others_: a run of many colliding files is grouped in
+    // time proportional to its length.
+    std::unordered_map<ContentKey, std::size_t, ContentKeyHash> otherAt_;
 };
 
 void RunGrouper::Start(const std::string& text, int record) {
@@ -85,6 +85,7 @@ void RunGrouper::Start(const std::string& text, int record) {
     pending_ = record;
     groupsShown_ = 0;
     others_.clear();
+    otherAt_.clear();
 }
 
 void RunGrouper::Add(int record) {
@@ -102,13 +103,13 @@ void RunGrouper::Add(int record) {
 }
 
 void RunGrouper::AddToOtherContent(int record) {
-    for (OtherContent& other : others_) {
-        if (SameContent(record, other.records.front())) {
-            other.records.push_back(record);
-            return;
-        }
+    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record))};
+    const auto [at, added] = otherAt_.emplace(key, others_.size());
+    if (added) {
+        others_.push_back(OtherContent{{record}});
+    } else {
+        others_[at->second].records.push_back(record);
     }
-    others_.push_back(OtherContent{{record}});
 }
 
 void RunGrouper::Finish() {
@@ -121,6 +122,7 @@ void RunGrouper::Finish() {
         }
     }
     others_.clear();
+    otherAt_.clear();
 }
 
 std::string RunGrouper::NextGroupKey() {
@@ -130,18 +132,7 @@ std::string RunGrouper::NextGroupKey() {
 }
 
 void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
-    ResultRow row;
-    row.ImageIndex = shade_;
-    row.FileName = lists_.FileName(At(record));
-    row.SizeText = FormatFileSize(lists_.FileSize(At(record)), fmt_);
-    row.DateText = FormatFileDate(lists_.FileDate(At(record)), fmt_);
-    row.FolderName = lists_.FolderName(At(record));
-    row.CrcText = text_;
-    row.GroupKey = groupKey;
-    row.Checked = checked;
-    row.PathBytes = row.FolderName + row.FileName;
-    row.Stamp = lists_.Stamp(At(record));
-    observer_.AddRow(std::move(row));
+    observer_.AddRow(MakeResultRow(lists_, At(record), text_, groupKey, shade_, checked, fmt_));
 }
 
 // Made here rather than while walking, so the entries take exactly the room they need.
@@ -183,6 +174,23 @@ void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const Reg
         }
     }
     grouper.Finish();
+}
+
+ResultRow MakeResultRow(const CandidateLists& lists, std::size_t record, const std::string& crcText,
+                        const std::string& groupKey, int shade, bool checked,
+                        const RegionalFormat& fmt) {
+    ResultRow row;
+    row.ImageIndex = shade;
+    row.FileName = lists.FileName(record);
+    row.SizeText = FormatFileSize(lists.FileSize(record), fmt);
+    row.DateText = FormatFileDate(lists.FileDate(record), fmt);
+    row.FolderName = lists.FolderName(record);
+    row.CrcText = crcText;
+    row.GroupKey = groupKey;
+    row.Checked = checked;
+    row.PathBytes = row.FolderName + row.FileName;
+    row.Stamp = lists.Stamp(record);
+    return row;
 }
 
 std::string FormatFileSize(std::int64_t size, const RegionalFormat& fmt) {

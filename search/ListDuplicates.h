@@ -6,6 +6,7 @@
 
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
+#include "search/Rounding.h"
 
 namespace vz {
 
@@ -35,11 +36,35 @@ public:
     virtual void ProcessPendingEvents() {}
 };
 
+// The progress bar, shown while rows are added and hidden on every way out.
+class ProgressShown {
+public:
+    explicit ProgressShown(GroupingObserver& observer) : observer_(observer) {
+        observer_.SetProgressVisible(true);
+    }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+    ~ProgressShown() { observer_.SetProgressVisible(false); }
+
+private:
+    GroupingObserver& observer_;
+};
+
+// i of count as a whole percentage, halves to even.
+inline int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
+    return static_cast<int>(DivideRoundedHalfEven<std::size_t>(i * 100, count));
+}
+
 // Fills lists.FileCrcs from the records and sorts it, then reports rows. The sort is unstable on
 // purpose: its exchanges decide which copy of a group stays unchecked, as users have always seen
 // it.
 void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt);
 void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
+
+// The row of one record; `groupKey` is what Smart Select compares neighbours by.
+ResultRow MakeResultRow(const CandidateLists& lists, std::size_t record, const std::string& crcText,
+                        const std::string& groupKey, int shade, bool checked,
+                        const RegionalFormat& fmt);
 
 std::string FormatFileSize(std::int64_t size, const RegionalFormat& fmt);
 std::string FormatFileDate(std::int32_t packed, const RegionalFormat& fmt);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -99,8 +100,13 @@ struct FolderWalker::Upcoming {
 };
 
 FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
-                           ScanObserver& observer, FileJobPool* pool)
-    : settings_(settings), lists_(lists), observer_(observer), seen_(lists), pool_(pool) {}
+                           ScanObserver& observer, FileJobPool* pool, WalkMode mode)
+    : settings_(settings),
+      lists_(lists),
+      observer_(observer),
+      seen_(lists),
+      pool_(pool),
+      mode_(mode) {}
 
 FolderWalker::~FolderWalker() = default;
 
@@ -132,6 +138,10 @@ void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
     observer_.ShowFolder(path_);
     observer_.ProcessPendingEvents();
     FolderEntries entries(folder->Fd(), ListingBuffer(depth));
+    if (mode_ == WalkMode::ListOnly) {
+        ListFolder(folder, entries, depth);
+        return;
+    }
     std::deque<Upcoming> upcoming;
     bool more = true;
     for (;;) {
@@ -214,7 +224,7 @@ void FolderWalker::ScanEntry(const SharedFolder& folder, Upcoming& entry,
             if (entry.name[0] == '.') return;
             if (settings_.SubDir) ScanSubFolder(*folder, entry.name, depth + 1);
             return;
-        case DT_REG:
+        case DT_REG:  // the listing takes its own files
             ScanFile(folder, entry, upcoming);
             return;
         default:  // links are never followed; FIFOs, sockets and devices are never opened
@@ -285,6 +295,94 @@ void FolderWalker::ReportUnopened(const FolderHandle& folder, const std::string&
             return;
     }
     observer_.Skipped(path_ + name, error);
+}
+
+}  // namespace vz
+
+namespace vz {
+
+namespace {
+
+std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+// A listing and its stats from the page cache take a few microseconds an entry; from a disk,
+// a good part of a millisecond.
+constexpr std::int64_t ColdNanosecondsPerEntry = 25000;
+constexpr std::int64_t WarmNanosecondsPerEntry = 5000;
+constexpr std::size_t PaceWindow = 256;  // entries judged together
+
+}  // namespace
+
+// The whole folder is listed before its entries are taken in listing order, so that on a
+// cold cache its sub-folders and the stats of its files are read ahead on other threads.
+void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries,
+                              std::size_t depth) {
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Upcoming> listed;
+    std::vector<std::string> files, subFolders;
+    RawEntry raw;
+    while (entries.Next(raw)) {
+        Upcoming entry;
+        entry.name = raw.name;
+        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        if (entry.type == DT_REG) files.push_back(entry.name);
+        if (entry.type == DT_DIR && entry.name[0] != '.' && settings_.SubDir)
+            subFolders.push_back(entry.name);
+        listed.push_back(std::move(entry));
+    }
+    if (pool_ != nullptr && pace_.cold) {
+        pool_->WarmFolders(folder, subFolders);
+        pool_->WarmEntries(folder, std::move(files));
+    }
+    std::int64_t spent = NanosecondsSince(started);
+    std::deque<Upcoming> none;
+    for (Upcoming& entry : listed) {
+        if (!observer_.ScanRunning()) break;
+        if (entry.type == DT_REG) {
+            ListFile(*folder, entry.name, spent);
+        } else {
+            ScanEntry(folder, entry, none, depth);
+        }
+        observer_.ProcessPendingEvents();
+    }
+    Pace(spent, listed.size());
+    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+}
+
+void FolderWalker::Pace(std::int64_t nanoseconds, std::size_t entries) {
+    pace_.nanoseconds += nanoseconds;
+    pace_.entries += entries;
+    if (pace_.entries < PaceWindow) return;
+    const std::int64_t perEntry = pace_.nanoseconds / static_cast<std::int64_t>(pace_.entries);
+    const bool cold =
+        perEntry >= ColdNanosecondsPerEntry || (pace_.cold && perEntry > WarmNanosecondsPerEntry);
+    if (cold != pace_.cold && pool_ != nullptr) pool_->SetCold(cold);
+    pace_ = ListingPace{0, 0, cold};
+}
+
+// Nothing is opened: a file whose size no other file has is never read at all.
+void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name,
+                            std::int64_t& spent) {
+    observer_.ShowFile(name);
+    observer_.ProcessPendingEvents();
+    struct stat st;
+    const auto started = std::chrono::steady_clock::now();
+    const int error = folder.Stat(name, st);
+    spent += NanosecondsSince(started);
+    if (error != 0) {
+        if (error != ENOENT) observer_.Skipped(path_ + name, error);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) return;  // became something else since it was listed
+    const FileStamp stamp = StampOf(st);
+    const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
+    if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
+    // A file reached twice is told by its identity among the files of its size, later.
+    lists_.Append(path_, name, FileDigest{0, ContentHash{}, stamp}, packedDate);
 }
 
 }  // namespace vz

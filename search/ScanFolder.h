@@ -61,6 +61,11 @@ public:
     virtual void ShowComparing(const CompareProgress& progress) { static_cast<void>(progress); }
 };
 
+// What the walk does with a file that passes the filters: read it whole at once (the
+// every-file mode), or only record its size and dates from a stat of its name for the
+// stages that read just what can be a duplicate.
+enum class WalkMode { ReadEveryFile, ListOnly };
+
 // One scan: the candidate lists fill across every ScanFolder call. Settings are read afresh
 // for every entry, so the caller may change them while the walk runs. With a pool, the next
 // files of a folder are opened and read on its threads while the walk takes the results in
@@ -68,17 +73,25 @@ public:
 class FolderWalker {
 public:
     FolderWalker(const ScanSettings& settings, CandidateLists& lists, ScanObserver& observer,
-                 FileJobPool* pool = nullptr);
+                 FileJobPool* pool = nullptr, WalkMode mode = WalkMode::ReadEveryFile);
     ~FolderWalker();
     FolderWalker(const FolderWalker&) = delete;
     FolderWalker& operator=(const FolderWalker&) = delete;
 
     void ScanFolder(std::string path);
+    // Listing only: whether the folders listed lately looked out of the page cache.
+    bool ListingCold() const { return pace_.cold; }
 
 private:
     using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
     using SharedFolder = std::shared_ptr<const FolderHandle>;
     struct Upcoming;
+    // Tells a cold cache from a warm one by the time a listing takes per entry.
+    struct ListingPace {
+        std::int64_t nanoseconds = 0;
+        std::size_t entries = 0;
+        bool cold = false;
+    };
 
     void WalkFolder(const SharedFolder& folder, std::size_t depth);
     void ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
@@ -88,6 +101,9 @@ private:
                    std::size_t depth);
     void ScanSubFolder(const FolderHandle& parent, const std::string& name, std::size_t depth);
     void ScanFile(const SharedFolder& folder, Upcoming& entry, std::deque<Upcoming>& upcoming);
+    void ListFolder(const SharedFolder& folder, FolderEntries& entries, std::size_t depth);
+    void ListFile(const FolderHandle& folder, const std::string& name, std::int64_t& spent);
+    void Pace(std::int64_t nanoseconds, std::size_t entries);
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
@@ -103,6 +119,8 @@ private:
     std::string path_;                        // the folder being walked, ending with '/'
     std::deque<std::vector<char>> listings_;  // one buffer per depth, kept for the next folder
     FileJobPool* pool_;
+    WalkMode mode_;
+    ListingPace pace_;
     std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
 };
 

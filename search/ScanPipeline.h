@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
 #include "search/ListDuplicates.h"
+#include "search/RecordedFile.h"
 #include "search/ScanFolder.h"
 #include "search/ScanSettings.h"
 
@@ -21,21 +22,26 @@ public:
     // Settings are read while the walk runs, so the caller keeps them alive and may change
     // them. Rows come out through grouping's AddRow, group by group.
     ScanPipeline(const ScanSettings& settings, const RegionalFormat& format, ScanObserver& walk,
-                 GroupingObserver& grouping)
-        : settings_(settings), format_(format), walk_(walk), grouping_(grouping) {}
+                 GroupingObserver& grouping, FileOpener& opener = SystemFileOpener())
+        : settings_(settings), format_(format), walk_(walk), grouping_(grouping), opener_(opener) {}
 
     // The caller owns the lists: deletion later re-checks the files they recorded. In the
     // every-file mode a cancelled walk still has its records grouped.
     ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists);
 
 private:
-    void WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists);
-    void GroupRows(CandidateLists& lists);
+    ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists);
+    ScanOutcome ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
+                                       CandidateLists& lists);
+    // Whether the listing found the cache cold.
+    bool WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
+                     FileJobPool& pool, WalkMode mode);
 
     const ScanSettings& settings_;
     RegionalFormat format_;  // a copy: callers often pass a temporary
     ScanObserver& walk_;
     GroupingObserver& grouping_;
+    FileOpener& opener_;
 };
 
 }  // namespace vz

@@ -48,15 +48,17 @@ TEST(ScanPipeline, MissingFolderIsReportedAndTheOthersAreGrouped) {
               (std::set<std::string>{one.Path("a"), two.Path("b")}));
 }
 
-TEST(ScanPipeline, CancelledWalkStillGroupsWhatItRecorded) {
+TEST(ScanPipeline, CancelledWalkStillGroupsWhatItReadWhenReadingEveryFile) {
     TempTree tree;
     for (const char* name : {"a", "b", "c", "d"}) tree.File(name, "same");
     ScanSettings settings;
+    settings.ReadAll = true;
     CandidateLists lists;
     Collector observer;
     observer.cancelAtFile = 2;  // the file being read then is still recorded
 
-    ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists);
+    EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
+              ScanOutcome::Partial);
 
     EXPECT_EQ(lists.Count(), 2u);
     EXPECT_EQ(observer.rows.size(), 2u);

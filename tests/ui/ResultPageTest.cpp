@@ -159,6 +159,7 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
 }
 
 TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
+    form.Settings.ReadAll = true;  // the walk reads as it goes: what it read is grouped
     for (const char* folder : {"x", "y"}) {
         tree.Folder(folder);
         tree.File(std::string(folder) + "/1", std::string("pair ") + folder);

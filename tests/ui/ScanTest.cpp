@@ -125,6 +125,7 @@ TEST_F(ScanTest, BusyWhileWalkingWithOnlyTheToolButtonsDisabled) {
 }
 
 TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
+    form.Settings.ReadAll = true;  // the walk reads as it goes: what it read is grouped
     for (const char* folder : {"x", "y", "z"}) {
         tree.Folder(folder);
         tree.File(std::string(folder) + "/1", std::string("pair ") + folder);

@@ -1,0 +1,185 @@
+#include "search/CompareFiles.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "search/FileDigest.h"
+#include "search/PieceReader.h"
+
+namespace vz {
+
+namespace {
+
+// The whole of `count` bytes at `offset`, or false: a short read means the file shrank.
+bool ReadBlock(ReadOnlyFile& file, unsigned char* data, std::size_t count, std::int64_t offset,
+               int& error) {
+    std::size_t got = 0;
+    while (got < count) {
+        const std::ptrdiff_t n = ReadAtCountingCold(file, data + got, count - got,
+                                                    offset + static_cast<std::int64_t>(got));
+        if (n < 0) error = errno;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener,
+                           bool startCold)
+    : lists_(lists),
+      observer_(observer),
+      opener_(opener),
+      reads_(observer, startCold, WarmReadThreads(), ColdReadThreads) {}
+
+// Device, then inode: on most file systems close to the order of the data on the disk, so a
+// spinning disk reads forward rather than seeking back and forth.
+std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
+    const std::vector<CandidateSet>& sets, std::int64_t minSize) const {
+    std::vector<Task> tasks;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (lists_.FileSize(sets[s].front()) < minSize) continue;
+        for (std::size_t m = 0; m < sets[s].size(); ++m) {
+            Task task;
+            task.record = sets[s][m];
+            task.device = lists_.Device(task.record);
+            task.inode = lists_.Inode(task.record);
+            task.set = static_cast<std::uint32_t>(s);
+            task.member = static_cast<std::uint32_t>(m);
+            tasks.push_back(task);
+        }
+    }
+    std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
+        if (a.device != b.device) return a.device < b.device;
+        return a.inode != b.inode ? a.inode < b.inode : a.record < b.record;
+    });
+    return tasks;
+}
+
+bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
+    const std::vector<Task> tasks = TasksInDiskOrder(sets, ReadWholeMaxSize + 1);
+    if (tasks.empty()) return true;
+    CompareProgress progress;
+    progress.files = tasks.size();
+    for (const Task& task : tasks) {
+        const std::int64_t size = lists_.FileSize(task.record);
+        progress.bytesTotal +=
+            static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
+    }
+    std::vector<Result> results(tasks.size());
+    const bool complete = reads_.Run(
+        tasks.size(), [&](std::size_t k) { ReadEnds(tasks[k], results[k]); }, progress);
+    ReportFailures(tasks, results);
+    if (!complete) return false;
+
+    std::vector<std::vector<std::optional<std::uint64_t>>> keys(sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) keys[s].assign(sets[s].size(), std::uint64_t{0});
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        std::optional<std::uint64_t>& key = keys[tasks[k].set][tasks[k].member];
+        key.reset();
+        if (results[k].outcome == Outcome::Read) key = results[k].key;
+    }
+    SplitSets(sets, [&keys](std::size_t s, std::size_t m) { return keys[s][m]; });
+    return true;
+}
+
+void FileComparer::ReadEnds(const Task& task, Result& result) {
+    ReadOnlyFile file;
+    if ((result.error = OpenRecorded(lists_, task.record, opener_, file)) != 0) {
+        result.outcome = Outcome::Failed;
+        return;
+    }
+    const std::int64_t size = file.Stamp().size;
+    unsigned char block[EndBlockSize];
+    const auto blockSize = static_cast<std::size_t>(EndBlockSize);
+    if (!ReadBlock(file, block, blockSize, 0, result.error)) {
+        result.outcome = Outcome::Failed;
+        if (result.error == 0) result.error = FileChangedWhileRead;
+        return;
+    }
+    result.key = XXH3_64bits(block, blockSize);
+    if (size >= LastBlockMinSize) {
+        if (!ReadBlock(file, block, blockSize, size - EndBlockSize, result.error)) {
+            result.outcome = Outcome::Failed;
+            if (result.error == 0) result.error = FileChangedWhileRead;
+            return;
+        }
+        result.key = XXH3_64bits_withSeed(block, blockSize, result.key);
+    }
+    reads_.BytesDone() += size >= LastBlockMinSize ? 2 * blockSize : blockSize;
+    result.outcome = Outcome::Read;
+}
+
+std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSet>& sets,
+                                                   bool& complete) {
+    const std::vector<Task> tasks = TasksInDiskOrder(sets, 0);
+    CompareProgress progress;
+    progress.files = tasks.size();
+    for (const Task& task : tasks)
+        progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(task.record));
+    std::vector<Result> results(tasks.size());
+    complete = tasks.empty() ||
+               reads_.Run(
+                   tasks.size(), [&](std::size_t k) { ReadAll(tasks[k], results[k]); }, progress);
+    ReportFailures(tasks, results);
+
+    std::vector<bool> setComplete(sets.size(), true);
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (results[k].outcome == Outcome::NotRead) setComplete[tasks[k].set] = false;
+    }
+    std::vector<std::uint32_t> read;
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (results[k].outcome != Outcome::Read || !setComplete[tasks[k].set]) continue;
+        lists_.SetChecksums(tasks[k].record, results[k].crc, results[k].hash);
+        read.push_back(tasks[k].record);
+    }
+    std::sort(read.begin(), read.end());
+    return read;
+}
+
+void FileComparer::ReadAll(const Task& task, Result& result) {
+    ReadOnlyFile file;
+    if ((result.error = OpenRecorded(lists_, task.record, opener_, file)) != 0) {
+        result.outcome = Outcome::Failed;
+        return;
+    }
+    const auto size = static_cast<std::uint64_t>(file.Stamp().size);
+    std::uint64_t counted = 0;
+    // Called after each piece this thread finishes; the background thread reads about as
+    // many, so two pieces are counted.
+    const KeepReadingFunction keepReading = [this, size, &counted] {
+        const std::uint64_t step = std::min<std::uint64_t>(2 * PieceSize, size - counted);
+        counted += step;
+        reads_.BytesDone() += step;
+        return !reads_.Stopped();
+    };
+    const std::optional<FileDigest> digest = DigestOpenFile(file, &result.error, keepReading);
+    reads_.BytesDone() += size - counted;
+    if (!digest) {
+        if (reads_.Stopped() && result.error == 0) return;  // left unread by Cancel
+        result.outcome = Outcome::Failed;
+        if (result.error == 0) result.error = FileChangedWhileRead;
+        return;
+    }
+    result.crc = digest->crc;
+    result.hash = digest->hash;
+    result.outcome = Outcome::Read;
+}
+
+// Said on the calling thread, in the order of the listing.
+void FileComparer::ReportFailures(const std::vector<Task>& tasks,
+                                  const std::vector<Result>& results) {
+    std::vector<std::pair<std::uint32_t, int>> failed;
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (results[k].outcome == Outcome::Failed)
+            failed.emplace_back(tasks[k].record, results[k].error);
+    }
+    std::sort(failed.begin(), failed.end());
+    for (const auto& [record, error] : failed) observer_.Skipped(lists_.FilePath(record), error);
+}
+
+}  // namespace vz

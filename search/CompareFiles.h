@@ -1,0 +1,61 @@
+#pragma once
+// The reading stages of the size-first search: the ends of larger files first, then whole
+// files, several reads in flight, in the order of the files on the disk.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "search/CandidateLists.h"
+#include "search/CandidateSets.h"
+#include "search/ParallelReads.h"
+#include "search/RecordedFile.h"
+#include "search/ScanFolder.h"
+
+namespace vz {
+
+// Files up to this size are read whole at once: reading a block first would cost as much.
+constexpr std::int64_t ReadWholeMaxSize = 16 * 1024;
+constexpr std::int64_t EndBlockSize = 4096;
+// From this size the last block is read too: it costs one read where a whole read is long.
+constexpr std::int64_t LastBlockMinSize = 256 * 1024;
+
+class FileComparer {
+public:
+    FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener, bool startCold);
+
+    // Splits the sets of files larger than ReadWholeMaxSize by their first block (and last,
+    // from LastBlockMinSize). False when Cancel stopped it.
+    bool CompareEnds(std::vector<CandidateSet>& sets);
+    // Reads every file of the sets whole and gives its record the checksums. Returns the
+    // records so read, ascending, of the sets whose every file was read; false in
+    // `complete` when Cancel stopped it.
+    std::vector<std::uint32_t> ReadWhole(const std::vector<CandidateSet>& sets, bool& complete);
+
+private:
+    struct Task {
+        std::uint64_t device = 0, inode = 0;
+        std::uint32_t record = 0, set = 0, member = 0;
+    };
+    enum class Outcome : unsigned char { NotRead, Read, Failed };
+    struct Result {
+        Outcome outcome = Outcome::NotRead;
+        int error = 0;
+        std::uint64_t key = 0;  // of the ends
+        std::uint32_t crc = 0;
+        ContentHash hash;
+    };
+
+    std::vector<Task> TasksInDiskOrder(const std::vector<CandidateSet>& sets,
+                                       std::int64_t minSize) const;
+    void ReadEnds(const Task& task, Result& result);
+    void ReadAll(const Task& task, Result& result);
+    void ReportFailures(const std::vector<Task>& tasks, const std::vector<Result>& results);
+
+    CandidateLists& lists_;
+    ScanObserver& observer_;
+    FileOpener& opener_;
+    ParallelReads reads_;
+};
+
+}  // namespace vz
