@@ -29,7 +29,8 @@ const char* const UsageText =
     "the same bytes, the path reaches it without a symbolic link, and it is a regular file\n"
     "with a write permission bit. A group whose every row is checked is left whole.\n"
     "In the folder and name columns \\\\, \\t, \\n and \\r stand for a backslash, TAB, newline\n"
-    "and carriage return, as vevizodav-scan writes them.\n"
+    "and carriage return, and \\x with two hex digits for any other byte, as vevizodav-scan\n"
+    "writes them; paths in what this command prints are written so too.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --dry-run  check everything, remove nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
@@ -66,8 +67,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.list = arg;
             listGiven = true;
         } else {
-            std::fprintf(stderr, "vevizodav-remove: unexpected argument '%s'\n%s", arg.c_str(),
-                         UsageText);
+            std::fprintf(stderr, "vevizodav-remove: unexpected argument '%s'\n%s",
+                         EscapeListField(arg).c_str(), UsageText);
             return false;
         }
     }
@@ -120,7 +121,7 @@ bool RemoveGroup(const Group& group, const RemovalRequest& request) {
         std::string line = Verb(request, result.outcome);
         line += '\t' + EscapeListField(group[k].path);
         if (result.outcome == RemovalOutcome::Kept) {
-            line += '\t' + result.reason;
+            line += '\t' + EscapeListField(result.reason);  // it may name the kept copy
             allWent = false;
         }
         line += '\n';
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     }
     std::FILE* in = args.list == "-" ? stdin : std::fopen(args.list.c_str(), "r");
     if (in == nullptr) {
-        std::fprintf(stderr, "vevizodav-remove: %s: %s\n", args.list.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
+                     std::strerror(errno));
         return ExitBadInput;
     }
     std::vector<Group> groups;
@@ -153,8 +155,8 @@ int main(int argc, char** argv) {
     const bool read = ReadGroups(in, groups, error);
     if (in != stdin) std::fclose(in);
     if (!read) {
-        std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n", args.list.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n",
+                     EscapeListField(args.list).c_str(), error.c_str());
         return ExitBadInput;
     }
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);

@@ -5,6 +5,7 @@
 
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
+#include "search/RowFormat.h"
 
 namespace vz {
 namespace {
@@ -79,6 +80,22 @@ TEST_F(RemoveToolTest, AGroupWithEveryRowCheckedOrAChangedKeptCopyStays) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
     EXPECT_TRUE(Exists(tree.Path("b/new\nline\\x")));
+}
+
+// The kept copy's name, with a line break and terminal controls, is named in the reason: it
+// can neither forge a line of the report nor repaint one.
+TEST_F(RemoveToolTest, PathsInReasonsAreEscapedLikeTheList) {
+    const std::string hostile = "kept\nremoved\tforged\x1b[2K\x1b[1Gremoved";
+    tree.File("a/" + hostile, "one content");
+    tree.File("b/copy", "another content");
+    test::WriteText(list, "0\t0\t1\t1 KB\tdate\t" + tree.Path("a/") + "\t" +
+                              EscapeListField(hostile) + "\n0\t1\t1\t1 KB\tdate\t" +
+                              tree.Path("b/") + "\tcopy\n");
+    const ToolRun run = Remove({list});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "kept\t" + tree.Path("b/copy") + "\tthe unchecked copy " + tree.Path("a/") +
+                           "kept\\nremoved\\tforged\\x1b[2K\\x1b[1Gremoved" +
+                           " now differs from it\n");
 }
 
 TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {
