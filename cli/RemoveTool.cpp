@@ -11,6 +11,7 @@
 
 #include "cli/ComparisonReport.h"
 #include "platform/FileRemoval.h"
+#include "removal/RemovalList.h"
 #include "removal/VerifiedRemoval.h"
 #include "search/RowFormat.h"
 
@@ -39,7 +40,8 @@ const char* const UsageText =
     "  --version  show the version\n"
     "Prints one line per checked row: removed, trashed, would remove, or kept with the\n"
     "reason, then the path. Exit status: 0 when every checked file went, 1 when any stayed,\n"
-    "2 when an argument or a line of the list is wrong (then nothing is removed).\n";
+    "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
+    "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n";
 
 struct ToolArguments {
     RemovalRequest request;
@@ -76,29 +78,6 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
 }
 
 using Group = std::vector<GroupMember>;
-
-// The whole list, or an error message naming the first line that is not a row.
-bool ReadGroups(std::FILE* in, std::vector<Group>& groups, std::string& error) {
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    int lastShade = -1;
-    long lineNumber = 0;
-    ssize_t length;
-    while ((length = ::getline(&buffer, &capacity, in)) >= 0) {
-        ++lineNumber;
-        const auto row = ParseTabSeparatedLine(std::string_view(buffer, std::size_t(length)));
-        if (!row) {
-            error = "line " + std::to_string(lineNumber) + " is not a row of vevizodav-scan";
-            break;
-        }
-        if (row->shade != lastShade) groups.emplace_back();
-        lastShade = row->shade;
-        groups.back().push_back(GroupMember{row->path, row->checked, std::nullopt});
-    }
-    if (error.empty() && std::ferror(in)) error = std::string("reading: ") + std::strerror(errno);
-    std::free(buffer);
-    return error.empty();
-}
 
 const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
     switch (outcome) {
@@ -152,7 +131,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Group> groups;
     std::string error;
-    const bool read = ReadGroups(in, groups, error);
+    const bool read = ReadRemovalList(in, groups, error);
     if (in != stdin) std::fclose(in);
     if (!read) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n",

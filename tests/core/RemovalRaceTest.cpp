@@ -27,7 +27,7 @@ std::string PairContent(int pair) {
 }
 
 std::string Row(int shade, bool checked, const std::string& folder, int pair) {
-    return std::to_string(shade) + (checked ? "\t1" : "\t0") + "\t0\t1\t2000-01-01 00:00\t" +
+    return std::to_string(shade) + (checked ? "\t1" : "\t0") + "\t7\t21 Bytes\t01/01/2000\t" +
            folder + "/\tf" + std::to_string(pair) + "\n";
 }
 

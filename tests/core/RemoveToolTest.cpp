@@ -88,8 +88,8 @@ TEST_F(RemoveToolTest, PathsInReasonsAreEscapedLikeTheList) {
     const std::string hostile = "kept\nremoved\tforged\x1b[2K\x1b[1Gremoved";
     tree.File("a/" + hostile, "one content");
     tree.File("b/copy", "another content");
-    test::WriteText(list, "0\t0\t1\t1 KB\tdate\t" + tree.Path("a/") + "\t" +
-                              EscapeListField(hostile) + "\n0\t1\t1\t1 KB\tdate\t" +
+    test::WriteText(list, "0\t0\t1\t11 Bytes\t01/01/2000\t" + tree.Path("a/") + "\t" +
+                              EscapeListField(hostile) + "\n0\t1\t1\t15 Bytes\t01/01/2000\t" +
                               tree.Path("b/") + "\tcopy\n");
     const ToolRun run = Remove({list});
     EXPECT_EQ(run.exitCode, 1);
