@@ -114,7 +114,7 @@ int Group(int records, int repetitions) {
         KeptRows kept;
         QElapsedTimer timer;
         timer.start();
-        vz::ListDuplicates(lists, kept, format);
+        vz::ListDuplicates(lists, vz::ProofClasses{}, kept, format);
         headless = std::min(headless, static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
         form.Files().Clear();

@@ -50,6 +50,7 @@ std::vector<Keyed> FirstOfEachIdentity(const CandidateLists& lists) {
     }
     std::sort(all.begin(), all.end());
     std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) {
         if (k > 0 && all[k].size == all[k - 1].size && all[k].device == all[k - 1].device &&
             all[k].inode == all[k - 1].inode)

@@ -40,23 +40,35 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
 // spinning disk reads forward rather than seeking back and forth.
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     const std::vector<CandidateSet>& sets, std::int64_t minSize) const {
-    std::vector<Task> tasks;
+    struct Placed {
+        std::uint64_t device, inode;
+        Task task;
+    };
+    std::size_t count = 0;
+    for (const CandidateSet& set : sets) {
+        if (lists_.FileSize(set.front()) >= minSize) count += set.size();
+    }
+    std::vector<Placed> placed;
+    placed.reserve(count);
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (lists_.FileSize(sets[s].front()) < minSize) continue;
         for (std::size_t m = 0; m < sets[s].size(); ++m) {
-            Task task;
-            task.record = sets[s][m];
-            task.device = lists_.Device(task.record);
-            task.inode = lists_.Inode(task.record);
-            task.set = static_cast<std::uint32_t>(s);
-            task.member = static_cast<std::uint32_t>(m);
-            tasks.push_back(task);
+            Placed p{0, 0, Task{}};
+            p.task.record = sets[s][m];
+            p.task.set = static_cast<std::uint32_t>(s);
+            p.task.member = static_cast<std::uint32_t>(m);
+            p.device = lists_.Device(p.task.record);
+            p.inode = lists_.Inode(p.task.record);
+            placed.push_back(p);
         }
     }
-    std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         if (a.device != b.device) return a.device < b.device;
-        return a.inode != b.inode ? a.inode < b.inode : a.record < b.record;
+        return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
     });
+    std::vector<Task> tasks;
+    tasks.reserve(placed.size());
+    for (const Placed& p : placed) tasks.push_back(p.task);
     return tasks;
 }
 
@@ -71,8 +83,9 @@ bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
             static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
     }
     std::vector<Result> results(tasks.size());
+    std::vector<std::uint64_t> endKeys(tasks.size());
     const bool complete = reads_.Run(
-        tasks.size(), [&](std::size_t k) { ReadEnds(tasks[k], results[k]); }, progress);
+        tasks.size(), [&](std::size_t k) { ReadEnds(tasks[k], results[k], endKeys[k]); }, progress);
     ReportFailures(tasks, results);
     if (!complete) return false;
 
@@ -81,13 +94,13 @@ bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         std::optional<std::uint64_t>& key = keys[tasks[k].set][tasks[k].member];
         key.reset();
-        if (results[k].outcome == Outcome::Read) key = results[k].key;
+        if (results[k].outcome == Outcome::Read) key = endKeys[k];
     }
     SplitSets(sets, [&keys](std::size_t s, std::size_t m) { return keys[s][m]; });
     return true;
 }
 
-void FileComparer::ReadEnds(const Task& task, Result& result) {
+void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key) {
     ReadOnlyFile file;
     if ((result.error = OpenRecorded(lists_, task.record, opener_, file)) != 0) {
         result.outcome = Outcome::Failed;
@@ -101,14 +114,14 @@ void FileComparer::ReadEnds(const Task& task, Result& result) {
         if (result.error == 0) result.error = FileChangedWhileRead;
         return;
     }
-    result.key = XXH3_64bits(block, blockSize);
+    key = XXH3_64bits(block, blockSize);
     if (size >= LastBlockMinSize) {
         if (!ReadBlock(file, block, blockSize, size - EndBlockSize, result.error)) {
             result.outcome = Outcome::Failed;
             if (result.error == 0) result.error = FileChangedWhileRead;
             return;
         }
-        result.key = XXH3_64bits_withSeed(block, blockSize, result.key);
+        key = XXH3_64bits_withSeed(block, blockSize, key);
     }
     reads_.BytesDone() += size >= LastBlockMinSize ? 2 * blockSize : blockSize;
     result.outcome = Outcome::Read;
@@ -133,9 +146,8 @@ std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSe
     }
     std::vector<std::uint32_t> read;
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (results[k].outcome != Outcome::Read || !setComplete[tasks[k].set]) continue;
-        lists_.SetChecksums(tasks[k].record, results[k].crc, results[k].hash);
-        read.push_back(tasks[k].record);
+        if (results[k].outcome == Outcome::Read && setComplete[tasks[k].set])
+            read.push_back(tasks[k].record);
     }
     std::sort(read.begin(), read.end());
     return read;
@@ -165,8 +177,8 @@ void FileComparer::ReadAll(const Task& task, Result& result) {
         if (result.error == 0) result.error = FileChangedWhileRead;
         return;
     }
-    result.crc = digest->crc;
-    result.hash = digest->hash;
+    // Each record belongs to one task: the threads write different records.
+    lists_.SetChecksums(task.record, digest->crc, digest->hash);
     result.outcome = Outcome::Read;
 }
 

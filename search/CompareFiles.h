@@ -8,14 +8,17 @@
 
 #include "search/CandidateLists.h"
 #include "search/CandidateSets.h"
+#include "search/FileDigest.h"
 #include "search/ParallelReads.h"
+#include "search/ProofClasses.h"
 #include "search/RecordedFile.h"
+#include "search/SameBytes.h"
 #include "search/ScanFolder.h"
 
 namespace vz {
 
 // Files up to this size are read whole at once: reading a block first would cost as much.
-constexpr std::int64_t ReadWholeMaxSize = 16 * 1024;
+constexpr std::int64_t ReadWholeMaxSize = KeyedHashMaxSize;
 constexpr std::int64_t EndBlockSize = 4096;
 // From this size the last block is read too: it costs one read where a whole read is long.
 constexpr std::int64_t LastBlockMinSize = 256 * 1024;
@@ -31,31 +34,37 @@ public:
     // records so read, ascending, of the sets whose every file was read; false in
     // `complete` when Cancel stopped it.
     std::vector<std::uint32_t> ReadWhole(const std::vector<CandidateSet>& sets, bool& complete);
+    // Compares byte for byte, with the first of them, each file larger than KeyedHashMaxSize
+    // that shares size and checksums with others among `records` (which carry checksums). Files
+    // that differ go into classes of their own. False when Cancel stopped it: then every file
+    // of an unfinished group is excluded.
+    bool ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes);
 
 private:
+    // A few bytes each: a tree of small files that all share sizes holds one per file.
     struct Task {
-        std::uint64_t device = 0, inode = 0;
         std::uint32_t record = 0, set = 0, member = 0;
     };
     enum class Outcome : unsigned char { NotRead, Read, Failed };
     struct Result {
         Outcome outcome = Outcome::NotRead;
         int error = 0;
-        std::uint64_t key = 0;  // of the ends
-        std::uint32_t crc = 0;
-        ContentHash hash;
     };
 
     std::vector<Task> TasksInDiskOrder(const std::vector<CandidateSet>& sets,
                                        std::int64_t minSize) const;
-    void ReadEnds(const Task& task, Result& result);
+    void ReadEnds(const Task& task, Result& result, std::uint64_t& key);
     void ReadAll(const Task& task, Result& result);
     void ReportFailures(const std::vector<Task>& tasks, const std::vector<Result>& results);
+    std::vector<CandidateSet> SameChecksums(const std::vector<std::uint32_t>& records) const;
+    Comparison Compare(std::uint32_t record, std::uint32_t with, int& error);
+    void ClassifyDiffering(const std::vector<std::uint32_t>& differing, ProofClasses& classes);
 
     CandidateLists& lists_;
     ScanObserver& observer_;
     FileOpener& opener_;
     ParallelReads reads_;
+    std::uint32_t nextAlone_ = ExcludedClass;
 };
 
 }  // namespace vz

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/FileIo.h"
+#include "search/KeyedHash.h"
 #include "search/PieceReader.h"
 #include "search/ReadAheadStream.h"
 
@@ -49,9 +50,11 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
     const auto size = static_cast<std::size_t>(file.Stamp().size);
     unsigned char* data = ThreadReadAheadBuffer().data;
     if (size == 0 || !ReadWhole(file, data, size, readError)) return std::nullopt;
+    const std::uint32_t crc = ~UpdateCrc(data, static_cast<std::int32_t>(size), CrcInitial);
+    if (file.Stamp().size <= KeyedHashMaxSize)
+        return FileDigest{crc, KeyedHash(data, size), file.Stamp()};
     const XXH128_hash_t hash = XXH3_128bits(data, size);
-    return FileDigest{~UpdateCrc(data, static_cast<std::int32_t>(size), CrcInitial),
-                      ContentHash{hash.low64, hash.high64}, file.Stamp()};
+    return FileDigest{crc, ContentHash{hash.low64, hash.high64}, file.Stamp()};
 }
 
 }  // namespace

@@ -11,10 +11,15 @@
 
 namespace vz {
 
+// Files up to this size are hashed under a key nobody knows (KeyedHash.h): an equal hash
+// proves equal content. Larger files are hashed without a key and proven byte for byte.
+constexpr std::int64_t KeyedHashMaxSize = 16 * 1024;
+
 struct FileDigest {
     std::uint32_t crc = 0;
-    // XXH3-128 of the content; for a file read in pieces (see PieceReader.h), of the pieces'
-    // XXH3-128 values and the size. Compare it between files of equal size only.
+    // Up to KeyedHashMaxSize, the keyed hash of the content; above, XXH3-128 of the content,
+    // or for a file read in pieces (see PieceReader.h) of the pieces' XXH3-128 values and the
+    // size. Compare it between files of equal size only.
     ContentHash hash;
     FileStamp stamp;  // identity, size and mtime while it was read
 };

@@ -26,13 +26,16 @@ std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const Regional
 struct ContentKey {
     std::int64_t size;
     ContentHash hash;
-    bool operator==(const ContentKey& o) const { return size == o.size && hash == o.hash; }
+    std::uint32_t proofClass;
+    bool operator==(const ContentKey& o) const {
+        return size == o.size && hash == o.hash && proofClass == o.proofClass;
+    }
 };
 
 struct ContentKeyHash {
     std::size_t operator()(const ContentKey& key) const {
         return static_cast<std::size_t>(key.hash.low ^ (key.hash.high * 31) ^
-                                        static_cast<std::uint64_t>(key.size));
+                                        static_cast<std::uint64_t>(key.size) ^ key.proofClass);
     }
 };
 
@@ -42,8 +45,9 @@ struct ContentKeyHash {
 // of their own, so two different files never share a group.
 class RunGrouper {
 public:
-    RunGrouper(const CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt)
-        : lists_(lists), observer_(observer), fmt_(fmt) {}
+    RunGrouper(const CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
+               const RegionalFormat& fmt)
+        : lists_(lists), classes_(classes), observer_(observer), fmt_(fmt) {}
 
     void Start(const std::string& text, int record);
     void Add(int record);
@@ -56,15 +60,19 @@ private:
 
     // Records are the lists' indices, kept as the int that CrcEntry carries.
     static std::size_t At(int record) { return static_cast<std::size_t>(record); }
+    std::uint32_t ClassOf(int record) const {
+        return ::vz::ClassOf(classes_, static_cast<std::uint32_t>(record));
+    }
     bool SameContent(int a, int b) const {
         return lists_.FileSize(At(a)) == lists_.FileSize(At(b)) &&
-               lists_.Hash(At(a)) == lists_.Hash(At(b));
+               lists_.Hash(At(a)) == lists_.Hash(At(b)) && ClassOf(a) == ClassOf(b);
     }
     void AddToOtherContent(int record);
     std::string NextGroupKey();
     void AddRow(int record, const std::string& groupKey, bool checked);
 
     const CandidateLists& lists_;
+    const ProofClasses& classes_;
     GroupingObserver& observer_;
     const RegionalFormat& fmt_;
     int shade_ = 1;
@@ -103,7 +111,7 @@ void RunGrouper::Add(int record) {
 }
 
 void RunGrouper::AddToOtherContent(int record) {
-    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record))};
+    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record)), ClassOf(record)};
     const auto [at, added] = otherAt_.emplace(key, others_.size());
     if (added) {
         others_.push_back(OtherContent{{record}});
@@ -153,12 +161,13 @@ void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause)
         std::move(pause));
 }
 
-void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt) {
+void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
+                    const RegionalFormat& fmt) {
     if (lists.Count() == 0) return;
     MakeCrcEntries(lists);
     SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
     ProgressShown progress(observer);
-    RunGrouper grouper(lists, observer, fmt);
+    RunGrouper grouper(lists, classes, observer, fmt);
     const std::size_t count = lists.FileCrcs.size();
     std::uint64_t current = 0;
     for (std::size_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
+#include "search/ProofClasses.h"
 #include "search/Rounding.h"
 
 namespace vz {
@@ -58,7 +59,9 @@ inline int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
 // Fills lists.FileCrcs from the records and sorts it, then reports rows. The sort is unstable on
 // purpose: its exchanges decide which copy of a group stays unchecked, as users have always seen
 // it.
-void ListDuplicates(CandidateLists& lists, GroupingObserver& observer, const RegionalFormat& fmt);
+// `classes` keeps files whose checksums agree but whose bytes differ apart.
+void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
+                    const RegionalFormat& fmt);
 void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
 
 // The row of one record; `groupKey` is what Smart Select compares neighbours by.

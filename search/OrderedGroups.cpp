@@ -7,15 +7,17 @@ namespace vz {
 
 namespace {
 
-bool SameContent(const CandidateLists& lists, std::uint32_t a, std::uint32_t b) {
-    return lists.FileCrc(a) == lists.FileCrc(b) && lists.FileSize(a) == lists.FileSize(b) &&
-           lists.Hash(a) == lists.Hash(b);
-}
-
 struct Ordered {
     std::uint64_t key;  // DecimalOrderKey of the checksum
     std::uint32_t record;
+    std::uint32_t proofClass;
 };
+
+bool SameContent(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
+    const std::uint32_t a = x.record, b = y.record;
+    return lists.FileCrc(a) == lists.FileCrc(b) && lists.FileSize(a) == lists.FileSize(b) &&
+           lists.Hash(a) == lists.Hash(b) && x.proofClass == y.proofClass;
+}
 
 // Content first (checksum text, then size and hash, which keep colliding checksums apart),
 // then the place the file was found.
@@ -26,6 +28,7 @@ bool ComesFirst(const CandidateLists& lists, const Ordered& x, const Ordered& y)
     const ContentHash ha = lists.Hash(a), hb = lists.Hash(b);
     if (ha.low != hb.low) return ha.low < hb.low;
     if (ha.high != hb.high) return ha.high < hb.high;
+    if (x.proofClass != y.proofClass) return x.proofClass < y.proofClass;
     if (lists.Root(a) != lists.Root(b)) return lists.Root(a) < lists.Root(b);
     return ComparePaths(lists.FolderName(a), lists.FileName(a), lists.FolderName(b),
                         lists.FileName(b)) < 0;
@@ -79,27 +82,28 @@ int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_v
 }
 
 void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
-                           GroupingObserver& observer, const RegionalFormat& fmt) {
+                           const ProofClasses& classes, GroupingObserver& observer,
+                           const RegionalFormat& fmt) {
     if (records.empty()) return;
     std::vector<Ordered> ordered;
     ordered.reserve(records.size());
     for (const std::uint32_t record : records)
-        ordered.push_back(Ordered{DecimalOrderKey(lists.FileCrc(record)), record});
+        ordered.push_back(
+            Ordered{DecimalOrderKey(lists.FileCrc(record)), record, ClassOf(classes, record)});
     records.clear();
     records.shrink_to_fit();
     SortInSteps(
         ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
         observer);
-    for (const Ordered& entry : ordered) records.push_back(entry.record);
     ProgressShown progress(observer);
     int shade = 1;
     std::uint32_t lastCrc = 0;
     int groupsOfCrc = 0;
-    for (std::size_t begin = 0; begin < records.size();) {
+    for (std::size_t begin = 0; begin < ordered.size();) {
         std::size_t end = begin + 1;
-        while (end < records.size() && SameContent(lists, records[begin], records[end])) ++end;
+        while (end < ordered.size() && SameContent(lists, ordered[begin], ordered[end])) ++end;
         if (end - begin >= 2) {
-            const std::uint32_t crc = lists.FileCrc(records[begin]);
+            const std::uint32_t crc = lists.FileCrc(ordered[begin].record);
             groupsOfCrc = groupsOfCrc > 0 && crc == lastCrc ? groupsOfCrc + 1 : 1;
             lastCrc = crc;
             const std::string text = std::to_string(crc);
@@ -107,9 +111,9 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
                 groupsOfCrc == 1 ? text : text + "#" + std::to_string(groupsOfCrc);
             shade = 1 - shade;
             for (std::size_t k = begin; k < end; ++k) {
-                observer.SetProgress(PercentRoundedHalfEven(k, records.size()));
+                observer.SetProgress(PercentRoundedHalfEven(k, ordered.size()));
                 observer.AddRow(
-                    MakeResultRow(lists, records[k], text, key, shade, k != begin, fmt));
+                    MakeResultRow(lists, ordered[k].record, text, key, shade, k != begin, fmt));
             }
         }
         begin = end;

@@ -9,12 +9,15 @@
 #include "platform/DateTime.h"
 #include "search/CandidateLists.h"
 #include "search/ListDuplicates.h"
+#include "search/ProofClasses.h"
 
 namespace vz {
 
-// `records` were read whole and carry their checksums.
+// `records` were read whole and carry their checksums; `classes` keeps files whose bytes
+// differ apart.
 void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
-                           GroupingObserver& observer, const RegionalFormat& fmt);
+                           const ProofClasses& classes, GroupingObserver& observer,
+                           const RegionalFormat& fmt);
 
 // Compares folder + name of one path with those of another, as the joined bytes would.
 int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_view folderB,

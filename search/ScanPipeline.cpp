@@ -19,6 +19,28 @@ unsigned FileThreads() {
     return cores > 2 ? cores - 1 : 1;
 }
 
+// The proof after a cancelled walk: the original program groups what its walk read, so the
+// proof of those groups runs to its end.
+class ProofAfterCancel final : public ScanObserver {
+public:
+    explicit ProofAfterCancel(ScanObserver& walk) : walk_(walk) {}
+    void ShowFolder(const std::string& path) override { walk_.ShowFolder(path); }
+    void ShowFile(const std::string& name) override { walk_.ShowFile(name); }
+    void ProcessPendingEvents() override { walk_.ProcessPendingEvents(); }
+    bool ScanRunning() override { return true; }
+    void Skipped(const std::string& path, int error) override { walk_.Skipped(path, error); }
+    void ShowComparing(const CompareProgress& progress) override { walk_.ShowComparing(progress); }
+
+private:
+    ScanObserver& walk_;
+};
+
+std::vector<std::uint32_t> EveryRecord(const CandidateLists& lists) {
+    std::vector<std::uint32_t> records(lists.Count());
+    for (std::size_t i = 0; i < records.size(); ++i) records[i] = static_cast<std::uint32_t>(i);
+    return records;
+}
+
 }  // namespace
 
 ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
@@ -35,8 +57,12 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
         WalkFolders(folders, lists, pool, WalkMode::ReadEveryFile);
     }
     const bool cancelled = !walk_.ScanRunning();
-    ListDuplicates(lists, grouping_, format_);
-    return cancelled ? ScanOutcome::Partial : ScanOutcome::Complete;
+    ProofAfterCancel uncancelled(walk_);
+    FileComparer comparer(lists, cancelled ? uncancelled : walk_, opener_, false);
+    ProofClasses classes;
+    const bool proven = comparer.ProveContents(EveryRecord(lists), classes);
+    ListDuplicates(lists, classes, grouping_, format_);
+    return cancelled || !proven ? ScanOutcome::Partial : ScanOutcome::Complete;
 }
 
 // List (size and dates from a stat), keep the sizes several files share, split those by
@@ -55,8 +81,10 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
     bool complete = true;
     std::vector<std::uint32_t> read = comparer.ReadWhole(sets, complete);
-    ListOrderedDuplicates(lists, std::move(read), grouping_, format_);
-    return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
+    ProofClasses classes;  // after Cancel, only groups of small files stay: they need no proof
+    const bool proven = comparer.ProveContents(read, classes);
+    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, format_);
+    return complete && proven ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 
 bool ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,

@@ -54,7 +54,7 @@ CandidateLists ListsOf(const std::vector<Record>& records) {
 RowCollector Group(const std::vector<Record>& records) {
     CandidateLists lists = ListsOf(records);
     RowCollector collector;
-    ListDuplicates(lists, collector, IsoFormat);
+    ListDuplicates(lists, ProofClasses{}, collector, IsoFormat);
     return collector;
 }
 
@@ -126,7 +126,7 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
                                     {"p1", 8},
                                     {"p2", 8}});
     RowCollector result;
-    ListDuplicates(lists, result, IsoFormat);
+    ListDuplicates(lists, ProofClasses{}, result, IsoFormat);
 
     std::map<std::string, int> sortedPosition;  // of each file in the sorted run
     for (std::size_t k = 0; k < lists.FileCrcs.size(); ++k) {
@@ -173,7 +173,7 @@ TEST(Grouping, ProgressIsHiddenWhenARowFails) {
     CandidateLists lists = ListsOf({{"a", 1}, {"b", 1}});
     RowCollector collector;
     collector.failOnRow = 1;
-    EXPECT_THROW(ListDuplicates(lists, collector, IsoFormat), std::runtime_error);
+    EXPECT_THROW(ListDuplicates(lists, ProofClasses{}, collector, IsoFormat), std::runtime_error);
     EXPECT_EQ(collector.rows.size(), 1u);
     EXPECT_EQ(collector.visibility, (std::vector<bool>{true, false}));
 }

@@ -1,0 +1,120 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+#include "search/CompareFiles.h"
+#include "search/FileJobs.h"
+#include "search/KeyedHash.h"
+#include "search/ListDuplicates.h"
+#include "search/NoProgress.h"
+#include "search/OrderedGroups.h"
+#include "search/SameBytes.h"
+
+namespace vz {
+namespace {
+
+using test::TempTree;
+
+const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
+
+class Rows : public NoProgress {
+public:
+    void AddRow(ResultRow row) override { groups[row.GroupKey].insert(row.FileName); }
+    std::map<std::string, std::set<std::string>> groups;
+};
+
+std::set<std::set<std::string>> GroupsOf(const Rows& rows) {
+    std::set<std::set<std::string>> groups;
+    for (const auto& entry : rows.groups) groups.insert(entry.second);
+    return groups;
+}
+
+// Files made to share size, CRC-32 and hash with files of other bytes, as a forger would: the
+// checksums are set by hand, so only the bytes can tell them apart.
+TEST(Proof, FilesSharingEveryChecksumButNotTheirBytesAreNeverGrouped) {
+    TempTree tree;
+    const std::string bytes(20000, 'a');
+    tree.File("a", bytes);
+    tree.File("copy", bytes);
+    tree.File("forged", bytes.substr(1) + "b");
+    tree.File("forgedCopy", bytes.substr(1) + "b");
+    tree.File("other", std::string(19999, 'a') + "c");
+    ScanSettings settings;
+    CandidateLists lists;
+    NoProgress quiet;
+    FolderWalker(settings, lists, quiet, nullptr, WalkMode::ListOnly).ScanFolder(tree.Root());
+    std::vector<std::uint32_t> records;
+    for (std::uint32_t i = 0; i < lists.Count(); ++i) {
+        lists.SetChecksums(i, 7, ContentHash{1, 2});
+        records.push_back(i);
+    }
+
+    ProofClasses classes;
+    FileComparer comparer(lists, quiet, SystemFileOpener(), false);
+    ASSERT_TRUE(comparer.ProveContents(records, classes));
+
+    const std::set<std::set<std::string>> expected{{"a", "copy"}, {"forged", "forgedCopy"}};
+    Rows ordered;
+    ListOrderedDuplicates(lists, records, classes, ordered, IsoFormat);
+    EXPECT_EQ(GroupsOf(ordered), expected);
+    Rows original;  // the every-file mode's grouping
+    ListDuplicates(lists, classes, original, IsoFormat);
+    EXPECT_EQ(GroupsOf(original), expected);
+}
+
+void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+TEST(Proof, BytesAreComparedWhereEitherFileHoldsData) {
+    constexpr off_t TiB = off_t{1} << 40;
+    struct Case {
+        const char* what;
+        off_t size;
+        std::vector<std::pair<off_t, std::string>> a, b;
+        Comparison expected;
+    };
+    const std::vector<Case> cases = {
+        {"equal", 300000, {{0, "xyz"}, {299990, "end"}}, {{0, "xyz"}, {299990, "end"}},
+         Comparison::Same},
+        {"last byte", 300000, {{299999, "a"}}, {{299999, "b"}}, Comparison::Differ},
+        {"written zeros against a hole", 300000, {{100000, std::string(5000, '\0')}}, {},
+         Comparison::Same},
+        {"data against a hole", 300000, {{200000, "x"}}, {}, Comparison::Differ},
+        // Read hole by hole this would take hours; the shared holes are skipped.
+        {"sparse, a tebibyte", TiB, {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
+         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}}, Comparison::Same},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        for (const auto& [name, blocks] : {std::make_pair("a", c.a), std::make_pair("b", c.b)}) {
+            WriteAt(tree.Path(name), 0, "");
+            ASSERT_EQ(truncate(tree.Path(name).c_str(), c.size), 0);
+            for (const auto& [offset, bytes] : blocks) WriteAt(tree.Path(name), offset, bytes);
+        }
+        ReadOnlyFile a, b;
+        ASSERT_TRUE(a.Open(tree.Path("a")));
+        ASSERT_TRUE(b.Open(tree.Path("b")));
+        int error = 0;
+        EXPECT_EQ(CompareBytes(a, b, c.size, error), c.expected) << c.what;
+    }
+}
+
+TEST(KeyedHash, IsSipHash128UnderTheGivenKey) {
+    // The reference implementation's first vector: key 00 01 ... 0f, empty message.
+    const SipKey key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
+    const ContentHash hash = SipHash128(key, "", 0);
+    EXPECT_EQ(hash.low, 0xe6a825ba047f81a3u);
+    EXPECT_EQ(hash.high, 0x930255c71472f66du);
+}
+
+}  // namespace
+}  // namespace vz
