@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "removal/SameBytes.h"
+#include "removal/ContentComparison.h"
 
 namespace vz {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/StackedViews.h"
-#include "removal/SameBytes.h"
+#include "removal/ContentComparison.h"
 
 namespace vz {
 

@@ -9,7 +9,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileRemoval.h"
-#include "removal/SameBytes.h"
+#include "removal/ContentComparison.h"
 
 namespace vz {
 

@@ -1,4 +1,4 @@
-#include "removal/SameBytes.h"
+#include "removal/ContentComparison.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

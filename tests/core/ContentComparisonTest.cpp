@@ -8,7 +8,7 @@
 
 #include "core/TempTree.h"
 #include "platform/FolderHandle.h"
-#include "removal/SameBytes.h"
+#include "removal/ContentComparison.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {
@@ -37,7 +37,7 @@ const std::string Block(64 * 1024, 'x');
 const std::string Zeros(64 * 1024, '\0');
 
 // Two files of a terabyte with a few blocks written: read whole, each would take hours.
-TEST(SameBytesTest, SparseFilesAreComparedByTheirDataAlone) {
+TEST(ContentComparisonTest, SparseFilesAreComparedByTheirDataAlone) {
     struct Case {
         const char* what;
         std::vector<Write> a, b;
@@ -71,7 +71,7 @@ TEST(SameBytesTest, SparseFilesAreComparedByTheirDataAlone) {
     }
 }
 
-TEST(SameBytesTest, AFileOfAnotherLengthThanExpectedDiffers) {
+TEST(ContentComparisonTest, AFileOfAnotherLengthThanExpectedDiffers) {
     test::TempTree tree;
     ASSERT_TRUE(MakeSparse(tree.Path("a"), 4 * MiB, {{0, Block}}));
     ASSERT_TRUE(MakeSparse(tree.Path("b"), 4 * MiB + 1, {{0, Block}}));
@@ -95,7 +95,7 @@ public:
     int ended = 0;
 };
 
-TEST(SameBytesTest, ATerabyteSparseCopyIsRemovedAndTheComparisonReported) {
+TEST(ContentComparisonTest, ATerabyteSparseCopyIsRemovedAndTheComparisonReported) {
     test::TempTree tree;
     ASSERT_TRUE(MakeSparse(tree.Path("keep"), TiB, {{TiB / 2, Block}}));
     ASSERT_TRUE(MakeSparse(tree.Path("copy"), TiB, {{TiB / 2, Block}}));
