@@ -39,11 +39,30 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? resolved : "";
 }
 
+// Whether `other` is on the file system of one of the overlay's layers, or a layer cannot be
+// looked at to tell.
+bool OnALayerOf(const MountEntry& mount, const struct stat& other) {
+    bool unknown = false;
+    for (const auto* layers : {&mount.upperLayers, &mount.lowerLayers}) {
+        for (const std::string& layer : *layers) {
+            struct stat st;
+            if (layer.empty() || layer[0] != '/' || ::stat(layer.c_str(), &st) != 0) {
+                unknown = true;
+            } else if (st.st_dev == other.st_dev) {
+                return true;
+            }
+        }
+    }
+    return unknown;
+}
+
 bool ShowsThrough(const std::vector<MountEntry>& mounts, const std::string& viewPath,
                   const struct stat& view, const struct stat& other, int depth) {
     const MountEntry* mount = MountHolding(mounts, viewPath);
     if (mount == nullptr || mount->fsType != "overlay") return false;
-    if ((view.st_ino & RealInodeBits) == (other.st_ino & RealInodeBits)) return true;
+    if ((view.st_ino & RealInodeBits) == (other.st_ino & RealInodeBits) &&
+        OnALayerOf(*mount, other))
+        return true;
     const std::string inside = InsideMount(*mount, viewPath);
     for (const auto* layers : {&mount->upperLayers, &mount->lowerLayers}) {
         for (const std::string& layer : *layers) {
