@@ -39,10 +39,13 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
 // Device, then inode: on most file systems close to the order of the data on the disk, so a
 // spinning disk reads forward rather than seeking back and forth.
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
-    const std::vector<CandidateSet>& sets, std::int64_t minSize) const {
+    const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside) const {
     struct Placed {
         std::uint64_t device, inode;
         Task task;
+    };
+    const auto inUnits = [this, alongside](const CandidateSet& set) {
+        return alongside && lists_.FileSize(set.front()) > KeyedHashMaxSize;
     };
     std::size_t count = 0;
     for (const CandidateSet& set : sets) {
@@ -52,9 +55,11 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     placed.reserve(count);
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (lists_.FileSize(sets[s].front()) < minSize) continue;
-        for (std::size_t m = 0; m < sets[s].size(); ++m) {
+        // A unit: the set's first file, read with members m to m + FilesAlongside - 1.
+        const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
+        for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
             Placed p{0, 0, Task{}};
-            p.task.record = sets[s][m];
+            p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
             p.task.set = static_cast<std::uint32_t>(s);
             p.task.member = static_cast<std::uint32_t>(m);
             p.device = lists_.Device(p.task.record);
@@ -73,7 +78,7 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
 }
 
 bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
-    const std::vector<Task> tasks = TasksInDiskOrder(sets, ReadWholeMaxSize + 1);
+    const std::vector<Task> tasks = TasksInDiskOrder(sets, ReadWholeMaxSize + 1, false);
     if (tasks.empty()) return true;
     CompareProgress progress;
     progress.files = tasks.size();
@@ -127,61 +132,6 @@ void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key
     result.outcome = Outcome::Read;
 }
 
-std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSet>& sets,
-                                                   bool& complete) {
-    const std::vector<Task> tasks = TasksInDiskOrder(sets, 0);
-    CompareProgress progress;
-    progress.files = tasks.size();
-    for (const Task& task : tasks)
-        progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(task.record));
-    std::vector<Result> results(tasks.size());
-    complete = tasks.empty() ||
-               reads_.Run(
-                   tasks.size(), [&](std::size_t k) { ReadAll(tasks[k], results[k]); }, progress);
-    ReportFailures(tasks, results);
-
-    std::vector<bool> setComplete(sets.size(), true);
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (results[k].outcome == Outcome::NotRead) setComplete[tasks[k].set] = false;
-    }
-    std::vector<std::uint32_t> read;
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (results[k].outcome == Outcome::Read && setComplete[tasks[k].set])
-            read.push_back(tasks[k].record);
-    }
-    std::sort(read.begin(), read.end());
-    return read;
-}
-
-void FileComparer::ReadAll(const Task& task, Result& result) {
-    ReadOnlyFile file;
-    if ((result.error = OpenRecorded(lists_, task.record, opener_, file)) != 0) {
-        result.outcome = Outcome::Failed;
-        return;
-    }
-    const auto size = static_cast<std::uint64_t>(file.Stamp().size);
-    std::uint64_t counted = 0;
-    // Called after each piece this thread finishes; the background thread reads about as
-    // many, so two pieces are counted.
-    const KeepReadingFunction keepReading = [this, size, &counted] {
-        const std::uint64_t step = std::min<std::uint64_t>(2 * PieceSize, size - counted);
-        counted += step;
-        reads_.BytesDone() += step;
-        return !reads_.Stopped();
-    };
-    const std::optional<FileDigest> digest = DigestOpenFile(file, &result.error, keepReading);
-    reads_.BytesDone() += size - counted;
-    if (!digest) {
-        if (reads_.Stopped() && result.error == 0) return;  // left unread by Cancel
-        result.outcome = Outcome::Failed;
-        if (result.error == 0) result.error = FileChangedWhileRead;
-        return;
-    }
-    // Each record belongs to one task: the threads write different records.
-    lists_.SetChecksums(task.record, digest->crc, digest->hash);
-    result.outcome = Outcome::Read;
-}
-
 // Said on the calling thread, in the order of the listing.
 void FileComparer::ReportFailures(const std::vector<Task>& tasks,
                                   const std::vector<Result>& results) {
@@ -190,6 +140,10 @@ void FileComparer::ReportFailures(const std::vector<Task>& tasks,
         if (results[k].outcome == Outcome::Failed)
             failed.emplace_back(tasks[k].record, results[k].error);
     }
+    ReportFailures(std::move(failed));
+}
+
+void FileComparer::ReportFailures(std::vector<std::pair<std::uint32_t, int>> failed) {
     std::sort(failed.begin(), failed.end());
     for (const auto& [record, error] : failed) observer_.Skipped(lists_.FilePath(record), error);
 }

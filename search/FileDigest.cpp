@@ -74,11 +74,14 @@ std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t co
 }
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
-                                         const KeepReadingFunction& keepReading) {
+                                         const KeepReadingFunction& keepReading,
+                                         const NextDataFunction& nextData) {
     const std::int64_t size = file.Stamp().size;
-    const PiecesDigest read = ReadPieces(
-        readAt, size, PieceHashing::On, ReadingEnd::RecordedSize,
-        [&file](std::int64_t offset) { return file.NextData(offset); }, keepReading);
+    const NextDataFunction ownHoles = [&file](std::int64_t offset) {
+        return file.NextData(offset);
+    };
+    const PiecesDigest read = ReadPieces(readAt, size, PieceHashing::On, ReadingEnd::RecordedSize,
+                                         nextData ? nextData : ownHoles, keepReading);
     if (read.failed || read.cancelled || read.bytes == 0 ||
         read.bytes != static_cast<std::uint64_t>(size))
         return std::nullopt;

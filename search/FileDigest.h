@@ -47,9 +47,11 @@ std::uint64_t ColdReadsOnThisThread();
 // pread that first asks only the page cache, counting a miss as a cold read.
 std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t count,
                                   std::int64_t offset);
-// The same for a file of any size, its bytes coming through `readAt`, read in pieces.
+// The same for a file of any size, its bytes coming through `readAt`, read in pieces; a piece
+// lying wholly before `nextData` (the file's own holes when none is given) is not read.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
-                                         const KeepReadingFunction& keepReading = nullptr);
+                                         const KeepReadingFunction& keepReading = nullptr,
+                                         const NextDataFunction& nextData = nullptr);
 
 // CRC-32 of the whole file, read as the digest reads it. Throws FileOpenError when the file
 // cannot be opened and FileReadError when a read fails: a checksum of part of a file is never

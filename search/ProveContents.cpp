@@ -32,8 +32,9 @@ std::vector<CandidateSet> FileComparer::SameChecksums(
     for (std::size_t begin = 0; begin < large.size();) {
         std::size_t end = begin + 1;
         while (end < large.size() && key(large[end]) == key(large[begin])) ++end;
-        if (end - begin >= 2) groups.emplace_back(large.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                  large.begin() + static_cast<std::ptrdiff_t>(end));
+        if (end - begin >= 2)
+            groups.emplace_back(large.begin() + static_cast<std::ptrdiff_t>(begin),
+                                large.begin() + static_cast<std::ptrdiff_t>(end));
         begin = end;
     }
     return groups;
@@ -51,15 +52,14 @@ Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& 
         });
 }
 
-bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records,
-                                 ProofClasses& classes) {
+bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
     const std::vector<CandidateSet> groups = SameChecksums(records);
     std::vector<Task> tasks;  // every file but the first of its group
     CompareProgress progress;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (std::size_t m = 1; m < groups[g].size(); ++m) {
-            tasks.push_back(Task{groups[g][m], static_cast<std::uint32_t>(g),
-                                 static_cast<std::uint32_t>(m)});
+            tasks.push_back(
+                Task{groups[g][m], static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(m)});
             progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(groups[g][m]));
         }
     }

@@ -80,11 +80,10 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     FileComparer comparer(lists, walk_, opener_, cold);
     if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
     bool complete = true;
-    std::vector<std::uint32_t> read = comparer.ReadWhole(sets, complete);
-    ProofClasses classes;  // after Cancel, only groups of small files stay: they need no proof
-    const bool proven = comparer.ProveContents(read, classes);
+    ProofClasses classes;
+    std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
     ListOrderedDuplicates(lists, std::move(read), classes, grouping_, format_);
-    return complete && proven ? ScanOutcome::Complete : ScanOutcome::Partial;
+    return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 
 bool ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,

@@ -90,6 +90,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->SubdirCheckBox->setChecked(settings.SubDir);
     ui->FileDateCheckBox->setChecked(settings.FileDate);
     ui->FileSizeCheckBox->setChecked(settings.FileSize);
+    ui->ReadAllCheckBox->setChecked(settings.ReadAll);
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -110,6 +111,7 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.DateTo = StoredBound(*ui->ToDateTimePicker, loadedTo_, QTime(23, 59, 59));
     settings.SizeMin = StoredSize(*ui->MinEdit);
     settings.SizeMax = StoredSize(*ui->MaxEdit);
+    settings.ReadAll = ui->ReadAllCheckBox->isChecked();
 }
 
 QString TOptionDlg::BoundOrderProblem() const {

@@ -31,7 +31,7 @@ const SettingKey kKeys[] = {
     {"subdir", &ScanSettings::SubDir},     {"filedate", &ScanSettings::FileDate},
     {"filesize", &ScanSettings::FileSize}, {"datefrom", &ScanSettings::DateFrom},
     {"dateto", &ScanSettings::DateTo},     {"sizemin", &ScanSettings::SizeMin},
-    {"sizemax", &ScanSettings::SizeMax},
+    {"sizemax", &ScanSettings::SizeMax},   {"readall", &ScanSettings::ReadAll},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Pictures of the main window over a demo tree with duplicates: both pages, the busy panel, the
-# pop-up menu, the options dialog, the deletion's question, the folder browser, a scan of the last
-# folder alone (it holds no duplicate on its own), the narrowest window, a dark palette and the
-# window after the checked demo files were deleted, saved in shots/. Builds nothing: give it a
+# Pictures of the main window over a demo tree with duplicates: both pages, the busy panel while
+# listing and while comparing, the pop-up menu, the options dialog, the deletion's question, the
+# folder browser, a scan of the last folder alone (it holds no duplicate on its own), the
+# narrowest window, a dark palette and the window after the checked demo files were deleted,
+# saved in shots/. Builds nothing: give it a
 # build folder that holds vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
 #   tools/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -26,6 +27,15 @@ cp "$demo/Documents/Letters/heating.txt" "$demo/Backup/heating.txt"
 head -c 4096 /dev/urandom >"$demo/Documents/notes.md"
 touch -d '2023-07-14 18:42:10' "$demo/Photos/2023 Summer/"*.jpg "$demo/Backup/Photos/"*.jpg
 touch -d '2024-02-01 00:00:00' "$demo/Documents/Letters/application.odt"
+# Two large files of one size that differ only in the middle: read whole, and out of the page
+# cache so the comparing lasts long enough to say how long it has left.
+mkdir -p "$demo/Photos/Videos"
+videos=("$demo/Photos/Videos/holiday.mp4" "$demo/Backup/holiday draft.mp4")
+head -c 1000000000 /dev/zero | tr '\0' 'v' >"${videos[0]}"
+cp "${videos[0]}" "${videos[1]}"
+printf 'x' | dd of="${videos[1]}" bs=1 seek=500000000 conv=notrunc status=none
+sync "${videos[@]}"
+for video in "${videos[@]}"; do dd if="$video" iflag=nocache count=0 status=none; done
 
 mkdir -p "$shots"
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/vevizodav-shots" "$shots" \

@@ -7,16 +7,9 @@
 
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ScanStatus.h"
 
 namespace vz {
-
-namespace {
-
-QString Counted(int count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
-}  // namespace
 
 void TCloneForm::SetUpCounts() {
     NoDuplicatesPanel = new QLabel(QStringLiteral("No duplicate files were found."));
@@ -50,18 +43,25 @@ void TCloneForm::ScheduleCountsRefresh() {
 
 QString TCloneForm::CountsText() const {
     if (scanInProgress_ || (!scanned_ && filesModel_->Count() == 0)) return {};
-    const FilesModel& files = *filesModel_;
-    QString text = QStringLiteral("%1, %2, %3 checked: %4 to free")
-                       .arg(Counted(files.GroupCount(), "group", "groups"),
-                            Counted(files.Count(), "duplicate file", "duplicate files"))
-                       .arg(files.CheckedCount())
-                       .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
-    if (scanCancelled_) text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
+    QString text = scanOutcome_ == ScanOutcome::NothingCompared
+                       ? QStringLiteral("Scan cancelled — nothing was compared")
+                       : ListCountsText();
+    if (scanOutcome_ == ScanOutcome::Partial)
+        text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
     if (!skipped_.empty())
         text += QStringLiteral("; %1 could not be read (Skipped Files...)")
-                    .arg(Counted(static_cast<int>(skipped_.size()), "file or folder",
+                    .arg(Counted(static_cast<std::int64_t>(skipped_.size()), "file or folder",
                                  "files or folders"));
     return text;
+}
+
+QString TCloneForm::ListCountsText() const {
+    const FilesModel& files = *filesModel_;
+    return QStringLiteral("%1, %2, %3 checked: %4 to free")
+        .arg(Counted(files.GroupCount(), "group", "groups"),
+             Counted(files.Count(), "duplicate file", "duplicate files"))
+        .arg(files.CheckedCount())
+        .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
 }
 
 void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed) {
@@ -80,17 +80,25 @@ void TCloneForm::ShowCounts() {
     countsRefreshPending_ = false;
     // Both would not fit the panel of a narrow window: the counts wait under the news.
     const QString counts = CountsText();
-    const QString text = removalNote_.isEmpty() ? counts : removalNote_;
+    const QString news = scanInProgress_ ? scanStatus_ : removalNote_;
+    const QString text = news.isEmpty() ? counts : news;
     CountsPanel->setText(text);
-    CountsPanel->setToolTip(removalNote_.isEmpty() ? QString() : counts);
-    CountsPanel->setVisible(!text.isEmpty());
+    CountsPanel->setToolTip(removalNote_.isEmpty() || scanInProgress_ ? QString() : counts);
+    SetStatusPanelShown(CountsPanel, !text.isEmpty());
     NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
+}
+
+void TCloneForm::ShowScanStatus(const QString& text) {
+    scanStatus_ = text;
+    ShowCounts();
 }
 
 // Called once the scan's handler has put the window back to idle.
 void TCloneForm::NoteScanEnded() {
     scanned_ = true;
-    scanFoundNothing_ = Files().Count() == 0;
+    scanStatus_.clear();
+    // Nothing was compared, so nothing can be said about duplicates.
+    scanFoundNothing_ = Files().Count() == 0 && scanOutcome_ != ScanOutcome::NothingCompared;
 }
 
 }  // namespace vz

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QStyleOptionViewItem>
 #include <QUrl>
+#include <algorithm>
 
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
@@ -16,6 +17,7 @@ const QColor kShadedRowTextColor(Qt::black);  // readable on it under dark theme
 // On a dark base the full green would glare and the theme's light text would vanish on it;
 // a little of it over the base reads as a tint.
 constexpr float kDarkTintShare = 0.25F;
+constexpr int kLeastSharedBarWidth = 100;
 
 bool IsDark(const QColor& colour) {
     return colour.lightness() < 128;
@@ -49,11 +51,35 @@ void TCloneForm::FormResize() {
 void TCloneForm::StatusBarDrawPanel(int panel, const QRect& rect) {
     const int leftOfLastPanel = StatusBar->width() - StatusBar->PanelWidth(1);
     if (StatusBar->PanelWidth(0) != leftOfLastPanel) StatusBar->SetPanelWidth(0, leftOfLastPanel);
-    if (panel == 0) {
+    if (panel == 0) PlaceOnFirstPanel(rect);
+    if (panel == 1) PlaceOnPanel(WebPanel, rect);
+}
+
+// While files are compared, the words and the bar share the panel: words left, bar right.
+void TCloneForm::PlaceOnFirstPanel(const QRect& rect) {
+    if (ProgressBar->isHidden() || CountsPanel->isHidden()) {
         PlaceOnPanel(ProgressBar, rect);
         PlaceOnPanel(CountsPanel, rect);
+        return;
     }
-    if (panel == 1) PlaceOnPanel(WebPanel, rect);
+    const int barWidth = std::max(kLeastSharedBarWidth, rect.width() / 3);
+    QRect words = rect, bar = rect;
+    words.setRight(rect.right() - barWidth);
+    bar.setLeft(words.right() + 1);
+    PlaceOnPanel(CountsPanel, words);
+    PlaceOnPanel(ProgressBar, bar);
+}
+
+// The panels are placed at every paint of the status bar; one shown or hidden moves the others.
+void TCloneForm::SetStatusPanelShown(QWidget* widget, bool shown) {
+    if (widget->isHidden() != shown) return;
+    widget->setVisible(shown);
+    StatusBar->update();
+}
+
+void TCloneForm::ShowScanProgress(std::optional<int> percent) {
+    if (percent) ProgressBar->setValue(*percent);
+    SetStatusPanelShown(ProgressBar, percent.has_value());
 }
 
 void TCloneForm::FilesListViewCustomDrawItem(QStyleOptionViewItem& option,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 #include "search/ListDuplicates.h"
@@ -10,13 +11,14 @@
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
 
-// Shows a running scan in the window. The walk reports every folder and file, but the panels
-// and the list are refreshed at display rate: repainting once per small file would take
-// longer than reading it.
+// Shows a running scan in the window. The walk reports every folder and file, and the
+// comparing its bytes several times a second, but the panels, the status bar and the list are
+// refreshed at display rate: repainting once per small file would take longer than reading it.
 class ScanDisplay final : public ScanObserver, public GroupingObserver {
 public:
     explicit ScanDisplay(TCloneForm& form) : form_(form) {
@@ -26,7 +28,8 @@ public:
 
     void ShowFolder(const std::string& path) override {
         folder_ = path;
-        namesChanged_ = true;
+        ++foldersShown_;
+        changed_ = true;
     }
 
     void Skipped(const std::string& path, int error) override {
@@ -35,8 +38,23 @@ public:
 
     void ShowFile(const std::string& name) override {
         file_ = name;
-        namesChanged_ = true;
+        ++filesShown_;
+        changed_ = true;
         if (form_.fileShownHook_) form_.fileShownHook_(name);
+    }
+
+    // Each stage of comparing (the ends of large files, then whole files) counts its own
+    // files and bytes, so the rate is timed afresh when a new stage begins.
+    void ShowComparing(const CompareProgress& progress) override {
+        const bool newStage = !sinceComparing_.isValid() || progress.files != comparing_.files ||
+                              progress.bytesTotal != comparing_.bytesTotal ||
+                              progress.bytesDone < comparing_.bytesDone;
+        if (newStage) {
+            sinceComparing_.start();
+            bytesBeforeTiming_ = progress.bytesDone;
+        }
+        comparing_ = progress;
+        changed_ = true;
     }
 
     void ProcessPendingEvents() override { LetEventsThrough(); }
@@ -49,9 +67,12 @@ public:
         if (selects) selectedRow_ = form_.Files().AppendedCount() - 1;
     }
 
+    // The grouping's bar takes the whole panel, without words.
     void SetProgressVisible(bool visible) override {
         if (!visible) ShowRows();
-        form_.ProgressBar->setVisible(visible);
+        grouping_ = visible;
+        if (visible) form_.ShowScanStatus({});
+        form_.ShowScanProgress(visible ? std::optional<int>(0) : std::nullopt);
     }
 
     void SetProgress(int percent) override {
@@ -74,15 +95,35 @@ private:
     }
 
     void Refresh() {
-        ShowNames();
+        if (changed_ && !grouping_) {
+            if (sinceComparing_.isValid()) {
+                ShowComparingStatus();
+            } else {
+                ShowListingStatus();
+            }
+        }
+        changed_ = false;
         ShowRows();
     }
 
-    void ShowNames() {
-        if (!namesChanged_) return;
-        namesChanged_ = false;
+    void ShowListingStatus() {
         form_.PathPanel->setText(QString::fromUtf8(folder_));
         form_.FileNamePanel->setText(QString::fromUtf8(file_));
+        form_.ShowScanStatus(ListingText(filesShown_, foldersShown_));
+    }
+
+    // No folder or file is being listed any more; the busy panel says what is read instead.
+    void ShowComparingStatus() {
+        const std::uint64_t bytesTimed = comparing_.bytesDone - bytesBeforeTiming_;
+        const double seconds = static_cast<double>(sinceComparing_.elapsed()) / 1000;
+        // A file that grew since it was listed reads more than was counted for it.
+        const std::uint64_t bytesLeft =
+            comparing_.bytesTotal - std::min(comparing_.bytesDone, comparing_.bytesTotal);
+        const std::optional<double> left = SecondsLeft(bytesTimed, seconds, bytesLeft);
+        form_.PathPanel->setText(ComparedFilesText(comparing_.files));
+        form_.FileNamePanel->setText(BytesReadText(comparing_, left, form_.format_));
+        form_.ShowScanStatus(ComparingText(comparing_, left, form_.format_));
+        form_.ShowScanProgress(PercentRead(comparing_));
     }
 
     void ShowRows() {
@@ -94,7 +135,12 @@ private:
     QTimer refreshTimer_;
     QElapsedTimer sinceEvents_;
     std::string folder_, file_;
-    bool namesChanged_ = false;
+    std::size_t filesShown_ = 0, foldersShown_ = 0;
+    CompareProgress comparing_;
+    QElapsedTimer sinceComparing_;  // valid once comparing began; restarted at each stage
+    std::uint64_t bytesBeforeTiming_ = 0;
+    bool changed_ = false;
+    bool grouping_ = false;
     int selectedRow_ = -1;
 };
 
@@ -127,8 +173,7 @@ bool TCloneForm::ScanRunning() const {
 // One display serves both stages, so its refresh timer and event pacing run on unbroken.
 void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
-    ScanPipeline(Settings, format_, display, display).Run(folders, Lists);
-    scanCancelled_ = !ScanRunning();
+    scanOutcome_ = ScanPipeline(Settings, format_, display, display).Run(folders, Lists);
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -145,6 +190,7 @@ void TCloneForm::IdleDisplay() {
     PathPanel->clear();
     FileNamePanel->clear();
     LogPanel->hide();
+    ShowScanProgress(std::nullopt);
     Files().Flush();
     scanInProgress_ = false;
     NoteScanEnded();
@@ -160,6 +206,7 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
 void TCloneForm::ClearResults() {
     removalNote_.clear();
     skipped_.clear();
+    scanOutcome_ = ScanOutcome::Complete;
     Files().Clear();
     Lists.Clear();
 }

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/DateTime.h"
 #include "platform/FileRemoval.h"
 #include "search/CandidateLists.h"
+#include "search/ScanPipeline.h"
 #include "search/ScanSettings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -139,6 +141,12 @@ private:
     void SetUpCounts();
     void ScheduleCountsRefresh();
     void ShowCounts();
+    QString ListCountsText() const;
+    // While a scan runs, the status bar says how far it got.
+    void ShowScanStatus(const QString& text);
+    void ShowScanProgress(std::optional<int> percent);
+    void SetStatusPanelShown(QWidget* widget, bool shown);
+    void PlaceOnFirstPanel(const QRect& rect);
     void NoteScanEnded();
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed);
 
@@ -163,9 +171,10 @@ private:
     bool countsRefreshPending_ = false;
     bool scanned_ = false;              // a scan has ended since the window opened
     std::vector<std::string> skipped_;  // "path: reason", in the order the walk met them
-    bool scanCancelled_ = false;        // the last scan's walk was cancelled
-    bool scanFoundNothing_ = false;     // the last scan listed no row
-    QString removalNote_;               // what the last removal did, until the marks change
+    ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
+    QString scanStatus_;             // how far the running scan got, for the status bar
+    bool scanFoundNothing_ = false;  // the last scan listed no row
+    QString removalNote_;            // what the last removal did, until the marks change
 };
 
 }  // namespace vz

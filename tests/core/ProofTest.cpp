@@ -11,6 +11,7 @@
 #include "search/FileJobs.h"
 #include "search/KeyedHash.h"
 #include "search/ListDuplicates.h"
+#include "search/Lockstep.h"
 #include "search/NoProgress.h"
 #include "search/OrderedGroups.h"
 #include "search/SameBytes.h"
@@ -83,15 +84,24 @@ TEST(Proof, BytesAreComparedWhereEitherFileHoldsData) {
         Comparison expected;
     };
     const std::vector<Case> cases = {
-        {"equal", 300000, {{0, "xyz"}, {299990, "end"}}, {{0, "xyz"}, {299990, "end"}},
+        {"equal",
+         300000,
+         {{0, "xyz"}, {299990, "end"}},
+         {{0, "xyz"}, {299990, "end"}},
          Comparison::Same},
         {"last byte", 300000, {{299999, "a"}}, {{299999, "b"}}, Comparison::Differ},
-        {"written zeros against a hole", 300000, {{100000, std::string(5000, '\0')}}, {},
+        {"written zeros against a hole",
+         300000,
+         {{100000, std::string(5000, '\0')}},
+         {},
          Comparison::Same},
         {"data against a hole", 300000, {{200000, "x"}}, {}, Comparison::Differ},
         // Read hole by hole this would take hours; the shared holes are skipped.
-        {"sparse, a tebibyte", TiB, {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
-         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}}, Comparison::Same},
+        {"sparse, a tebibyte",
+         TiB,
+         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
+         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
+         Comparison::Same},
     };
     for (const Case& c : cases) {
         TempTree tree;
@@ -106,6 +116,36 @@ TEST(Proof, BytesAreComparedWhereEitherFileHoldsData) {
         int error = 0;
         EXPECT_EQ(CompareBytes(a, b, c.size, error), c.expected) << c.what;
     }
+}
+
+// The first file read for its checksums, the others beside it and compared.
+TEST(Proof, FilesReadSideBySideAreEqualOnlyWhenEveryByteIs) {
+    TempTree tree;
+    constexpr off_t Size = 9 << 20;  // several pieces
+    const std::vector<std::pair<const char*, std::vector<std::pair<off_t, std::string>>>> files = {
+        {"first", {{0, "head"}, {Size - 4, "tail"}}},
+        {"copy", {{0, "head"}, {Size - 4, "tail"}}},
+        {"zerosWritten", {{0, "head"}, {5 << 20, std::string(4096, '\0')}, {Size - 4, "tail"}}},
+        {"dataInTheFirstsHole", {{0, "head"}, {5 << 20, "x"}, {Size - 4, "tail"}}},
+        {"lastByte", {{0, "head"}, {Size - 4, "tair"}}},
+    };
+    for (const auto& [name, blocks] : files) {
+        WriteAt(tree.Path(name), 0, "");
+        ASSERT_EQ(truncate(tree.Path(name).c_str(), Size), 0);
+        for (const auto& [offset, bytes] : blocks) WriteAt(tree.Path(name), offset, bytes);
+    }
+    std::vector<ReadOnlyFile> opened(files.size());
+    std::vector<ReadOnlyFile*> others;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        ASSERT_TRUE(opened[k].Open(tree.Path(files[k].first)));
+        if (k > 0) others.push_back(&opened[k]);
+    }
+
+    const LockstepRead read = ReadInLockstep(opened[0], others, nullptr, nullptr);
+
+    ASSERT_TRUE(read.first);
+    EXPECT_EQ(read.first->stamp.size, Size);
+    EXPECT_EQ(read.same, (std::vector<bool>{true, true, false, false}));
 }
 
 TEST(KeyedHash, IsSipHash128UnderTheGivenKey) {

@@ -11,14 +11,14 @@ namespace vz {
 bool operator==(const ScanSettings& a, const ScanSettings& b) {
     return a.SubDir == b.SubDir && a.FileDate == b.FileDate && a.FileSize == b.FileSize &&
            a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
-           a.SizeMax == b.SizeMax;
+           a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
     *os << "subdir=" << s.SubDir << " filedate=" << s.FileDate << " filesize=" << s.FileSize
         << " datefrom=" << FormatIsoDateTime(s.DateFrom)
         << " dateto=" << FormatIsoDateTime(s.DateTo) << " sizemin=" << s.SizeMin
-        << " sizemax=" << s.SizeMax;
+        << " sizemax=" << s.SizeMax << " readall=" << s.ReadAll;
 }
 
 namespace {
@@ -50,6 +50,7 @@ TEST(SettingsFile, LoadTable) {
         {"[options]\nsizemin=2147483648\nsizemax=12k\n", ScanSettings{}},
         {"[options]\nsubdir=yes\nfilesize=\nsizemin= \n", ScanSettings{}},
         {"[options]\nsizemax=500\n", With([](ScanSettings& s) { s.SizeMax = 500; })},
+        {"[options]\nreadall=1\n", With([](ScanSettings& s) { s.ReadAll = true; })},
         {"[OPTIONS]\nSubDir=0\nSIZEMAX = 7 \n", With([](ScanSettings& s) {
              s.SubDir = false;
              s.SizeMax = 7;
@@ -95,12 +96,13 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     saved.DateTo = DateTimeFromCivil({2027, 1, 1, 0, 0, 0});
     saved.SizeMin = -5;
     saved.SizeMax = 2147483647;
+    saved.ReadAll = true;
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
     EXPECT_EQ(ReadText(ini),
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
-              "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\n");
+              "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -108,6 +110,19 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     ASSERT_TRUE(SaveSettings(ini, ScanSettings{}));
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, ScanSettings{});
+}
+
+// A file saved before the every-file setting existed.
+TEST(SettingsFile, AFileWithoutReadAllLoadsItUnticked) {
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
+    WriteText(ini,
+              "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
+              "dateto=2027-01-01T00:00:00\nsizemin=3\nsizemax=9\n");
+    ScanSettings loaded;
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_FALSE(loaded.ReadAll);
+    EXPECT_EQ(loaded.SizeMax, 9) << "the other keys still load";
 }
 
 TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
@@ -124,6 +139,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
+              "readall=0\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

@@ -116,12 +116,13 @@ TEST_F(SizeFirst, ReadsOnlyWhatItTakesToTellFilesApart) {
     EXPECT_EQ(observer.Groups(), (std::set<std::string>{P("copy1") + " +" + P("copy2"),
                                                         P("small1") + " +" + P("small2")}));
     const std::map<std::string, int> expected{
-        {P("copy1"), 3},       {P("copy2"), 3},       {P("middleDiffers"), 2},
+        {P("copy1"), 2},       {P("copy2"), 2},       {P("middleDiffers"), 3},
         {P("headDiffers"), 1}, {P("tailDiffers"), 1},  // told apart by their ends
         {P("small1"), 1},      {P("small2"), 1},       // read whole at once
     };
-    // The copies: ends, whole, and the byte-for-byte proof. "unique" shares its size with no
-    // file: never opened.
+    // The copies: their ends, then whole, side by side, which proves them equal; the file
+    // found to differ on the way is read again for checksums of its own. "unique" shares its
+    // size with no file: never opened.
     EXPECT_EQ(opener.opens, expected);
 }
 

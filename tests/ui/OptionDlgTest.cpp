@@ -165,6 +165,26 @@ TEST(OptionDlg, LoadKeepsPickersForUnsetBoundsAndEmptiesEditsBelowOne) {
     EXPECT_EQ(stored.SizeMax, 2147483647);
 }
 
+TEST(OptionDlg, ReadEveryFileStartsUntickedAndTravelsWithTheSettings) {
+    TOptionDlg dialog;
+    auto& readAll = Child<QCheckBox>(dialog, "ReadAllCheckBox");
+    EXPECT_FALSE(readAll.isChecked());
+    EXPECT_EQ(readAll.text(), "Read every file");
+    EXPECT_EQ(readAll.toolTip(),
+              "Read every file whole, as the original program did, and list groups in its order; "
+              "slower");
+    for (const bool on : {true, false}) {
+        vz::ScanSettings settings;
+        settings.ReadAll = on;
+        dialog.LoadFrom(settings);
+        EXPECT_EQ(readAll.isChecked(), on);
+        vz::ScanSettings stored;
+        stored.ReadAll = !on;
+        dialog.StoreTo(stored);
+        EXPECT_EQ(stored.ReadAll, on);
+    }
+}
+
 TEST(OptionDlg, DatePickKeepsTheHeldTimeOfDay) {
     TOptionDlg dialog;
     auto& picker = Child<QDateTimeEdit>(dialog, "ToDateTimePicker");
@@ -312,10 +332,10 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (FocusedName() != order.back()) order.push_back(FocusedName());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"CancelBtn", "SubdirCheckBox", "FileDateCheckBox",
-                                               "FromDateTimePicker", "ToDateTimePicker",
-                                               "FileSizeCheckBox", "MinEdit", "MaxEdit", "OKBtn",
-                                               "CancelBtn"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"CancelBtn", "SubdirCheckBox", "ReadAllCheckBox",
+                                               "FileDateCheckBox", "FromDateTimePicker",
+                                               "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
+                                               "MaxEdit", "OKBtn", "CancelBtn"}));
 
     TOptionDlg fresh;
     ShowAndActivate(fresh);

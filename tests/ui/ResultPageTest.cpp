@@ -178,6 +178,19 @@ TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
     EXPECT_EQ(Counts(), "2 groups, 4 duplicate files, 2 checked: 12 Bytes to free");
 }
 
+TEST_F(ResultPageTest, ACancelOnceEveryFileWasComparedLeavesTheListWhole) {
+    tree.Folder("x");
+    tree.File("x/1", "pair x");
+    tree.File("x/2", "pair x");
+    AddFolder(form, dialogs, tree.Path("x"));
+    // The rows reach the list while the grouping runs.
+    const auto cancel = QObject::connect(&form.Files(), &FilesModel::rowsInserted, &form,
+                                         [this] { Click(form, "CancelButton"); });
+    Scan();
+    QObject::disconnect(cancel);
+    EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 1 checked: 6 Bytes to free");
+}
+
 TEST_F(ResultPageTest, AScanWithoutDuplicatesSaysSoInTheList) {
     tree.Folder("a");
     tree.File("a/one", "one");

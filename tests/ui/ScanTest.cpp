@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
@@ -47,6 +48,23 @@ void ExpectIdle(TCloneForm& form) {
 class ScanTest : public WindowOnTree {
 protected:
     void Scan() { Click(form, "ScanToolButton"); }
+
+    // The status bar's words once the display had its turn to refresh.
+    QString StatusText() {
+        QTest::qWait(40);
+        auto* panel = Find<QLabel>(form, "CountsPanel");
+        return panel->isHidden() ? QStringLiteral("(hidden)") : panel->text();
+    }
+
+    // Listed folders x, y and z, each holding a pair of files.
+    void AddThreeFoldersWithAPair() {
+        for (const char* folder : {"x", "y", "z"}) {
+            tree.Folder(folder);
+            tree.File(std::string(folder) + "/1", std::string("pair ") + folder);
+            tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
+            AddFolder(form, dialogs, tree.Path(folder));
+        }
+    }
 
     // Folder a, holding the files 1 and 2 with the same content.
     void AddFolderWithAPair() {
@@ -124,14 +142,39 @@ TEST_F(ScanTest, BusyWhileWalkingWithOnlyTheToolButtonsDisabled) {
     ExpectIdle(form);
 }
 
+TEST_F(ScanTest, WhileListingTheStatusBarCountsTheFilesAndFoldersShown) {
+    AddThreeFoldersWithAPair();
+    QString whileListing, pathShown;
+    int filesShown = 0;
+    form.SetFileShownHook([&](const std::string&) {
+        if (++filesShown != 3) return;
+        whileListing = StatusText();
+        pathShown = Find<QLabel>(form, "PathPanel")->text();
+    });
+    Scan();
+
+    EXPECT_EQ(whileListing, "Listing: 3 files in 2 folders");
+    EXPECT_EQ(pathShown, QString::fromStdString(tree.Path("y/")));
+    EXPECT_EQ(StatusText(), "3 groups, 6 duplicate files, 3 checked: 18 Bytes to free");
+}
+
+TEST_F(ScanTest, CancelWhileListingEndsTheScanWithNothingCompared) {
+    AddThreeFoldersWithAPair();
+    int filesShown = 0;
+    CancelWhileReadingFile(form, 3, filesShown);
+    Scan();
+
+    EXPECT_EQ(filesShown, 3) << "the walk stops, also in the folders after y";
+    EXPECT_EQ(form.Files().Count(), 0);
+    EXPECT_EQ(StatusText(), "Scan cancelled — nothing was compared");
+    EXPECT_TRUE(Find<QLabel>(form, "NoDuplicatesPanel")->isHidden())
+        << "nothing was compared, so nothing can be said about duplicates";
+    ExpectIdle(form);
+}
+
 TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
     form.Settings.ReadAll = true;  // the walk reads as it goes: what it read is grouped
-    for (const char* folder : {"x", "y", "z"}) {
-        tree.Folder(folder);
-        tree.File(std::string(folder) + "/1", std::string("pair ") + folder);
-        tree.File(std::string(folder) + "/2", std::string("pair ") + folder);
-        AddFolder(form, dialogs, tree.Path(folder));
-    }
+    AddThreeFoldersWithAPair();
     // Cancel comes while the first file of y is being read.
     int filesShown = 0;
     CancelWhileReadingFile(form, 3, filesShown);

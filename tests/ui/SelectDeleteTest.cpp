@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -34,7 +35,7 @@ const QString kNothingChecked = QStringLiteral("Please select some clone files t
 
 auto Fields(const ScanSettings& s) {
     return std::make_tuple(s.SubDir, s.FileDate, s.FileSize, s.DateFrom, s.DateTo, s.SizeMin,
-                           s.SizeMax);
+                           s.SizeMax, s.ReadAll);
 }
 
 class WindowWithOptions : public WindowOnTree {
@@ -133,6 +134,24 @@ TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEach
     Find<QAction>(form, "SmartSelect1")->trigger();
     EXPECT_EQ(Marks(), FirstOfEachGroupUnchecked());
     EXPECT_FALSE(form.Files().Row(0).Checked);
+}
+
+TEST_F(SelectDeleteTest, SmartSelectKeepsTheCopyItsToolTipNames) {
+    EXPECT_EQ(Find<QAction>(form, "SmartSelect1")->toolTip(),
+              "Keeps the first file of each group: the one under the folder highest in the "
+              "folder list, then the first by path; checks the others");
+    EXPECT_TRUE(Find<QMenu>(form, "PopupMenu")->toolTipsVisible());
+    for (const char* folder : {"b", "a", "b/sub"}) tree.Folder(folder);
+    for (const char* file : {"a/0", "b/sub/1", "b/z", "b/m"}) tree.File(file, "copy");
+    AddFolder(form, dialogs, tree.Path("b"));
+    AddFolder(form, dialogs, tree.Path("a"));
+    Click(form, "ScanToolButton");
+    Find<QAction>(form, "CheckAll1")->trigger();
+    Find<QAction>(form, "SmartSelect1")->trigger();
+    ASSERT_EQ(form.Files().Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.Files().Row(i).Checked, form.Files().Row(i).PathBytes != tree.Path("b/m"))
+            << form.Files().Row(i).PathBytes;
 }
 
 TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
@@ -326,7 +345,9 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
                   QDateTimeFromValue(45000.5));
         EXPECT_EQ(Find<QLineEdit>(shown, "MinEdit")->text(), "5");
         EXPECT_EQ(Find<QLineEdit>(shown, "MaxEdit")->text(), "");
+        EXPECT_FALSE(Find<QCheckBox>(shown, "ReadAllCheckBox")->isChecked());
         Find<QCheckBox>(shown, "SubdirCheckBox")->setChecked(true);
+        Find<QCheckBox>(shown, "ReadAllCheckBox")->setChecked(true);
         Find<QDateTimeEdit>(shown, "ToDateTimePicker")->setDateTime(toChosen);
         Find<QLineEdit>(shown, "MaxEdit")->setText("0x20");
         return int(QDialog::Accepted);
@@ -341,7 +362,8 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
                                 45000.5,
                                 ValueFromQDateTime(QDateTime(toChosen.date(), QTime(23, 59, 59))),
                                 5,
-                                32};
+                                32,
+                                true};
     EXPECT_EQ(Fields(window.Settings), Fields(expected));
     ScanSettings reread{false, false, false, 0, 0, 0, 0};
     LoadSettings(ini, reread, UserRegionalFormat());
@@ -349,7 +371,9 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
 
     const std::string savedFile = ReadText(ini);
     dialogs.showModal = [&](QDialog& shown) {
+        EXPECT_TRUE(Find<QCheckBox>(shown, "ReadAllCheckBox")->isChecked());
         Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(false);
+        Find<QCheckBox>(shown, "ReadAllCheckBox")->setChecked(false);
         Find<QLineEdit>(shown, "MinEdit")->setText("77");
         return int(QDialog::Rejected);
     };

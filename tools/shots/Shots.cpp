@@ -1,11 +1,11 @@
-// Saves pictures of the main window for a look at it: both pages, the busy panel, the pop-up
-// menu, the options dialog and its refusal of a Min above Max, the deletion's question, the
-// folder browser, a scan that found nothing, the narrowest window, a dark palette and the status
-// bar after a deletion.
+// Saves pictures of the main window for a look at it: both pages, the busy panel while listing
+// and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
+// the deletion's question, the folder browser, a scan that found nothing, the narrowest window,
+// a dark palette and the status bar after a deletion.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
-// should hold no duplicate on its own.
+// should hold no duplicate on its own, and the comparing should last over a second.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
@@ -46,6 +47,11 @@ bool Save(QWidget& widget, const QDir& folder, const char* name) {
     const bool saved = widget.grab().save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
     return saved;
+}
+
+QString StatusText(vz::TCloneForm& form) {
+    const auto* panel = form.findChild<QLabel*>("CountsPanel");
+    return panel->isHidden() ? QString() : panel->text();
 }
 
 // Runs a command that opens a real modal box, saves the box once it is up, and cancels it.
@@ -208,8 +214,19 @@ int main(int argc, char** argv) {
     form.SetFileShownHook([&](const std::string&) {
         if (++filesShown == 3) saved &= Save(form, output, "busy.png");
     });
+    bool comparingSaved = false;
+    QTimer comparing;
+    QObject::connect(&comparing, &QTimer::timeout, [&] {
+        if (comparingSaved || !StatusText(form).contains(QStringLiteral(", about "))) return;
+        comparingSaved = true;
+        saved &= Save(form, output, "comparing.png");
+    });
+    comparing.start(10);
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    comparing.stop();
     form.SetFileShownHook(nullptr);
+    if (!comparingSaved) std::printf("FAILED comparing.png: no time left was shown\n");
+    saved &= comparingSaved;
     saved &= Save(form, output, "files.png");
 
     // The progress bar as the grouping of a long list shows it.
