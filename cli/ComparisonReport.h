@@ -11,7 +11,7 @@
 
 namespace vz {
 
-class ComparisonReport : public CompareProgress {
+class ComparisonReport : public VerifyProgress {
 public:
     ComparisonReport(std::FILE* out, bool verbose, bool live);
 

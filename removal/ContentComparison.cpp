@@ -74,7 +74,7 @@ bool HasSize(int fd, std::int64_t size) {
 
 }  // namespace
 
-bool SameBytes(int a, int b, std::int64_t size, CompareProgress* progress) {
+bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
     Extent inA, inB;
     for (std::int64_t offset = 0; offset < size;) {
         if (inA.end <= offset) inA = ExtentAt(a, offset, size);

@@ -8,9 +8,9 @@
 namespace vz {
 
 // Told how far a long comparison has come; the removal command shows it.
-class CompareProgress {
+class VerifyProgress {
 public:
-    virtual ~CompareProgress() = default;
+    virtual ~VerifyProgress() = default;
     virtual void Started(const std::string& checked, const std::string& kept,
                          std::int64_t size) = 0;
     virtual void Advanced(std::int64_t done) = 0;
@@ -19,6 +19,6 @@ public:
 
 // `size` is the length both must have; a file longer or shorter at the end, or a failed read,
 // makes them differ.
-bool SameBytes(int a, int b, std::int64_t size, CompareProgress* progress = nullptr);
+bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress = nullptr);
 
 }  // namespace vz

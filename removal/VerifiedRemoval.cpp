@@ -49,7 +49,7 @@ public:
     // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
     // opened as `fd`.
     std::string CompareWith(int fd, const struct stat& checked, const std::string& checkedPath,
-                            CompareProgress* progress) {
+                            VerifyProgress* progress) {
         ReachedFile& copy = *copies_.front();
         if (SameFile(copy.Stat(), checked)) return VeryFile;
         if (std::string differs = SizeCheck(checked); !differs.empty()) return differs;
@@ -88,7 +88,7 @@ MemberResult Refuse(ReachedFile& file, const std::string& reason) {
     return Kept(reason + "; it was left as " + file.SetAsidePath());
 }
 
-MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept, CompareProgress* progress) {
+MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept, VerifyProgress* progress) {
     UniqueFd fd;
     if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
     const std::string difference = kept.CompareWith(fd.Get(), file.Stat(), file.Path(), progress);

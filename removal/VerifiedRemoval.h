@@ -37,7 +37,7 @@ struct RemovalRequest {
     // A group whose every copy is checked has no copy to keep. Only the window's user, told
     // how many groups that is, can ask for it.
     bool allowEveryCopy = false;
-    CompareProgress* progress = nullptr;  // told about each byte comparison, when given
+    VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
 };
 
 // One result per member, in the members' order.

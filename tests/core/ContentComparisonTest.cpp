@@ -81,7 +81,7 @@ TEST(ContentComparisonTest, AFileOfAnotherLengthThanExpectedDiffers) {
     EXPECT_FALSE(SameBytes(a.Get(), a.Get(), 4 * MiB + 1));
 }
 
-class CountingProgress : public CompareProgress {
+class CountingProgress : public VerifyProgress {
 public:
     void Started(const std::string& checked, const std::string& kept, std::int64_t size) override {
         paths = checked + " " + kept;
