@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "search/Crc32Fold.h"
-#include "search/Crc32Unit.h"
-#include "search/FileDigest.h"
+#include "checksum/Crc32Fold.h"
+#include "checksum/Crc32Unit.h"
+#include "reading/FileDigest.h"
 
 namespace {
 

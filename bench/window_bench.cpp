@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "search/ListDuplicates.h"
+#include "grouping/ListDuplicates.h"
 #include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"

@@ -1,6 +1,6 @@
 #include "cli/ComparisonReport.h"
 
-#include "search/RowFormat.h"
+#include "grouping/RowFormat.h"
 
 namespace vz {
 

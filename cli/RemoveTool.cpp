@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli/ComparisonReport.h"
+#include "grouping/RowFormat.h"
 #include "platform/FileRemoval.h"
 #include "removal/RemovalList.h"
 #include "removal/VerifiedRemoval.h"
-#include "search/RowFormat.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "grouping/RowFormat.h"
+#include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
-#include "search/CandidateLists.h"
 #include "search/NoProgress.h"
-#include "search/RowFormat.h"
-#include "search/RowWriter.h"
 #include "search/ScanPipeline.h"
-#include "search/ScanSettings.h"
+#include "walk/CandidateLists.h"
+#include "walk/ScanSettings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "search/RowFormat.h"
+#include "grouping/RowFormat.h"
 
 namespace vz {
 

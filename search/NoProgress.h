@@ -3,8 +3,8 @@
 // dropped. The headless tool and the tests override only what they need.
 #include <string>
 
-#include "search/ListDuplicates.h"
-#include "search/ScanFolder.h"
+#include "grouping/ListDuplicates.h"
+#include "walk/ScanFolder.h"
 
 namespace vz {
 

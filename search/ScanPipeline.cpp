@@ -2,11 +2,11 @@
 
 #include <thread>
 
+#include "compare/CandidateSets.h"
+#include "compare/CompareFiles.h"
+#include "grouping/OrderedGroups.h"
 #include "platform/DirListing.h"
-#include "search/CandidateSets.h"
-#include "search/CompareFiles.h"
-#include "search/FileJobs.h"
-#include "search/OrderedGroups.h"
+#include "walk/FileJobs.h"
 
 namespace vz {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "compare/RecordedFile.h"
+#include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
-#include "search/CandidateLists.h"
-#include "search/ListDuplicates.h"
-#include "search/RecordedFile.h"
-#include "search/ScanFolder.h"
-#include "search/ScanSettings.h"
+#include "walk/CandidateLists.h"
+#include "walk/ScanFolder.h"
+#include "walk/ScanSettings.h"
 
 namespace vz {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "search/ScanSettings.h"
+#include "walk/ScanSettings.h"
 
 namespace Ui {
 class TOptionDlg;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
-#include "search/ScanSettings.h"
+#include "walk/ScanSettings.h"
 
 namespace vz {
 // Missing file, key or bad value: the setting keeps what it held.

@@ -2,8 +2,8 @@
 #include <QFile>
 #include <string>
 
+#include "grouping/RowWriter.h"
 #include "platform/SafeReplace.h"
-#include "search/RowWriter.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "search/ListDuplicates.h"
+#include "grouping/ListDuplicates.h"
 
 namespace vz {
 

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "search/ListDuplicates.h"
-#include "search/ScanFolder.h"
+#include "grouping/ListDuplicates.h"
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
+#include "walk/ScanFolder.h"
 
 namespace vz {
 

@@ -12,12 +12,12 @@
 
 #include "platform/DateTime.h"
 #include "platform/FileRemoval.h"
-#include "search/CandidateLists.h"
 #include "search/ScanPipeline.h"
-#include "search/ScanSettings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 #include "ui_CloneUnit.h"
+#include "walk/CandidateLists.h"
+#include "walk/ScanSettings.h"
 
 class QLabel;
 class QStyleOptionViewItem;

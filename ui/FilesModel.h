@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "search/ListDuplicates.h"
+#include "grouping/ListDuplicates.h"
 
 namespace vz {
 

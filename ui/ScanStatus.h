@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/DateTime.h"
-#include "search/ScanFolder.h"
+#include "walk/ScanFolder.h"
 
 namespace vz {
 

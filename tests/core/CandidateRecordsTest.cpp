@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/SeenFiles.h"
+#include "walk/SeenFiles.h"
 
 namespace vz {
 namespace {

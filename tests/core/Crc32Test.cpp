@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ChecksumFixture.h"
-#include "search/Crc32Fold.h"
-#include "search/Crc32Unit.h"
-#include "search/FileDigest.h"
-#include "search/ReadAheadStream.h"
+#include "checksum/Crc32Fold.h"
+#include "checksum/Crc32Unit.h"
+#include "reading/FileDigest.h"
+#include "reading/ReadAheadStream.h"
 
 namespace vz {
 namespace {

@@ -15,12 +15,12 @@
 #include <set>
 
 #include "ChecksumFixture.h"
+#include "checksum/Crc32Unit.h"
 #include "platform/FileIo.h"
-#include "search/BackgroundThread.h"
-#include "search/Crc32Unit.h"
-#include "search/FileDigest.h"
-#include "search/PieceReader.h"
-#include "search/ReadAheadStream.h"
+#include "reading/BackgroundThread.h"
+#include "reading/FileDigest.h"
+#include "reading/PieceReader.h"
+#include "reading/ReadAheadStream.h"
 
 namespace vz {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
-#include "search/CandidateLists.h"
-#include "search/ListDuplicates.h"
+#include "walk/CandidateLists.h"
 
 namespace vz {
 namespace {

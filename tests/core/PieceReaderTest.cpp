@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ChecksumFixture.h"
-#include "search/BackgroundThread.h"
-#include "search/PieceReader.h"
+#include "reading/BackgroundThread.h"
+#include "reading/PieceReader.h"
 
 namespace vz {
 namespace {

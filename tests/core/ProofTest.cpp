@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "checksum/KeyedHash.h"
+#include "compare/CompareFiles.h"
 #include "core/TempTree.h"
-#include "search/CompareFiles.h"
-#include "search/FileJobs.h"
-#include "search/KeyedHash.h"
-#include "search/ListDuplicates.h"
-#include "search/Lockstep.h"
+#include "grouping/ListDuplicates.h"
+#include "grouping/OrderedGroups.h"
+#include "reading/Lockstep.h"
+#include "reading/SameBytes.h"
 #include "search/NoProgress.h"
-#include "search/OrderedGroups.h"
-#include "search/SameBytes.h"
+#include "walk/FileJobs.h"
 
 namespace vz {
 namespace {

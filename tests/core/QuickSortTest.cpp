@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "search/CandidateLists.h"
-#include "search/ListDuplicates.h"
-#include "search/QuickSort.h"
+#include "grouping/ListDuplicates.h"
+#include "grouping/QuickSort.h"
+#include "walk/CandidateLists.h"
 
 namespace vz {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
-#include "search/RowFormat.h"
+#include "grouping/RowFormat.h"
 
 namespace vz {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "search/RowWriter.h"
+#include "grouping/RowWriter.h"
 
 namespace vz {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/TempTree.h"
-#include "search/FileJobs.h"
+#include "grouping/OrderedGroups.h"
 #include "search/NoProgress.h"
-#include "search/OrderedGroups.h"
 #include "search/ScanPipeline.h"
+#include "walk/FileJobs.h"
 
 namespace vz {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "core/TempTree.h"
 #include "platform/DateTime.h"
-#include "search/CandidateLists.h"
-#include "search/FileJobs.h"
-#include "search/PieceReader.h"
-#include "search/ScanFolder.h"
+#include "reading/PieceReader.h"
+#include "walk/CandidateLists.h"
+#include "walk/FileJobs.h"
+#include "walk/ScanFolder.h"
 
 namespace vz {
 namespace {

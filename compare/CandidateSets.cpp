@@ -1,0 +1,89 @@
+#include "compare/CandidateSets.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vz {
+
+namespace {
+
+struct Keyed {
+    std::uint64_t key;
+    std::uint32_t record;
+    bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : record < o.record; }
+};
+
+// Runs of equal keys in sorted `keyed`, two records or more, appended to `out`.
+void AppendRuns(const std::vector<Keyed>& keyed, std::vector<CandidateSet>& out) {
+    for (std::size_t begin = 0; begin < keyed.size();) {
+        std::size_t end = begin + 1;
+        while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+        if (end - begin >= 2) {
+            CandidateSet set;
+            set.reserve(end - begin);
+            for (std::size_t k = begin; k < end; ++k) set.push_back(keyed[k].record);
+            out.push_back(std::move(set));
+        }
+        begin = end;
+    }
+}
+
+// A file reached twice (a hard link, or folders that overlap) has one size: among the
+// files of a size, the first record of each identity stands for it.
+std::vector<Keyed> FirstOfEachIdentity(const CandidateLists& lists) {
+    struct Identified {
+        std::uint64_t size, device, inode;
+        std::uint32_t record;
+        bool operator<(const Identified& o) const {
+            if (size != o.size) return size < o.size;
+            if (device != o.device) return device < o.device;
+            return inode != o.inode ? inode < o.inode : record < o.record;
+        }
+    };
+    std::vector<Identified> all;
+    all.reserve(lists.Count());
+    for (std::size_t i = 0; i < lists.Count(); ++i) {
+        const std::int64_t size = lists.FileSize(i);
+        if (size > 0)
+            all.push_back(Identified{static_cast<std::uint64_t>(size), lists.Device(i),
+                                     lists.Inode(i), static_cast<std::uint32_t>(i)});
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k > 0 && all[k].size == all[k - 1].size && all[k].device == all[k - 1].device &&
+            all[k].inode == all[k - 1].inode)
+            continue;
+        keyed.push_back(Keyed{all[k].size, all[k].record});
+    }
+    return keyed;
+}
+
+}  // namespace
+
+std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
+    std::vector<Keyed> keyed = FirstOfEachIdentity(lists);
+    // Within a size the records were ordered by identity; a set lists them in record order.
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<CandidateSet> sets;
+    AppendRuns(keyed, sets);
+    return sets;
+}
+
+void SplitSets(std::vector<CandidateSet>& sets, const MemberKey& key) {
+    std::vector<CandidateSet> split;
+    std::vector<Keyed> keyed;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        keyed.clear();
+        for (std::size_t m = 0; m < sets[s].size(); ++m) {
+            if (const std::optional<std::uint64_t> k = key(s, m))
+                keyed.push_back(Keyed{*k, sets[s][m]});
+        }
+        std::sort(keyed.begin(), keyed.end());
+        AppendRuns(keyed, split);
+    }
+    sets = std::move(split);
+}
+
+}  // namespace vz

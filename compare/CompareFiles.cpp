@@ -1,0 +1,151 @@
+#include "compare/CompareFiles.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "reading/FileDigest.h"
+#include "reading/PieceReader.h"
+
+namespace vz {
+
+namespace {
+
+// The whole of `count` bytes at `offset`, or false: a short read means the file shrank.
+bool ReadBlock(ReadOnlyFile& file, unsigned char* data, std::size_t count, std::int64_t offset,
+               int& error) {
+    std::size_t got = 0;
+    while (got < count) {
+        const std::ptrdiff_t n = ReadAtCountingCold(file, data + got, count - got,
+                                                    offset + static_cast<std::int64_t>(got));
+        if (n < 0) error = errno;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener,
+                           bool startCold)
+    : lists_(lists),
+      observer_(observer),
+      opener_(opener),
+      reads_(observer, startCold, WarmReadThreads(), ColdReadThreads) {}
+
+// Device, then inode: on most file systems close to the order of the data on the disk, so a
+// spinning disk reads forward rather than seeking back and forth.
+std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
+    const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside) const {
+    struct Placed {
+        std::uint64_t device, inode;
+        Task task;
+    };
+    const auto inUnits = [this, alongside](const CandidateSet& set) {
+        return alongside && lists_.FileSize(set.front()) > KeyedHashMaxSize;
+    };
+    std::size_t count = 0;
+    for (const CandidateSet& set : sets) {
+        if (lists_.FileSize(set.front()) >= minSize) count += set.size();
+    }
+    std::vector<Placed> placed;
+    placed.reserve(count);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (lists_.FileSize(sets[s].front()) < minSize) continue;
+        // A unit: the set's first file, read with members m to m + FilesAlongside - 1.
+        const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
+        for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
+            Placed p{0, 0, Task{}};
+            p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
+            p.task.set = static_cast<std::uint32_t>(s);
+            p.task.member = static_cast<std::uint32_t>(m);
+            p.device = lists_.Device(p.task.record);
+            p.inode = lists_.Inode(p.task.record);
+            placed.push_back(p);
+        }
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.device != b.device) return a.device < b.device;
+        return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
+    });
+    std::vector<Task> tasks;
+    tasks.reserve(placed.size());
+    for (const Placed& p : placed) tasks.push_back(p.task);
+    return tasks;
+}
+
+bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
+    const std::vector<Task> tasks = TasksInDiskOrder(sets, ReadWholeMaxSize + 1, false);
+    if (tasks.empty()) return true;
+    CompareProgress progress;
+    progress.files = tasks.size();
+    for (const Task& task : tasks) {
+        const std::int64_t size = lists_.FileSize(task.record);
+        progress.bytesTotal +=
+            static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
+    }
+    std::vector<Result> results(tasks.size());
+    std::vector<std::uint64_t> endKeys(tasks.size());
+    const bool complete = reads_.Run(
+        tasks.size(), [&](std::size_t k) { ReadEnds(tasks[k], results[k], endKeys[k]); }, progress);
+    ReportFailures(tasks, results);
+    if (!complete) return false;
+
+    std::vector<std::vector<std::optional<std::uint64_t>>> keys(sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) keys[s].assign(sets[s].size(), std::uint64_t{0});
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        std::optional<std::uint64_t>& key = keys[tasks[k].set][tasks[k].member];
+        key.reset();
+        if (results[k].outcome == Outcome::Read) key = endKeys[k];
+    }
+    SplitSets(sets, [&keys](std::size_t s, std::size_t m) { return keys[s][m]; });
+    return true;
+}
+
+void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key) {
+    ReadOnlyFile file;
+    if ((result.error = OpenRecorded(lists_, task.record, opener_, file)) != 0) {
+        result.outcome = Outcome::Failed;
+        return;
+    }
+    const std::int64_t size = file.Stamp().size;
+    unsigned char block[EndBlockSize];
+    const auto blockSize = static_cast<std::size_t>(EndBlockSize);
+    if (!ReadBlock(file, block, blockSize, 0, result.error)) {
+        result.outcome = Outcome::Failed;
+        if (result.error == 0) result.error = FileChangedWhileRead;
+        return;
+    }
+    key = XXH3_64bits(block, blockSize);
+    if (size >= LastBlockMinSize) {
+        if (!ReadBlock(file, block, blockSize, size - EndBlockSize, result.error)) {
+            result.outcome = Outcome::Failed;
+            if (result.error == 0) result.error = FileChangedWhileRead;
+            return;
+        }
+        key = XXH3_64bits_withSeed(block, blockSize, key);
+    }
+    reads_.BytesDone() += size >= LastBlockMinSize ? 2 * blockSize : blockSize;
+    result.outcome = Outcome::Read;
+}
+
+// Said on the calling thread, in the order of the listing.
+void FileComparer::ReportFailures(const std::vector<Task>& tasks,
+                                  const std::vector<Result>& results) {
+    std::vector<std::pair<std::uint32_t, int>> failed;
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (results[k].outcome == Outcome::Failed)
+            failed.emplace_back(tasks[k].record, results[k].error);
+    }
+    ReportFailures(std::move(failed));
+}
+
+void FileComparer::ReportFailures(std::vector<std::pair<std::uint32_t, int>> failed) {
+    std::sort(failed.begin(), failed.end());
+    for (const auto& [record, error] : failed) observer_.Skipped(lists_.FilePath(record), error);
+}
+
+}  // namespace vz

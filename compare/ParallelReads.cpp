@@ -1,0 +1,106 @@
+#include "compare/ParallelReads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "reading/FileDigest.h"
+
+namespace vz {
+
+namespace {
+
+// The first batch is small, so a cold disk is found out after a few files.
+constexpr std::size_t FirstBatch = 32;
+constexpr std::size_t Batch = 256;
+constexpr std::chrono::milliseconds WatchInterval{15};
+
+}  // namespace
+
+unsigned WarmReadThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+ParallelReads::ParallelReads(ScanObserver& observer, bool startCold, unsigned warmThreads,
+                             unsigned coldThreads)
+    : observer_(observer),
+      cold_(startCold),
+      warmThreads_(std::max(1u, warmThreads)),
+      coldThreads_(std::max(1u, coldThreads)) {}
+
+bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress progress) {
+    bytesDone_ = 0;
+    for (std::size_t begin = 0; begin < count && !stopped_;) {
+        const std::size_t end = std::min(count, begin + (begin == 0 ? FirstBatch : Batch));
+        RunBatch(begin, end, read, progress);
+        begin = end;
+    }
+    return !stopped_;
+}
+
+void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
+                             CompareProgress& progress) {
+    next_ = begin;
+    coldReads_ = 0;
+    const std::size_t wanted =
+        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < wanted; ++t) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++working_;
+        }
+        try {
+            pool.emplace_back([this, end, &read] { Work(end, read); });
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --working_;
+            break;
+        }
+    }
+    if (pool.empty()) {  // no thread to be had: read here, progress after the batch
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++working_;
+        }
+        Work(end, read);
+    }
+    Watch(progress);
+    for (std::thread& thread : pool) thread.join();
+    Decide(end - begin);
+}
+
+void ParallelReads::Work(std::size_t end, const ReadTask& read) {
+    const std::uint64_t coldBefore = ColdReadsOnThisThread();
+    for (std::size_t k = next_++; k < end && !stopped_; k = next_++) read(k);
+    coldReads_ += ColdReadsOnThisThread() - coldBefore;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--working_ == 0) workersDone_.notify_all();
+}
+
+// Shows progress and asks about Cancel until every thread of the batch is done.
+void ParallelReads::Watch(CompareProgress& progress) {
+    for (;;) {
+        bool done = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done = workersDone_.wait_for(lock, WatchInterval, [this] { return working_ == 0; });
+        }
+        progress.bytesDone = bytesDone_;
+        observer_.ShowComparing(progress);
+        observer_.ProcessPendingEvents();
+        if (!observer_.ScanRunning()) stopped_ = true;
+        if (done) return;
+    }
+}
+
+// Half of a batch's reads out of the cache make it cold; a batch without any makes it warm.
+void ParallelReads::Decide(std::size_t tasks) {
+    const std::uint64_t cold = coldReads_;
+    if (cold * 2 >= tasks && cold > 0) cold_ = true;
+    if (cold == 0) cold_ = false;
+}
+
+}  // namespace vz

@@ -1,0 +1,58 @@
+#pragma once
+// Runs the reads of a stage on several threads while the calling thread shows progress and
+// listens for Cancel. Reads go in batches: a batch whose files were mostly out of the page
+// cache makes the next one run with enough threads to keep a disk's queue full, and a warm
+// batch takes them back to one per core.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "walk/ScanFolder.h"
+
+namespace vz {
+
+class ParallelReads {
+public:
+    // Runs task k; `Stopped()` says to give up early (the task then reports itself unread).
+    using ReadTask = std::function<void(std::size_t task)>;
+
+    ParallelReads(ScanObserver& observer, bool startCold, unsigned warmThreads,
+                  unsigned coldThreads);
+
+    // Every task from 0 to count - 1 in that order, unless Cancel is pressed: false then.
+    // `progress` names the stage's files and bytes; reads add what they did to BytesDone().
+    bool Run(std::size_t count, const ReadTask& read, CompareProgress progress);
+
+    std::atomic<std::uint64_t>& BytesDone() { return bytesDone_; }
+    bool Stopped() const { return stopped_; }
+    bool Cold() const { return cold_; }
+
+private:
+    void RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
+                  CompareProgress& progress);
+    void Work(std::size_t end, const ReadTask& read);
+    void Watch(CompareProgress& progress);
+    void Decide(std::size_t tasks);
+
+    ScanObserver& observer_;
+    bool cold_;
+    const unsigned warmThreads_, coldThreads_;
+    std::atomic<std::uint64_t> bytesDone_{0};
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable workersDone_;
+    unsigned working_ = 0;  // threads still in the batch; under the mutex
+    std::atomic<std::uint64_t> coldReads_{0};
+    std::atomic<bool> stopped_{false};
+};
+
+// Reads in flight when the cache is cold: enough to keep a disk's queue full.
+constexpr unsigned ColdReadThreads = 8;
+
+// Threads that keep the cores busy on a warm cache: the caller only watches.
+unsigned WarmReadThreads();
+
+}  // namespace vz

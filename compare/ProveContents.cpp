@@ -1,0 +1,116 @@
+// The proof that files grouped by checksums hold the same bytes: a hash without a key can be
+// matched on purpose, so above KeyedHashMaxSize each file is compared with its group's first.
+#include <algorithm>
+#include <tuple>
+
+#include "compare/CompareFiles.h"
+
+namespace vz {
+
+namespace {
+
+// Differing files compared with each other, at most: past it each stands alone, so crafted
+// files cannot make the proof quadratic.
+constexpr std::size_t MaxClassesPerGroup = 8;
+
+}  // namespace
+
+std::vector<CandidateSet> FileComparer::SameChecksums(
+    const std::vector<std::uint32_t>& records) const {
+    std::vector<std::uint32_t> large;
+    for (const std::uint32_t record : records) {
+        if (lists_.FileSize(record) > KeyedHashMaxSize) large.push_back(record);
+    }
+    const auto key = [this](std::uint32_t r) {
+        const ContentHash h = lists_.Hash(r);
+        return std::make_tuple(lists_.FileSize(r), lists_.FileCrc(r), h.low, h.high);
+    };
+    std::sort(large.begin(), large.end(), [&key](std::uint32_t a, std::uint32_t b) {
+        return key(a) != key(b) ? key(a) < key(b) : a < b;
+    });
+    std::vector<CandidateSet> groups;
+    for (std::size_t begin = 0; begin < large.size();) {
+        std::size_t end = begin + 1;
+        while (end < large.size() && key(large[end]) == key(large[begin])) ++end;
+        if (end - begin >= 2)
+            groups.emplace_back(large.begin() + static_cast<std::ptrdiff_t>(begin),
+                                large.begin() + static_cast<std::ptrdiff_t>(end));
+        begin = end;
+    }
+    return groups;
+}
+
+Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& error) {
+    ReadOnlyFile file, first;
+    if ((error = OpenRecorded(lists_, record, opener_, file)) != 0 ||
+        (error = OpenRecorded(lists_, with, opener_, first)) != 0)
+        return Comparison::Failed;
+    return CompareBytes(
+        file, first, lists_.FileSize(record), error, [this] { return !reads_.Stopped(); },
+        [this](std::int64_t compared) {
+            reads_.BytesDone() += static_cast<std::uint64_t>(compared);
+        });
+}
+
+bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
+    const std::vector<CandidateSet> groups = SameChecksums(records);
+    std::vector<Task> tasks;  // every file but the first of its group
+    CompareProgress progress;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::size_t m = 1; m < groups[g].size(); ++m) {
+            tasks.push_back(
+                Task{groups[g][m], static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(m)});
+            progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(groups[g][m]));
+        }
+    }
+    if (tasks.empty()) return true;
+    progress.files = tasks.size() + groups.size();
+    std::vector<Comparison> outcomes(tasks.size(), Comparison::Stopped);
+    std::vector<Result> results(tasks.size());
+    const bool complete = reads_.Run(
+        tasks.size(),
+        [&](std::size_t k) {
+            outcomes[k] = Compare(tasks[k].record, groups[tasks[k].set].front(), results[k].error);
+            if (outcomes[k] == Comparison::Failed) results[k].outcome = Outcome::Failed;
+        },
+        progress);
+    ReportFailures(tasks, results);
+
+    std::vector<std::vector<std::uint32_t>> differing(groups.size());
+    std::vector<bool> unfinished(groups.size(), false);
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (outcomes[k] == Comparison::Stopped) unfinished[tasks[k].set] = true;
+        if (outcomes[k] == Comparison::Failed) classes[tasks[k].record] = nextAlone_++;
+        if (outcomes[k] == Comparison::Differ) differing[tasks[k].set].push_back(tasks[k].record);
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (unfinished[g]) {
+            for (const std::uint32_t record : groups[g]) classes[record] = nextAlone_++;
+        } else if (!differing[g].empty()) {
+            ClassifyDiffering(differing[g], classes);
+        }
+    }
+    return complete;
+}
+
+// Rare: only files made to share checksums get here. Each differing file joins the first
+// class whose file it matches, or starts a class.
+void FileComparer::ClassifyDiffering(const std::vector<std::uint32_t>& differing,
+                                     ProofClasses& classes) {
+    std::vector<std::uint32_t> firsts;  // of classes 1, 2, ...
+    for (const std::uint32_t record : differing) {
+        std::uint32_t cls = 0;
+        for (std::size_t c = 0; c < firsts.size() && cls == 0; ++c) {
+            int error = 0;
+            if (Compare(record, firsts[c], error) == Comparison::Same)
+                cls = static_cast<std::uint32_t>(c + 1);
+        }
+        if (cls == 0 && firsts.size() < MaxClassesPerGroup) {
+            firsts.push_back(record);
+            cls = static_cast<std::uint32_t>(firsts.size());
+        }
+        classes[record] = cls != 0 ? cls : nextAlone_++;
+    }
+}
+
+}  // namespace vz

@@ -1,0 +1,123 @@
+#include "grouping/OrderedGroups.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vz {
+
+namespace {
+
+struct Ordered {
+    std::uint64_t key;  // DecimalOrderKey of the checksum
+    std::uint32_t record;
+    std::uint32_t proofClass;
+};
+
+bool SameContent(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
+    const std::uint32_t a = x.record, b = y.record;
+    return lists.FileCrc(a) == lists.FileCrc(b) && lists.FileSize(a) == lists.FileSize(b) &&
+           lists.Hash(a) == lists.Hash(b) && x.proofClass == y.proofClass;
+}
+
+// Content first (checksum text, then size and hash, which keep colliding checksums apart),
+// then the place the file was found.
+bool ComesFirst(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
+    if (x.key != y.key) return x.key < y.key;
+    const std::uint32_t a = x.record, b = y.record;
+    if (lists.FileSize(a) != lists.FileSize(b)) return lists.FileSize(a) < lists.FileSize(b);
+    const ContentHash ha = lists.Hash(a), hb = lists.Hash(b);
+    if (ha.low != hb.low) return ha.low < hb.low;
+    if (ha.high != hb.high) return ha.high < hb.high;
+    if (x.proofClass != y.proofClass) return x.proofClass < y.proofClass;
+    if (lists.Root(a) != lists.Root(b)) return lists.Root(a) < lists.Root(b);
+    return ComparePaths(lists.FolderName(a), lists.FileName(a), lists.FolderName(b),
+                        lists.FileName(b)) < 0;
+}
+
+// Sorted in runs of this many records, merged pairwise, the window's events let through
+// between steps: a million records in one sort would hold them for a long moment.
+constexpr std::size_t SortStep = 16384;
+
+template <typename Less>
+void SortInSteps(std::vector<Ordered>& records, const Less& less, GroupingObserver& observer) {
+    const std::size_t n = records.size();
+    for (std::size_t begin = 0; begin < n; begin += SortStep) {
+        const auto first = records.begin() + static_cast<std::ptrdiff_t>(begin);
+        std::sort(first, first + static_cast<std::ptrdiff_t>(std::min(SortStep, n - begin)), less);
+        observer.ProcessPendingEvents();
+    }
+    std::vector<Ordered> merged(n);
+    for (std::size_t width = SortStep; width < n; width *= 2) {
+        for (std::size_t begin = 0; begin < n; begin += 2 * width) {
+            const auto at = [&records](std::size_t k) {
+                return records.begin() + static_cast<std::ptrdiff_t>(k);
+            };
+            const std::size_t middle = std::min(begin + width, n),
+                              end = std::min(begin + 2 * width, n);
+            std::merge(at(begin), at(middle), at(middle), at(end),
+                       merged.begin() + static_cast<std::ptrdiff_t>(begin), less);
+            observer.ProcessPendingEvents();
+        }
+        records.swap(merged);
+    }
+}
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+}  // namespace
+
+int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_view folderB,
+                 std::string_view nameB) {
+    if (folderA.size() > folderB.size()) return -ComparePaths(folderB, nameB, folderA, nameA);
+    // folderA is the shorter: it meets the rest of folderB, then nameB.
+    const std::size_t common = folderA.size();
+    if (const int c = folderA.compare(folderB.substr(0, common))) return Sign(c);
+    const std::string_view restB = folderB.substr(common);
+    const std::size_t k = std::min(nameA.size(), restB.size());
+    if (const int c = nameA.substr(0, k).compare(restB.substr(0, k))) return Sign(c);
+    if (nameA.size() < restB.size()) return -1;
+    return Sign(nameA.substr(k).compare(nameB));
+}
+
+void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
+                           const ProofClasses& classes, GroupingObserver& observer,
+                           const RegionalFormat& fmt) {
+    if (records.empty()) return;
+    std::vector<Ordered> ordered;
+    ordered.reserve(records.size());
+    for (const std::uint32_t record : records)
+        ordered.push_back(
+            Ordered{DecimalOrderKey(lists.FileCrc(record)), record, ClassOf(classes, record)});
+    records.clear();
+    records.shrink_to_fit();
+    SortInSteps(
+        ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
+        observer);
+    ProgressShown progress(observer);
+    int shade = 1;
+    std::uint32_t lastCrc = 0;
+    int groupsOfCrc = 0;
+    for (std::size_t begin = 0; begin < ordered.size();) {
+        std::size_t end = begin + 1;
+        while (end < ordered.size() && SameContent(lists, ordered[begin], ordered[end])) ++end;
+        if (end - begin >= 2) {
+            const std::uint32_t crc = lists.FileCrc(ordered[begin].record);
+            groupsOfCrc = groupsOfCrc > 0 && crc == lastCrc ? groupsOfCrc + 1 : 1;
+            lastCrc = crc;
+            const std::string text = std::to_string(crc);
+            const std::string key =
+                groupsOfCrc == 1 ? text : text + "#" + std::to_string(groupsOfCrc);
+            shade = 1 - shade;
+            for (std::size_t k = begin; k < end; ++k) {
+                observer.SetProgress(PercentRoundedHalfEven(k, ordered.size()));
+                observer.AddRow(
+                    MakeResultRow(lists, ordered[k].record, text, key, shade, k != begin, fmt));
+            }
+        }
+        begin = end;
+    }
+}
+
+}  // namespace vz

@@ -1,0 +1,26 @@
+#pragma once
+// The rows of the size-first search, in an order people can predict: groups in the order of
+// their checksum texts, and in each group first the files under the folder highest in the
+// folder list, then by full path in byte order. The first file of a group stays unchecked, so
+// which copy is kept never depends on files outside the group.
+#include <cstdint>
+#include <vector>
+
+#include "grouping/ListDuplicates.h"
+#include "grouping/ProofClasses.h"
+#include "platform/DateTime.h"
+#include "walk/CandidateLists.h"
+
+namespace vz {
+
+// `records` were read whole and carry their checksums; `classes` keeps files whose bytes
+// differ apart.
+void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
+                           const ProofClasses& classes, GroupingObserver& observer,
+                           const RegionalFormat& fmt);
+
+// Compares folder + name of one path with those of another, as the joined bytes would.
+int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_view folderB,
+                 std::string_view nameB);
+
+}  // namespace vz

@@ -1,0 +1,43 @@
+#pragma once
+// The text forms of a result row, one line each, for the tool's output and saved lists.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "grouping/ListDuplicates.h"
+
+namespace vz {
+
+enum class RowFormat {
+    // Shade, checked, checksum, size and date as the window shows them, folder, name.
+    TabSeparated,
+    // RFC 4180 in UTF-8, with a header line: group number, checked, size in bytes,
+    // modification time (ISO 8601 local time with its offset), folder, name, and whether
+    // folder and name are exact (1) or had bytes that are not UTF-8, each written as U+FFFD (0).
+    Csv,
+};
+
+// Each ends with its line break. In the tab-separated line the folder and the name are escaped
+// (EscapeListField), so a name cannot break a line, shift a column or drive a terminal; other
+// bytes stay raw. In the CSV line a folder or name that a spreadsheet would take for a formula
+// gets a single quote before it, and its row's exact column says 0.
+std::string TabSeparatedLine(const ResultRow& row);
+
+// Backslash, TAB, newline and carriage return as \\, \t, \n and \r; every other control byte
+// (C0, DEL, and C1 whether raw or as UTF-8) as \x and two hex digits. Paths in the tools'
+// messages are written so too.
+std::string EscapeListField(std::string_view text);
+std::optional<std::string> UnescapeListField(std::string_view text);  // none: a bad escape
+
+// A tab-separated line read back, as vevizodav-remove takes it (the user may have edited the
+// checked column). None when the line is not such a row or its path is not absolute.
+struct ListedRow {
+    int shade = 0;
+    bool checked = false;
+    std::string path;
+};
+std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
+std::string CsvHeaderLine();
+std::string CsvLine(const ResultRow& row, int groupNumber);
+
+}  // namespace vz

@@ -1,0 +1,115 @@
+#include "walk/CandidateLists.h"
+
+#include <stdexcept>
+
+namespace vz {
+
+std::uint64_t DecimalOrderKey(std::uint32_t value) {
+    // The text padded to ten places with a mark below every digit, read as a base-11 number.
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>(value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::uint64_t key = 0;
+    for (int place = 0; place < 10; ++place) {
+        const int digit = place < count ? digits[count - 1 - place] + 1 : 0;
+        key = key * 11 + static_cast<std::uint64_t>(digit);
+    }
+    return key;
+}
+
+void CandidateLists::Clear() {
+    chunks_.clear();
+    folders_.clear();
+    folderRoots_.clear();
+    root_ = 0;
+    count_ = 0;
+    FileCrcs.clear();
+}
+
+CandidateLists::Chunk& CandidateLists::ChunkForNext() {
+    if (count_ % RecordsPerChunk == 0) {
+        if (!chunks_.empty()) chunks_.back().names.shrink_to_fit();
+        chunks_.emplace_back();
+        chunks_.back().records.reserve(RecordsPerChunk);
+    }
+    return chunks_.back();
+}
+
+std::uint32_t CandidateLists::FolderIndex(std::string_view folder) {
+    if (folders_.empty() || folders_.back() != folder || folderRoots_.back() != root_) {
+        folders_.emplace_back(folder);
+        folderRoots_.push_back(root_);
+    }
+    return static_cast<std::uint32_t>(folders_.size() - 1);
+}
+
+void CandidateLists::Append(std::string_view folder, std::string_view name,
+                            const FileDigest& digest, std::int32_t packedDate) {
+    if (name.size() > 0xffff) throw std::length_error("file name too long");
+    Chunk& chunk = ChunkForNext();
+    Record record;
+    record.device = digest.stamp.device;
+    record.inode = digest.stamp.inode;
+    record.size = digest.stamp.size;
+    record.mtimeSec = digest.stamp.mtimeSec;
+    record.mtimeNsec = static_cast<std::int32_t>(digest.stamp.mtimeNsec);
+    record.ctimeSec = digest.stamp.ctimeSec;
+    record.ctimeNsec = static_cast<std::int32_t>(digest.stamp.ctimeNsec);
+    record.hash = digest.hash;
+    record.folder = FolderIndex(folder);
+    record.crc = digest.crc;
+    record.packedDate = packedDate;
+    record.nameAt = static_cast<std::uint32_t>(chunk.names.size());
+    chunk.names.append(name);
+    chunk.records.push_back(record);
+    ++count_;
+}
+
+void CandidateLists::Append(std::string_view path, const FileDigest& digest,
+                            std::int32_t packedDate) {
+    const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
+    Append(path.substr(0, nameStart), path.substr(nameStart), digest, packedDate);
+}
+
+void CandidateLists::SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash) {
+    Record& record = At(i);
+    record.crc = crc;
+    record.hash = hash;
+}
+
+std::string CandidateLists::FilePath(std::size_t i) const {
+    std::string path(FolderName(i));
+    path += FileName(i);
+    return path;
+}
+
+std::string_view CandidateLists::FolderName(std::size_t i) const {
+    return folders_[At(i).folder];
+}
+
+std::string_view CandidateLists::FileName(std::size_t i) const {
+    const Chunk& chunk = ChunkOf(i);
+    const std::size_t k = i % RecordsPerChunk;
+    const std::size_t end =
+        k + 1 < chunk.records.size() ? chunk.records[k + 1].nameAt : chunk.names.size();
+    return std::string_view(chunk.names)
+        .substr(chunk.records[k].nameAt, end - chunk.records[k].nameAt);
+}
+
+FileStamp CandidateLists::Stamp(std::size_t i) const {
+    const Record& r = At(i);
+    FileStamp stamp;
+    stamp.device = r.device;
+    stamp.inode = r.inode;
+    stamp.size = r.size;
+    stamp.mtimeSec = r.mtimeSec;
+    stamp.mtimeNsec = r.mtimeNsec;
+    stamp.ctimeSec = r.ctimeSec;
+    stamp.ctimeNsec = r.ctimeNsec;
+    return stamp;
+}
+
+}  // namespace vz

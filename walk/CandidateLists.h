@@ -1,0 +1,86 @@
+#pragma once
+// The candidate records of one scan, kept small: a folder is stored once for the files listed
+// in it, the names of a few thousand records share one block, and numbers stay numbers. Texts
+// are made only for the rows that are shown or printed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/FileDigest.h"
+
+namespace vz {
+
+// Sorts as the checksum's decimal text would ("10" before "9"), so the sort makes the same
+// exchanges as when it compared the texts themselves.
+std::uint64_t DecimalOrderKey(std::uint32_t value);
+
+struct CrcEntry {
+    std::uint64_t key = 0;  // DecimalOrderKey of the checksum
+    int index = 0;          // the record it belongs to
+};
+
+class CandidateLists {
+public:
+    std::size_t Count() const { return count_; }
+    void Clear();
+    // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
+    void Append(std::string_view folder, std::string_view name, const FileDigest& digest,
+                std::int32_t packedDate);
+    // The same with the path split after its last '/'.
+    void Append(std::string_view path, const FileDigest& digest, std::int32_t packedDate);
+
+    std::string FilePath(std::size_t i) const;  // raw bytes
+    std::string_view FolderName(std::size_t i) const;
+    std::string_view FileName(std::size_t i) const;
+    std::int64_t FileSize(std::size_t i) const { return At(i).size; }
+    std::int32_t FileDate(std::size_t i) const { return At(i).packedDate; }  // packed date-time
+    std::uint32_t FileCrc(std::size_t i) const { return At(i).crc; }
+    ContentHash Hash(std::size_t i) const { return At(i).hash; }
+    std::uint64_t Device(std::size_t i) const { return At(i).device; }
+    std::uint64_t Inode(std::size_t i) const { return At(i).inode; }
+    FileStamp Stamp(std::size_t i) const;  // what deletion re-checks
+    // The position in the folder list of the listed folder the record was found under.
+    std::uint32_t Root(std::size_t i) const { return folderRoots_[At(i).folder]; }
+
+    // Records appended from now on were found under listed folder `root`.
+    void SetRoot(std::uint32_t root) { root_ = root; }
+    // The checksums of a record listed before it was read.
+    void SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash);
+
+    // One entry per record, made and sorted by the grouping; once sorted, only the index links
+    // a checksum to its path, size and date.
+    std::vector<CrcEntry> FileCrcs;
+
+private:
+    struct Record {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, mtimeSec = 0, ctimeSec = 0;
+        ContentHash hash;
+        std::int32_t mtimeNsec = 0, ctimeNsec = 0;
+        std::uint32_t folder = 0;
+        std::uint32_t crc = 0;
+        std::int32_t packedDate = 0;
+        std::uint32_t nameAt = 0;  // in its chunk's names; the name ends where the next begins
+    };
+    struct Chunk {
+        std::vector<Record> records;
+        std::string names;
+    };
+    static constexpr std::size_t RecordsPerChunk = 4096;
+
+    const Chunk& ChunkOf(std::size_t i) const { return chunks_[i / RecordsPerChunk]; }
+    const Record& At(std::size_t i) const { return ChunkOf(i).records[i % RecordsPerChunk]; }
+    Record& At(std::size_t i) { return chunks_[i / RecordsPerChunk].records[i % RecordsPerChunk]; }
+    Chunk& ChunkForNext();
+    std::uint32_t FolderIndex(std::string_view folder);
+
+    std::vector<Chunk> chunks_;
+    std::vector<std::string> folders_;  // a folder walked again after its subfolders recurs
+    std::vector<std::uint32_t> folderRoots_;
+    std::uint32_t root_ = 0;
+    std::size_t count_ = 0;
+};
+
+}  // namespace vz

@@ -1,0 +1,287 @@
+#include "walk/FileJobs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include "platform/DateTime.h"
+#include "platform/FolderEntries.h"
+#include "reading/PieceReader.h"
+#include "walk/Rounding.h"
+
+namespace vz {
+
+namespace {
+
+// A wake-up has been seen lost here (the pool never stopped, its threads asleep with the stop
+// flag set; glibc bug 25847 looks alike), so every sleeper looks again after this long.
+constexpr std::chrono::milliseconds LostWakeUpCheck{20};
+
+// Jobs looked at together when deciding whether the cache is cold. A warm cache still says
+// "not cached" now and then (a page marked for read-ahead does), sometimes several times in a
+// row: with a short window a warm scan was taken for cold about one run in three.
+constexpr unsigned ColdWindow = 256;
+// Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
+constexpr std::size_t MaxWarming = 128;
+
+// Files of one folder read ahead, at most: past them the walk's own jobs are reading.
+constexpr int MaxWarmedFiles = 256;
+
+// Reads the small files of one folder into the page cache. Its sub-folders are left for when
+// the walk lists it: reading further ahead, each folder was read twice and no faster. Looks at
+// `stop` between files, so that the end of a scan (Cancel) never waits for a cold folder.
+void WarmFolder(const FolderHandle& parent, const std::string& name, const std::atomic<bool>& stop,
+                FileJobPool::Warming kind) {
+    FolderHandle folder;
+    if (parent.OpenFolder(name, folder) != 0) return;
+    thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
+    FolderEntries entries(folder.Fd(), listing);
+    RawEntry raw;
+    for (int warmed = 0; warmed < MaxWarmedFiles && !stop && entries.Next(raw);) {
+        if (kind == FileJobPool::Warming::EntriesOnly) {
+            struct stat st;
+            if (raw.type == DT_REG || raw.type == DT_UNKNOWN) folder.Stat(raw.name, st);
+            continue;  // a listing costs little past its stats: no limit
+        }
+        if (raw.type != DT_REG) continue;
+        ReadOnlyFile file;
+        if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
+            continue;
+        std::int64_t left = file.Stamp().size;
+        std::ptrdiff_t got = 1;
+        while (left > 0 && got > 0) {
+            got = file.Read(bytes.data(), bytes.size());
+            left -= got;
+        }
+        ++warmed;
+    }
+}
+
+void StatEntries(const FolderHandle& folder, const std::vector<std::string>& names,
+                 const std::atomic<bool>& stop) {
+    struct stat st;
+    for (const std::string& name : names) {
+        if (stop) return;
+        folder.Stat(name, st);
+    }
+}
+
+}  // namespace
+
+std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes) {
+    return DivideRoundedHalfEven<std::int64_t>(bytes, 1000);
+}
+
+bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate) {
+    bool excluded = false;
+    if (settings.FileSize) {
+        const std::int64_t kilobytes = KilobytesRoundedHalfEven(size);
+        if (settings.SizeMin > 0 && kilobytes < settings.SizeMin) excluded = true;
+        if (settings.SizeMax > 0 && kilobytes > settings.SizeMax) excluded = true;
+    }
+    if (settings.FileDate) {
+        const DateTimeValue date = DateTimeFromPacked(packedDate);
+        if (settings.DateFrom > 0 && date < settings.DateFrom) excluded = true;
+        if (settings.DateTo > 0 && date > settings.DateTo) excluded = true;
+    }
+    return excluded;
+}
+
+void RunFileJob(FileJob& job) {
+    job.openError = job.file.OpenAt(job.folder->Fd(), job.name.c_str());
+    if (job.openError != 0) return;
+    const FileStamp& stamp = job.file.Stamp();
+    if (stamp.size >= ReadInPiecesMinSize ||
+        Excluded(job.settings, stamp.size, PackedFromUnixTime(stamp.mtimeSec)))
+        return;
+    // The checksum of one file is the single place where any failure just means "no
+    // checksum".
+    try {
+        job.digest = DigestOpenFile(job.file, &job.readError);
+    } catch (const std::exception&) {
+        job.digest.reset();
+    }
+    job.read = true;
+    job.file.Close();
+}
+
+FileJobPool::FileJobPool(unsigned threads, unsigned coldThreads, bool startCold, Warming warming)
+    : coldThreads_(coldThreads), warmingKind_(warming) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (threads_.size() < threads && StartThread()) {
+        }
+    }
+    if (startCold) TurnCold();
+}
+
+// Called with the mutex held.
+bool FileJobPool::StartThread() {
+    try {
+        threads_.emplace_back(&FileJobPool::Loop, this);
+        return true;
+    } catch (const std::system_error&) {
+        return false;  // fewer helpers; the walk runs whatever none has taken
+    }
+}
+
+FileJobPool::~FileJobPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        waiting_.clear();
+        warming_.clear();
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void FileJobPool::Queue(std::vector<std::shared_ptr<FileJob>>& jobs) {
+    if (jobs.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::shared_ptr<FileJob>& job : jobs) waiting_.push_back(std::move(job));
+    }
+    // A sleeping thread per job: waking all of them for one job costs more than it saves.
+    const std::size_t wake = cold_ ? jobs.size() : 1;
+    jobs.clear();
+    Wake(wake);
+}
+
+void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
+                              const std::vector<std::string>& names) {
+    if (!cold_ || names.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The walk goes depth first: what it lists now comes before what it listed earlier.
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            warming_.push_front(WarmItem{parent, *name, {}});
+        while (warming_.size() > MaxWarming) warming_.pop_back();
+    }
+    Wake(names.size());
+}
+
+// Parts small enough that several threads share a large folder's stats.
+constexpr std::size_t EntriesPerPart = 32;
+
+void FileJobPool::WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
+                              std::vector<std::string> names) {
+    if (!cold_ || names.empty()) return;
+    std::size_t parts = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The part the walk needs first goes in front.
+        for (std::size_t end = names.size(); end > 0;) {
+            const std::size_t begin = end > EntriesPerPart ? end - EntriesPerPart : 0;
+            WarmItem item{folder, std::string(), {}};
+            item.names.assign(
+                std::make_move_iterator(names.begin() + static_cast<std::ptrdiff_t>(begin)),
+                std::make_move_iterator(names.begin() + static_cast<std::ptrdiff_t>(end)));
+            warming_.push_front(std::move(item));
+            ++parts;
+            end = begin;
+        }
+    }
+    Wake(parts);
+}
+
+void FileJobPool::SetCold(bool cold) {
+    if (cold) {
+        TurnCold();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    cold_ = false;
+    warming_.clear();
+}
+
+void FileJobPool::Wake(std::size_t threads) {
+    for (std::size_t k = 0; k < threads; ++k) queued_.notify_one();
+}
+
+bool FileJobPool::TryRun(FileJob& job) {
+    int expected = FileJob::Waiting;
+    if (!job.state.compare_exchange_strong(expected, FileJob::Running)) return false;
+    Run(job);
+    return true;
+}
+
+void FileJobPool::Run(FileJob& job) {
+    if (cold_) {
+        RunFileJob(job);
+    } else {
+        const std::uint64_t coldBefore = ColdReadsOnThisThread();
+        RunFileJob(job);
+        CountJob(ColdReadsOnThisThread() != coldBefore);
+    }
+    job.state = FileJob::Done;
+    // Either the waiter sees Done before it sleeps, or this sees the waiter and wakes it.
+    if (waiters_ > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_all();
+    }
+}
+
+// A file out of the cache now and then is no reason to read ahead; half of them are.
+void FileJobPool::CountJob(bool cold) {
+    if (cold) ++coldCounted_;
+    if (++jobsCounted_ % ColdWindow != 0) return;
+    if (coldCounted_.exchange(0) >= ColdWindow / 2) TurnCold();
+}
+
+void FileJobPool::TurnCold() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cold_ || stop_) return;
+        cold_ = true;
+        while (threads_.size() < coldThreads_ && StartThread()) {
+        }
+    }
+    queued_.notify_all();
+}
+
+void FileJobPool::Wait(const FileJob& job) {
+    if (job.state == FileJob::Done) return;
+    ++waiters_;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (job.state != FileJob::Done) done_.wait_for(lock, LostWakeUpCheck);
+    }
+    --waiters_;
+}
+
+void FileJobPool::Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (!stop_ && waiting_.empty() && warming_.empty())
+            queued_.wait_for(lock, LostWakeUpCheck);
+        if (stop_) return;
+        if (waiting_.empty()) {
+            WarmNext(lock);
+            continue;
+        }
+        const std::shared_ptr<FileJob> job = std::move(waiting_.front());
+        waiting_.pop_front();
+        lock.unlock();
+        TryRun(*job);  // the walk may have run it already
+        lock.lock();
+    }
+}
+
+// Takes the next folder to read ahead; the lock is held on entry and on return.
+void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
+    const WarmItem next = std::move(warming_.front());
+    warming_.pop_front();
+    lock.unlock();
+    if (next.names.empty()) {
+        WarmFolder(*next.parent, next.name, stop_, warmingKind_);
+    } else {
+        StatEntries(*next.parent, next.names, stop_);
+    }
+    lock.lock();
+}
+
+}  // namespace vz

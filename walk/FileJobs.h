@@ -1,0 +1,117 @@
+#pragma once
+// Opening and reading the next files of a listing on other threads while the walk goes on in
+// listing order: each file is one job, whose results the walk takes when it reaches the file.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "platform/FolderHandle.h"
+#include "reading/FileDigest.h"
+#include "walk/ScanSettings.h"
+
+namespace vz {
+
+struct FileJob {
+    FileJob(std::shared_ptr<const FolderHandle> in, std::string fileName, const ScanSettings& now)
+        : folder(std::move(in)), name(std::move(fileName)), settings(now) {}
+
+    std::shared_ptr<const FolderHandle> folder;
+    std::string name;
+    ScanSettings settings;  // the filters as they were when the job was made
+
+    int openError = 0;
+    // Stays open when the file was not read here: too large to read on one core, or left
+    // out by the filters of the moment (the walk decides again with the filters of its own).
+    ReadOnlyFile file;
+    bool read = false;  // digest and readError are final
+    std::optional<FileDigest> digest;
+    int readError = 0;
+
+    enum State : int { Waiting, Running, Done };
+    std::atomic<int> state{Waiting};
+};
+
+// Opens the file, and reads it when it is small and passes the job's filters.
+void RunFileJob(FileJob& job);
+
+// Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.
+std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
+// The filters: true when the file is left out.
+bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
+
+// Threads the pool grows to once the reads look cold: enough to keep a disk's queue busy.
+constexpr unsigned ColdThreads = 8;
+
+// On a cold cache one read at a time leaves the disk idle, so once half of the recent
+// jobs found their file out of the page cache the pool grows to ColdThreads and, between jobs,
+// reads the folders the walk will enter next (WarmFolder) so that they are in the cache when it
+// gets there. A warm cache never pays for either.
+class FileJobPool {
+public:
+    // What reading a folder ahead brings into the cache: the small files' contents, or only
+    // what a listing and a stat of every entry need.
+    enum class Warming { Contents, EntriesOnly };
+
+    explicit FileJobPool(unsigned threads, unsigned coldThreads = ColdThreads,
+                         bool startCold = false, Warming warming = Warming::Contents);
+    FileJobPool(const FileJobPool&) = delete;
+    FileJobPool& operator=(const FileJobPool&) = delete;
+    ~FileJobPool();  // jobs not started are dropped
+
+    // Wakes the threads once for a whole batch.
+    void Queue(std::vector<std::shared_ptr<FileJob>>& jobs);
+    // Runs the job on the calling thread unless a thread has taken it; false when one has.
+    bool TryRun(FileJob& job);
+    void Wait(const FileJob& job);  // until a job some thread has taken is done
+
+    bool Cold() const { return cold_; }
+    // The walk's own judgement, when it has no jobs to count: cold starts the threads and the
+    // reading ahead, warm stops the reading ahead (the threads stay, asleep).
+    void SetCold(bool cold);
+    // Once cold: the small files of the folders `names` inside `parent` are read into the
+    // page cache by threads with no job to run, before folders given earlier (the walk goes
+    // depth first). Nothing else is kept of them.
+    void WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
+                     const std::vector<std::string>& names);
+    // Once cold: stats the entries `names` of `folder` ahead of the walk, in parts, on the
+    // threads with nothing else to do; served before any folder.
+    void WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
+                     std::vector<std::string> names);
+
+private:
+    struct WarmItem {
+        std::shared_ptr<const FolderHandle> parent;
+        std::string name;                // a folder to read ahead, or
+        std::vector<std::string> names;  // entries of `parent` to stat
+    };
+
+    void Loop();
+    void WarmNext(std::unique_lock<std::mutex>& lock);
+    void Run(FileJob& job);
+    void Wake(std::size_t threads);
+    void CountJob(bool cold);
+    void TurnCold();
+    bool StartThread();
+
+    std::mutex mutex_;
+    std::condition_variable queued_, done_;
+    std::deque<std::shared_ptr<FileJob>> waiting_;
+    std::deque<WarmItem> warming_;   // served only when no job waits
+    std::atomic<bool> stop_{false};  // set with the mutex held; also read without it
+    const unsigned coldThreads_;
+    const Warming warmingKind_;
+    std::atomic<bool> cold_{false};
+    std::atomic<unsigned> jobsCounted_{0}, coldCounted_{0};
+    std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace vz

@@ -1,0 +1,388 @@
+#include "walk/ScanFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "platform/DateTime.h"
+#include "platform/FileIo.h"
+#include "platform/FolderEntries.h"
+#include "platform/FolderHandle.h"
+#include "walk/FileJobs.h"
+
+namespace vz {
+
+namespace {
+
+// The checksum of one file is the single place where any failure just means "no checksum".
+std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
+                                        const KeepReadingFunction& keepReading) {
+    try {
+        return DigestOpenFile(file, &readError, keepReading);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Files queued ahead of the walk, at most: enough to keep several reads in flight.
+constexpr std::size_t FilesAhead = 32;
+
+// The kind of an entry the listing left open; DT_UNKNOWN when it is gone already.
+unsigned char TypeByStat(const FolderHandle& folder, const char* name) {
+    struct stat st;
+    if (::fstatat(folder.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    return DT_UNKNOWN;
+}
+
+// Errors that say the name is no longer a folder or file to read: it became a link or a
+// FIFO after it was listed. Such a name is passed over as if listed so.
+bool NoLongerReadable(int error) {
+    return error == NotRegularFile || error == ELOOP || error == ENOTDIR;
+}
+
+template <typename Id>
+class AncestorEntry {
+public:
+    AncestorEntry(std::vector<Id>& ancestors, const Id& folder) : ancestors_(ancestors) {
+        ancestors_.push_back(folder);
+    }
+    AncestorEntry(const AncestorEntry&) = delete;
+    AncestorEntry& operator=(const AncestorEntry&) = delete;
+    ~AncestorEntry() { ancestors_.pop_back(); }
+
+private:
+    std::vector<Id>& ancestors_;
+};
+
+// Appends a name and '/' to the walk's path for as long as the sub-folder is walked.
+class PathExtension {
+public:
+    PathExtension(std::string& path, const std::string& name) : path_(path), length_(path.size()) {
+        path_ += name;
+        path_ += '/';
+    }
+    PathExtension(const PathExtension&) = delete;
+    PathExtension& operator=(const PathExtension&) = delete;
+    ~PathExtension() { path_.resize(length_); }
+
+private:
+    std::string& path_;
+    std::size_t length_;
+};
+
+}  // namespace
+
+std::string SkipReasonText(int error) {
+    switch (error) {
+        case FolderTooDeep:
+            return "folder nested too deep";
+        case FileChangedWhileRead:
+            return "changed while it was read";
+        default:
+            return std::strerror(error);
+    }
+}
+
+// One entry of a folder, listed ahead of the walk.
+struct FolderWalker::Upcoming {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    std::shared_ptr<FileJob> job;  // for a file, once queued
+};
+
+FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
+                           ScanObserver& observer, FileJobPool* pool, WalkMode mode)
+    : settings_(settings),
+      lists_(lists),
+      observer_(observer),
+      seen_(lists),
+      pool_(pool),
+      mode_(mode) {}
+
+FolderWalker::~FolderWalker() = default;
+
+void FolderWalker::ScanFolder(std::string path) {
+    if (path.empty()) return;
+    if (path.back() != '/') path += '/';
+    // A listed folder may be a link; below it, nothing is followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        observer_.Skipped(path, errno);
+        return;
+    }
+    const auto folder = std::make_shared<const FolderHandle>(UniqueFd(fd));
+    if (!observer_.ScanRunning()) return;
+    path_ = std::move(path);
+    WalkFolder(folder, 0);
+}
+
+void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
+    struct stat st;
+    if (const int error = folder->StatSelf(st)) {
+        observer_.Skipped(path_, error);
+        return;
+    }
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (IsOwnAncestor(id)) return;
+    AncestorEntry<FileId> inside(ancestors_, id);
+
+    observer_.ShowFolder(path_);
+    observer_.ProcessPendingEvents();
+    FolderEntries entries(folder->Fd(), ListingBuffer(depth));
+    if (mode_ == WalkMode::ListOnly) {
+        ListFolder(folder, entries, depth);
+        return;
+    }
+    std::deque<Upcoming> upcoming;
+    bool more = true;
+    for (;;) {
+        ListAhead(folder, entries, more, upcoming);
+        if (upcoming.empty()) break;
+        if (!observer_.ScanRunning()) {
+            jobsOut_ -= static_cast<std::size_t>(std::count_if(
+                upcoming.begin(), upcoming.end(), [](const Upcoming& u) { return u.job; }));
+            return;
+        }
+        Upcoming entry = std::move(upcoming.front());
+        upcoming.pop_front();
+        ScanEntry(folder, entry, upcoming, depth);
+        observer_.ProcessPendingEvents();
+    }
+    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+}
+
+// Keeps up to FilesAhead entries listed, and the files among them queued, while the pool
+// has room: one handle and one name per queued file.
+void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
+                             std::deque<Upcoming>& upcoming) {
+    const std::size_t ahead = pool_ != nullptr ? FilesAhead : 1;
+    const bool warm = pool_ != nullptr && pool_->Cold() && settings_.SubDir;
+    std::vector<std::string> subFolders;
+    RawEntry raw;
+    while (more && upcoming.size() < ahead) {
+        if (!entries.Next(raw)) {
+            more = false;
+            break;
+        }
+        Upcoming entry;
+        entry.name = raw.name;
+        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        if (warm && entry.type == DT_DIR && entry.name[0] != '.') subFolders.push_back(entry.name);
+        upcoming.push_back(std::move(entry));
+    }
+    if (pool_ == nullptr) return;
+    QueueAhead(folder, upcoming);
+    pool_->WarmFolders(folder, subFolders);
+}
+
+void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming) {
+    std::vector<std::shared_ptr<FileJob>> batch;
+    for (Upcoming& entry : upcoming) {
+        if (jobsOut_ >= FilesAhead) break;
+        if (entry.type != DT_REG || entry.job) continue;
+        entry.job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        batch.push_back(entry.job);
+        ++jobsOut_;
+    }
+    pool_->Queue(batch);
+}
+
+// While a thread reads the file, the walk reads the ones after it rather than wait.
+void FolderWalker::TakeJob(FileJob& job, std::deque<Upcoming>& upcoming) {
+    --jobsOut_;
+    if (pool_->TryRun(job)) return;
+    for (Upcoming& later : upcoming) {
+        if (job.state == FileJob::Done) return;
+        if (later.job) pool_->TryRun(*later.job);
+    }
+    pool_->Wait(job);
+}
+
+bool FolderWalker::IsOwnAncestor(const FileId& folder) const {
+    return std::find(ancestors_.begin(), ancestors_.end(), folder) != ancestors_.end();
+}
+
+std::vector<char>& FolderWalker::ListingBuffer(std::size_t depth) {
+    while (listings_.size() <= depth) listings_.emplace_back();
+    return listings_[depth];
+}
+
+void FolderWalker::ScanEntry(const SharedFolder& folder, Upcoming& entry,
+                             std::deque<Upcoming>& upcoming, std::size_t depth) {
+    switch (entry.type) {
+        case DT_DIR:
+            // Also skips "." and "..", and version-control folders.
+            if (entry.name[0] == '.') return;
+            if (settings_.SubDir) ScanSubFolder(*folder, entry.name, depth + 1);
+            return;
+        case DT_REG:  // the listing takes its own files
+            ScanFile(folder, entry, upcoming);
+            return;
+        default:  // links are never followed; FIFOs, sockets and devices are never opened
+            return;
+    }
+}
+
+void FolderWalker::ScanSubFolder(const FolderHandle& parent, const std::string& name,
+                                 std::size_t depth) {
+    const PathExtension extended(path_, name);
+    if (depth > MaxFolderDepth) {
+        observer_.Skipped(path_, FolderTooDeep);
+        return;
+    }
+    FolderHandle folder;
+    if (const int error = parent.OpenFolder(name, folder)) {
+        if (!NoLongerReadable(error)) observer_.Skipped(path_, error);
+        return;
+    }
+    if (observer_.ScanRunning())
+        WalkFolder(std::make_shared<const FolderHandle>(std::move(folder)), depth);
+}
+
+void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
+                            std::deque<Upcoming>& upcoming) {
+    observer_.ShowFile(entry.name);
+    observer_.ProcessPendingEvents();
+    std::shared_ptr<FileJob> job = std::move(entry.job);
+    if (job) {
+        TakeJob(*job, upcoming);
+    } else {
+        job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        RunFileJob(*job);
+    }
+    if (job->openError != 0) {
+        ReportUnopened(*folder, entry.name, job->openError);
+        return;
+    }
+    // Size and date come from the open file itself, so they are the facts of what is read.
+    const FileStamp stamp = job->file.Stamp();
+    const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
+    if (Excluded(settings_, stamp.size, packedDate)) return;
+    // A hard link, or a folder reached twice, must not show a file as its own duplicate.
+    if (seen_.Contains(stamp.device, stamp.inode)) return;
+
+    if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
+        // Cancel during a large file leaves it out rather than wait for its end.
+        job->digest = DigestQuietly(job->file, job->readError, [this] {
+            observer_.ProcessPendingEvents();
+            return observer_.ScanRunning();
+        });
+        job->file.Close();
+    }
+    if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);
+    if (!job->digest) return;
+    lists_.Append(path_, entry.name, *job->digest, packedDate);
+    seen_.Insert(lists_.Count() - 1);
+}
+
+// Said only of a file the filters would have let through.
+void FolderWalker::ReportUnopened(const FolderHandle& folder, const std::string& name, int error) {
+    if (NoLongerReadable(error)) return;
+    struct stat st;
+    if (error != ENOENT && folder.Stat(name, st) == 0) {
+        if (!S_ISREG(st.st_mode)) return;
+        if (Excluded(settings_, static_cast<std::int64_t>(st.st_size),
+                     PackedFromUnixTime(static_cast<std::int64_t>(st.st_mtim.tv_sec))))
+            return;
+    }
+    observer_.Skipped(path_ + name, error);
+}
+
+}  // namespace vz
+
+namespace vz {
+
+namespace {
+
+std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+// A listing and its stats from the page cache take a few microseconds an entry; from a disk,
+// a good part of a millisecond.
+constexpr std::int64_t ColdNanosecondsPerEntry = 25000;
+constexpr std::int64_t WarmNanosecondsPerEntry = 5000;
+constexpr std::size_t PaceWindow = 256;  // entries judged together
+
+}  // namespace
+
+// The whole folder is listed before its entries are taken in listing order, so that on a
+// cold cache its sub-folders and the stats of its files are read ahead on other threads.
+void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries,
+                              std::size_t depth) {
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Upcoming> listed;
+    std::vector<std::string> files, subFolders;
+    RawEntry raw;
+    while (entries.Next(raw)) {
+        Upcoming entry;
+        entry.name = raw.name;
+        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        if (entry.type == DT_REG) files.push_back(entry.name);
+        if (entry.type == DT_DIR && entry.name[0] != '.' && settings_.SubDir)
+            subFolders.push_back(entry.name);
+        listed.push_back(std::move(entry));
+    }
+    if (pool_ != nullptr && pace_.cold) {
+        pool_->WarmFolders(folder, subFolders);
+        pool_->WarmEntries(folder, std::move(files));
+    }
+    std::int64_t spent = NanosecondsSince(started);
+    std::deque<Upcoming> none;
+    for (Upcoming& entry : listed) {
+        if (!observer_.ScanRunning()) break;
+        if (entry.type == DT_REG) {
+            ListFile(*folder, entry.name, spent);
+        } else {
+            ScanEntry(folder, entry, none, depth);
+        }
+        observer_.ProcessPendingEvents();
+    }
+    Pace(spent, listed.size());
+    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+}
+
+void FolderWalker::Pace(std::int64_t nanoseconds, std::size_t entries) {
+    pace_.nanoseconds += nanoseconds;
+    pace_.entries += entries;
+    if (pace_.entries < PaceWindow) return;
+    const std::int64_t perEntry = pace_.nanoseconds / static_cast<std::int64_t>(pace_.entries);
+    const bool cold =
+        perEntry >= ColdNanosecondsPerEntry || (pace_.cold && perEntry > WarmNanosecondsPerEntry);
+    if (cold != pace_.cold && pool_ != nullptr) pool_->SetCold(cold);
+    pace_ = ListingPace{0, 0, cold};
+}
+
+// Nothing is opened: a file whose size no other file has is never read at all.
+void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name,
+                            std::int64_t& spent) {
+    observer_.ShowFile(name);
+    observer_.ProcessPendingEvents();
+    struct stat st;
+    const auto started = std::chrono::steady_clock::now();
+    const int error = folder.Stat(name, st);
+    spent += NanosecondsSince(started);
+    if (error != 0) {
+        if (error != ENOENT) observer_.Skipped(path_ + name, error);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) return;  // became something else since it was listed
+    const FileStamp stamp = StampOf(st);
+    const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
+    if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
+    // A file reached twice is told by its identity among the files of its size, later.
+    lists_.Append(path_, name, FileDigest{0, ContentHash{}, stamp}, packedDate);
+}
+
+}  // namespace vz
