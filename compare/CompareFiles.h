@@ -9,10 +9,10 @@
 #include "compare/CandidateSets.h"
 #include "compare/ParallelReads.h"
 #include "compare/RecordedFile.h"
-#include "grouping/ProofClasses.h"
 #include "reading/FileDigest.h"
 #include "reading/SameBytes.h"
 #include "walk/CandidateLists.h"
+#include "walk/ProofClasses.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "grouping/ProofClasses.h"
 #include "platform/DateTime.h"
 #include "walk/CandidateLists.h"
+#include "walk/ProofClasses.h"
 #include "walk/Rounding.h"
 
 namespace vz {

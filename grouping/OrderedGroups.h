@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "grouping/ListDuplicates.h"
-#include "grouping/ProofClasses.h"
 #include "platform/DateTime.h"
 #include "walk/CandidateLists.h"
+#include "walk/ProofClasses.h"
 
 namespace vz {
 
