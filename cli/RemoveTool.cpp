@@ -1,5 +1,7 @@
 // vevizodav-remove: removes the checked rows of a list vevizodav-scan printed, each only after
 // an unchecked copy of its group is read and found to be the same, byte for byte.
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -7,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
 #include "platform/FileRemoval.h"
+#include "removal/RemovalList.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace {
@@ -19,25 +23,30 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash] [--dry-run] [LIST]\n"
+    "usage: vevizodav-remove [--trash] [--dry-run] [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. Rows in a run with the same shade are one group.\n"
     "A checked file goes only when an unchecked copy of its group is still there and holds\n"
     "the same bytes, the path reaches it without a symbolic link, and it is a regular file\n"
     "with a write permission bit. A group whose every row is checked is left whole.\n"
     "In the folder and name columns \\\\, \\t, \\n and \\r stand for a backslash, TAB, newline\n"
-    "and carriage return, as vevizodav-scan writes them.\n"
+    "and carriage return, and \\x with two hex digits for any other byte, as vevizodav-scan\n"
+    "writes them; paths in what this command prints are written so too.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --dry-run  check everything, remove nothing\n"
+    "  --verbose  say on standard error which files are compared, and how far a long\n"
+    "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "Prints one line per checked row: removed, trashed, would remove, or kept with the\n"
     "reason, then the path. Exit status: 0 when every checked file went, 1 when any stayed,\n"
-    "2 when an argument or a line of the list is wrong (then nothing is removed).\n";
+    "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
+    "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n";
 
 struct ToolArguments {
     RemovalRequest request;
     std::string list = "-";
+    bool verbose = false;
     bool helpOnly = false;
     bool versionOnly = false;
 };
@@ -54,12 +63,14 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.request.act = RemovalAct::Trash;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
+        } else if (arg == "--verbose") {
+            args.verbose = true;
         } else if ((arg == "-" || arg.compare(0, 1, "-") != 0) && !listGiven) {
             args.list = arg;
             listGiven = true;
         } else {
-            std::fprintf(stderr, "vevizodav-remove: unexpected argument '%s'\n%s", arg.c_str(),
-                         UsageText);
+            std::fprintf(stderr, "vevizodav-remove: unexpected argument '%s'\n%s",
+                         EscapeListField(arg).c_str(), UsageText);
             return false;
         }
     }
@@ -67,29 +78,6 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
 }
 
 using Group = std::vector<GroupMember>;
-
-// The whole list, or an error message naming the first line that is not a row.
-bool ReadGroups(std::FILE* in, std::vector<Group>& groups, std::string& error) {
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    int lastShade = -1;
-    long lineNumber = 0;
-    ssize_t length;
-    while ((length = ::getline(&buffer, &capacity, in)) >= 0) {
-        ++lineNumber;
-        const auto row = ParseTabSeparatedLine(std::string_view(buffer, std::size_t(length)));
-        if (!row) {
-            error = "line " + std::to_string(lineNumber) + " is not a row of vevizodav-scan";
-            break;
-        }
-        if (row->shade != lastShade) groups.emplace_back();
-        lastShade = row->shade;
-        groups.back().push_back(GroupMember{row->path, row->checked, std::nullopt});
-    }
-    if (error.empty() && std::ferror(in)) error = std::string("reading: ") + std::strerror(errno);
-    std::free(buffer);
-    return error.empty();
-}
 
 const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
     switch (outcome) {
@@ -112,7 +100,7 @@ bool RemoveGroup(const Group& group, const RemovalRequest& request) {
         std::string line = Verb(request, result.outcome);
         line += '\t' + EscapeListField(group[k].path);
         if (result.outcome == RemovalOutcome::Kept) {
-            line += '\t' + result.reason;
+            line += '\t' + EscapeListField(result.reason);  // it may name the kept copy
             allWent = false;
         }
         line += '\n';
@@ -137,18 +125,21 @@ int main(int argc, char** argv) {
     }
     std::FILE* in = args.list == "-" ? stdin : std::fopen(args.list.c_str(), "r");
     if (in == nullptr) {
-        std::fprintf(stderr, "vevizodav-remove: %s: %s\n", args.list.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
+                     std::strerror(errno));
         return ExitBadInput;
     }
     std::vector<Group> groups;
     std::string error;
-    const bool read = ReadGroups(in, groups, error);
+    const bool read = ReadRemovalList(in, groups, error);
     if (in != stdin) std::fclose(in);
     if (!read) {
-        std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n", args.list.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n",
+                     EscapeListField(args.list).c_str(), error.c_str());
         return ExitBadInput;
     }
+    ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
+    args.request.progress = &report;
     bool allWent = true;
     for (const Group& group : groups) allWent = RemoveGroup(group, args.request) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;

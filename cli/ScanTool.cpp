@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
 #include "search/NoProgress.h"
@@ -30,10 +31,11 @@ const char* const UsageText =
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
-    "newline and carriage return are written as \\\\, \\t, \\n and \\r; vevizodav-remove reads\n"
-    "the lines back. csv prints RFC 4180 CSV in UTF-8: group, checked, size in bytes,\n"
-    "modified (ISO 8601), folder, name, exact (0 when a byte that is not UTF-8 was written\n"
-    "as U+FFFD).\n"
+    "newline and carriage return are written as \\\\, \\t, \\n and \\r, other control bytes as\n"
+    "\\x and two hex digits; vevizodav-remove reads the lines back. csv prints RFC 4180 CSV\n"
+    "in UTF-8: group, checked, size in bytes, modified (ISO 8601), folder, name, exact (0 when\n"
+    "a byte that is not UTF-8 was written as U+FFFD, or a quote was put before a folder or\n"
+    "name that a spreadsheet would take for a formula).\n"
     "Only files whose size another file shares are read, and only as far as it takes to tell\n"
     "them apart; in each group the file under the folder named first, then the first by path,\n"
     "stays unchecked. --read-all reads every file whole and lists the groups in the order of\n"
@@ -130,11 +132,12 @@ public:
     explicit ToolOutput(RowWriter& writer) : writer_(writer) {}
 
     void FolderMissing(const std::string& path) override {
-        std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n", path.c_str());
+        std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
+                     EscapeListField(path).c_str());
     }
     void Skipped(const std::string& path, int error) override {
         std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
-                     path.c_str(), SkipReasonText(error).c_str());
+                     EscapeListField(path).c_str(), SkipReasonText(error).c_str());
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
 
@@ -150,7 +153,8 @@ int main(int argc, char** argv) {
     try {
         args = ParseArguments(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vevizodav-scan: %s\n%s", e.what(), UsageText);
+        std::fprintf(stderr, "vevizodav-scan: %s\n%s", EscapeListField(e.what()).c_str(),
+                     UsageText);
         return ExitBadArguments;
     }
     if (args.helpOnly) {

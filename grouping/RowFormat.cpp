@@ -90,6 +90,60 @@ std::string AsUtf8(std::string_view text, bool& exact) {
     return out;
 }
 
+void AppendHexEscaped(std::string_view bytes, std::string& out) {
+    for (const char byte : bytes) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        out += "\\x";
+        out += "0123456789abcdef"[c >> 4];
+        out += "0123456789abcdef"[c & 15];
+    }
+}
+
+// TAB, newline and carriage return by name, the other controls (ESC, DEL...) in hex: none
+// reaches a terminal raw.
+void AppendAsciiEscaped(unsigned char c, std::string& out) {
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        default:
+            const char byte = static_cast<char>(c);
+            if (c < 0x20 || c == 0x7F) {
+                AppendHexEscaped(std::string_view(&byte, 1), out);
+            } else {
+                out += byte;
+            }
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A spreadsheet takes a cell that starts so for a formula (OWASP's CSV injection list).
+bool StartsLikeAFormula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos;
+}
+
+// A single quote before such a cell makes it text; the cell is then not exact.
+std::string Neutralised(std::string cell, bool& exact) {
+    if (!StartsLikeAFormula(cell)) return cell;
+    exact = false;
+    return "'" + cell;
+}
+
 std::vector<std::string_view> SplitAtTabs(std::string_view line) {
     std::vector<std::string_view> fields;
     for (;;) {
@@ -111,23 +165,19 @@ std::optional<bool> Flag(std::string_view field) {
 std::string EscapeListField(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\t':
-                escaped += "\\t";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            default:
-                escaped += c;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, k);
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (length == 1) {
+            AppendAsciiEscaped(c, escaped);
+        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
+            AppendHexEscaped(text.substr(k, 2), escaped);  // a C1 control as UTF-8
+        } else if (length == 0 && c >= 0x80 && c <= 0x9F) {
+            AppendHexEscaped(text.substr(k, 1), escaped);  // a raw C1 control
+        } else {
+            escaped.append(text.substr(k, length == 0 ? 1 : length));
         }
+        k += length == 0 ? 1 : length;
     }
     return escaped;
 }
@@ -154,6 +204,14 @@ std::optional<std::string> UnescapeListField(std::string_view text) {
             case 'r':
                 plain += '\r';
                 break;
+            case 'x': {
+                const int high = k + 2 < text.size() ? HexDigit(text[k + 1]) : -1;
+                const int low = high >= 0 ? HexDigit(text[k + 2]) : -1;
+                if (low < 0) return std::nullopt;
+                plain += static_cast<char>(high * 16 + low);
+                k += 2;
+                break;
+            }
             default:
                 return std::nullopt;
         }
@@ -201,8 +259,8 @@ std::string CsvLine(const ResultRow& row, int groupNumber) {
     line += std::to_string(row.Stamp.size) + ',';
     line += IsoLocalTime(row.Stamp.mtimeSec) + ',';
     bool exact = true;
-    line += CsvField(AsUtf8(row.FolderName, exact)) + ',';
-    line += CsvField(AsUtf8(row.FileName, exact));
+    line += CsvField(Neutralised(AsUtf8(row.FolderName, exact), exact)) + ',';
+    line += CsvField(Neutralised(AsUtf8(row.FileName, exact), exact));
     line += exact ? ",1" : ",0";
     line += CsvLineBreak;
     return line;

@@ -18,10 +18,14 @@ enum class RowFormat {
 };
 
 // Each ends with its line break. In the tab-separated line the folder and the name are escaped
-// (EscapeListField), so a name cannot break a line or shift a column; other bytes stay raw.
+// (EscapeListField), so a name cannot break a line, shift a column or drive a terminal; other
+// bytes stay raw. In the CSV line a folder or name that a spreadsheet would take for a formula
+// gets a single quote before it, and its row's exact column says 0.
 std::string TabSeparatedLine(const ResultRow& row);
 
-// Backslash, TAB, newline and carriage return as \\, \t, \n and \r.
+// Backslash, TAB, newline and carriage return as \\, \t, \n and \r; every other control byte
+// (C0, DEL, and C1 whether raw or as UTF-8) as \x and two hex digits. Paths in the tools'
+// messages are written so too.
 std::string EscapeListField(std::string_view text);
 std::optional<std::string> UnescapeListField(std::string_view text);  // none: a bad escape
 

@@ -86,16 +86,93 @@ bool ReachedFile::OpenForReading(UniqueFd& fd) {
     return true;
 }
 
-RemovalResult ReachedFile::Act(RemovalAct act) {
+RemovalResult ReachedFile::LookAgain() {
     if (!ok_) return result_;
     struct stat now;
     const int statError = ops_.Stat(parent_.folder, parent_.name, now);
     if (statError != 0) return Fail(RemovalResult::Gone, statError);
     if (!StillTheSame(now)) return Fail(RemovalResult::Changed);
-    const int error = act == RemovalAct::Delete ? ops_.Unlink(parent_.folder, parent_.name, path_)
-                                                : ops_.Trash(parent_.folder, parent_.name, path_);
+    return RemovalResult::Removed;
+}
+
+RemovalResult ReachedFile::Act(RemovalAct act) {
+    if (const RemovalResult looked = LookAgain(); looked != RemovalResult::Removed) return looked;
+    const int error = act == RemovalAct::Delete
+                          ? ops_.Unlink(parent_.folder, parent_.name, path_)
+                          : ops_.Trash(parent_.folder, parent_.name, path_, trash_).error;
     if (error != 0) return Fail(RemovalResult::Failed, error);
     return RemovalResult::Removed;
+}
+
+// A rename may move the change time on; the rest says it is the file checked.
+bool ReachedFile::SameFileMoved(const struct stat& now) const {
+    return now.st_dev == st_.st_dev && now.st_ino == st_.st_ino && now.st_size == st_.st_size &&
+           now.st_mtim.tv_sec == st_.st_mtim.tv_sec && now.st_mtim.tv_nsec == st_.st_mtim.tv_nsec;
+}
+
+const FolderHandle& ReachedFile::AsideFolder() const {
+    return asideAct_ == RemovalAct::Trash ? trash_.files : parent_.folder;
+}
+
+RemovalResult ReachedFile::SetAside(RemovalAct act) {
+    if (const RemovalResult looked = LookAgain(); looked != RemovalResult::Removed) return looked;
+    int error = 0;
+    if (act == RemovalAct::Delete) {
+        error = ops_.SetAside(parent_.folder, parent_.name, path_, asideName_);
+    } else {
+        const TrashResult trashed = ops_.Trash(parent_.folder, parent_.name, path_, trash_);
+        error = trashed.error;
+        asideName_ = trashed.entryName;
+    }
+    if (error != 0) return Fail(RemovalResult::Failed, error);
+    aside_ = true;
+    asideAct_ = act;
+    struct stat now;
+    if (AsideFolder().Stat(asideName_, now) != 0 || !SameFileMoved(now))
+        return Fail(RemovalResult::Changed);
+    return RemovalResult::Removed;
+}
+
+bool ReachedFile::OpenSetAside(UniqueFd& fd) {
+    if (!aside_) return false;
+    if (const int error = AsideFolder().OpenForReading(asideName_, fd)) {
+        Fail(RemovalResult::Failed, error);
+        return false;
+    }
+    struct stat now;
+    if (::fstat(fd.Get(), &now) != 0 || !SameFileMoved(now)) {
+        fd.Reset();
+        Fail(RemovalResult::Changed);
+        return false;
+    }
+    return true;
+}
+
+RemovalResult ReachedFile::Finish() {
+    if (!aside_) return result_;
+    if (asideAct_ == RemovalAct::Trash) return RemovalResult::Removed;
+    struct stat now;
+    if (const int error = AsideFolder().Stat(asideName_, now))
+        return Fail(RemovalResult::Failed, error);
+    if (!SameFileMoved(now)) return Fail(RemovalResult::Changed);
+    if (const int error = ops_.Unlink(parent_.folder, asideName_, path_))
+        return Fail(RemovalResult::Failed, error);
+    aside_ = false;
+    return RemovalResult::Removed;
+}
+
+bool ReachedFile::PutBack() {
+    if (!aside_) return true;
+    const int error = asideAct_ == RemovalAct::Trash
+                          ? PutBackFromTrash(trash_, asideName_, parent_.folder, parent_.name)
+                          : parent_.folder.MoveNoReplace(asideName_, parent_.folder, parent_.name);
+    if (error == 0) aside_ = false;
+    return error == 0;
+}
+
+std::string ReachedFile::SetAsidePath() const {
+    if (asideAct_ == RemovalAct::Trash) return trash_.path + "/files/" + asideName_;
+    return path_.substr(0, path_.find_last_of('/') + 1) + asideName_;
 }
 
 RemovalResult RemoveRecordedFile(const std::string& path, const FileStamp& recorded,

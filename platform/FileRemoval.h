@@ -7,6 +7,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
+#include "platform/SetAside.h"
 #include "platform/Trash.h"
 
 namespace vz {
@@ -44,9 +45,14 @@ public:
         (void)path;
         return folder.Unlink(name);
     }
-    virtual int Trash(const FolderHandle& folder, const std::string& name,
-                      const std::string& path) {
-        return MoveToTrash(folder, name, path).error;
+    virtual TrashResult Trash(const FolderHandle& folder, const std::string& name,
+                              const std::string& path, TrashFolder& trash) {
+        return MoveToTrash(folder, name, path, trash);
+    }
+    virtual int SetAside(const FolderHandle& folder, const std::string& name,
+                         const std::string& path, std::string& asideName) {
+        (void)path;
+        return MoveAsideInFolder(folder, name, asideName);
     }
 };
 
@@ -70,9 +76,24 @@ public:
     // Looks once more on the held folder, then deletes or trashes.
     RemovalResult Act(RemovalAct act);
 
+    // The removal in two steps, for a file that may go only while a copy of it stays: it is
+    // moved out of its name first (under a set-aside name in its folder, or into the trash),
+    // then, once its copy is found the same, deleted (Finish) or put back (PutBack).
+    // SetAside looks once more on the held folder; Removed when the file moved and is still
+    // the one checked. When it moved but is not, it is set aside all the same: put it back.
+    RemovalResult SetAside(RemovalAct act);
+    bool IsSetAside() const { return aside_; }
+    bool OpenSetAside(UniqueFd& fd);  // false when what opens is not the file checked
+    RemovalResult Finish();           // deletes it, or leaves it in the trash
+    bool PutBack();                   // false when it must stay where it was set aside
+    std::string SetAsidePath() const;
+
 private:
     RemovalResult Fail(RemovalResult result, int error = 0);
+    RemovalResult LookAgain();
     bool StillTheSame(const struct stat& now) const;
+    bool SameFileMoved(const struct stat& now) const;
+    const FolderHandle& AsideFolder() const;
 
     std::string path_;
     RemovalOps& ops_;
@@ -82,6 +103,10 @@ private:
     bool readable_ = false;
     RemovalResult result_ = RemovalResult::Failed;
     int error_ = 0;
+    bool aside_ = false;
+    RemovalAct asideAct_ = RemovalAct::Delete;
+    std::string asideName_;
+    TrashFolder trash_;
 };
 
 // Removes one file the scan recorded, only while it is still that file.

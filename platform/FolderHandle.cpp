@@ -109,6 +109,17 @@ int FolderHandle::RenameTo(const std::string& name, const FolderHandle& to,
     return ErrorOf(::renameat(Fd(), name.c_str(), to.Fd(), newName.c_str()));
 }
 
+int FolderHandle::MoveNoReplace(const std::string& name, const FolderHandle& to,
+                                const std::string& newName) const {
+    if (::renameat2(Fd(), name.c_str(), to.Fd(), newName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(Fd(), name.c_str(), to.Fd(), newName.c_str(), 0) != 0) return errno;
+    if (::unlinkat(Fd(), name.c_str(), 0) == 0) return 0;
+    const int error = errno;
+    ::unlinkat(to.Fd(), newName.c_str(), 0);
+    return error;
+}
+
 ParentFolder OpenParentFolder(const std::string& absolutePath) {
     ParentFolder result;
     std::vector<std::string> parts;

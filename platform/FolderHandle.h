@@ -49,6 +49,10 @@ public:
     int Unlink(const std::string& name) const;
     // Never replaces an entry already under the new name.
     int RenameTo(const std::string& name, const FolderHandle& to, const std::string& newName) const;
+    // Never replaces, even where the file system cannot rename without replacing: there the
+    // entry is linked under the new name, then unlinked from the old.
+    int MoveNoReplace(const std::string& name, const FolderHandle& to,
+                      const std::string& newName) const;
 
 private:
     UniqueFd fd_;

@@ -208,13 +208,25 @@ TrashResult MoveIntoTrashFolder(const TrashFolder& trash, const FolderHandle& pa
 
 TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
                         const std::string& fullPath) {
+    TrashFolder trash;
+    return MoveToTrash(parent, name, fullPath, trash);
+}
+
+TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
+                        const std::string& fullPath, TrashFolder& trash) {
     struct stat st;
     if (const int error = parent.Stat(name, st)) return Failed({}, error, "look at the file");
-    TrashFolder trash;
     if (const int error = OpenTrashFor(parent, fullPath, st.st_dev, trash)) {
         return Failed({}, error, "open the trash");
     }
     return MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));
+}
+
+int PutBackFromTrash(const TrashFolder& trash, const std::string& entry, const FolderHandle& parent,
+                     const std::string& name) {
+    if (const int error = trash.files.MoveNoReplace(entry, parent, name)) return error;
+    trash.info.Unlink(entry + ".trashinfo");
+    return 0;
 }
 
 }  // namespace vz

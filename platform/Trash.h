@@ -19,12 +19,6 @@ struct TrashResult {
     bool Moved() const { return error == 0; }
 };
 
-// Moves entry `name` of `parent` to the trash. `fullPath` is where it was found (absolute,
-// reached without links) and is what the trash shows and restores to. The caller checks the
-// file on the same `parent`, so nothing can swap the folder between check and move.
-TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
-                        const std::string& fullPath);
-
 // An opened trash: where entries go.
 struct TrashFolder {
     std::string path;
@@ -32,6 +26,20 @@ struct TrashFolder {
     FolderHandle files;
     FolderHandle info;
 };
+
+// Moves entry `name` of `parent` to the trash. `fullPath` is where it was found (absolute,
+// reached without links) and is what the trash shows and restores to. The caller checks the
+// file on the same `parent`, so nothing can swap the folder between check and move. `trash`
+// is left open on the trash used, for a caller that may put the entry back.
+TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
+                        const std::string& fullPath, TrashFolder& trash);
+TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
+                        const std::string& fullPath);
+
+// Moves `entry` out of the trash to `name` in `parent`, never replacing anything there, and
+// drops its .trashinfo. 0 or the errno of the move; on failure the entry stays in the trash.
+int PutBackFromTrash(const TrashFolder& trash, const std::string& entry, const FolderHandle& parent,
+                     const std::string& name);
 
 std::string HomeTrashPath();            // $XDG_DATA_HOME/Trash, else ~/.local/share/Trash
 int OpenHomeTrash(TrashFolder& trash);  // made when missing; 0 or an errno

@@ -4,38 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/FdIo.h"
+#include "platform/StackedViews.h"
+#include "removal/ContentComparison.h"
 
 namespace vz {
 
 namespace {
-
-constexpr std::size_t CompareBlock = 256 * 1024;
-
-// Reads both to the end; equal only when every byte and the length agree. The buffers are
-// kept: fresh ones for each of many small files cost more than reading them.
-bool SameBytes(int a, int b) {
-    thread_local std::vector<unsigned char> bufferA(CompareBlock), bufferB(CompareBlock);
-    std::int64_t offset = 0;
-    for (;;) {
-        const std::ptrdiff_t n = ReadSomeAt(a, bufferA.data(), CompareBlock, offset);
-        if (n < 0) return false;
-        std::ptrdiff_t got = 0;
-        while (got < n) {
-            const std::ptrdiff_t m = ReadSomeAt(b, bufferB.data() + got,
-                                                static_cast<std::size_t>(n - got), offset + got);
-            if (m <= 0) return false;
-            got += m;
-        }
-        if (n == 0) {  // a's end: b must end here too
-            unsigned char extra;
-            return ReadSomeAt(b, &extra, 1, offset) == 0;
-        }
-        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(n)) != 0)
-            return false;
-        offset += n;
-    }
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -64,41 +38,93 @@ public:
     bool Any() const { return !copies_.empty(); }
     const std::string& Problem() const { return problem_; }
 
-    // Empty when the first kept copy holds the same bytes as `checked`, opened as `fd`.
-    std::string CompareWith(int fd, const struct stat& checked) {
+    // Empty when the first kept copy may hold the same bytes as the file `checked` at
+    // `checkedPath`, going by what both were when reached.
+    std::string Precheck(const struct stat& checked, const std::string& checkedPath) const {
+        const ReachedFile& copy = *copies_.front();
+        if (OneFileSeenTwice(copy.Path(), copy.Stat(), checkedPath, checked)) return VeryFile;
+        return SizeCheck(checked);
+    }
+
+    // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
+    // opened as `fd`.
+    std::string CompareWith(int fd, const struct stat& checked, const std::string& checkedPath,
+                            VerifyProgress* progress) {
         ReachedFile& copy = *copies_.front();
-        if (SameFile(copy.Stat(), checked)) return "the unchecked copy is this very file";
-        if (copy.Stat().st_size != checked.st_size)
-            return "the unchecked copy " + copy.Path() + " now differs from it";
+        if (SameFile(copy.Stat(), checked)) return VeryFile;
+        if (std::string differs = SizeCheck(checked); !differs.empty()) return differs;
         UniqueFd copyFd;
         if (!copy.OpenForReading(copyFd))
             return "the unchecked copy " + copy.Path() +
                    " cannot be read: " + RemovalReason(copy.Result(), copy.Error());
-        if (!SameBytes(fd, copyFd.Get()))
-            return "the unchecked copy " + copy.Path() + " now differs from it";
+        if (progress != nullptr) progress->Started(checkedPath, copy.Path(), checked.st_size);
+        const bool same = SameBytes(fd, copyFd.Get(), checked.st_size, progress);
+        if (progress != nullptr) progress->Ended();
+        if (!same) return "the unchecked copy " + copy.Path() + " now differs from it";
         return "";
     }
 
 private:
+    static constexpr const char* VeryFile = "the unchecked copy is this very file";
+
+    std::string SizeCheck(const struct stat& checked) const {
+        const ReachedFile& copy = *copies_.front();
+        if (copy.Stat().st_size == checked.st_size) return "";
+        return "the unchecked copy " + copy.Path() + " now differs from it";
+    }
+
     std::vector<std::unique_ptr<ReachedFile>> copies_;
     std::string problem_;
 };
+
+std::string ReasonOf(const ReachedFile& file) {
+    return RemovalReason(file.Result(), file.Error());
+}
+
+// A refused file that was set aside goes back under its name; when something took that name
+// meanwhile, it stays where it was set aside, and the reason says where.
+MemberResult Refuse(ReachedFile& file, const std::string& reason) {
+    if (file.PutBack()) return Kept(reason);
+    return Kept(reason + "; it was left as " + file.SetAsidePath());
+}
+
+MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept, VerifyProgress* progress) {
+    UniqueFd fd;
+    if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
+    const std::string difference = kept.CompareWith(fd.Get(), file.Stat(), file.Path(), progress);
+    if (!difference.empty()) return Kept(difference);
+    return {RemovalOutcome::WouldRemove, ""};
+}
+
+// Out of its name before its copy is looked at: another remover that keeps this file and
+// removes that copy then finds this one gone and puts its own back, so one copy always stays.
+MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const RemovalRequest& request) {
+    if (file.SetAside(request.act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
+    UniqueFd fd;
+    if (!file.OpenSetAside(fd)) return Refuse(file, ReasonOf(file));
+    const std::string difference =
+        kept.CompareWith(fd.Get(), file.Stat(), file.Path(), request.progress);
+    fd.Reset();
+    if (!difference.empty()) return Refuse(file, difference);
+    if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
+    return {RemovalOutcome::Removed, ""};
+}
 
 MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const RemovalRequest& request,
                        RemovalOps& ops) {
     const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
     ReachedFile file(member.path, recorded, ops);
-    if (!file.Ok()) return Kept(RemovalReason(file.Result(), file.Error()));
-    if (kept != nullptr) {
-        UniqueFd fd;
-        if (!file.OpenForReading(fd)) return Kept(RemovalReason(file.Result(), file.Error()));
-        const std::string difference = kept->CompareWith(fd.Get(), file.Stat());
-        if (!difference.empty()) return Kept(difference);
+    if (!file.Ok()) return Kept(ReasonOf(file));
+    if (kept == nullptr) {
+        if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
+        const RemovalResult result = file.Act(request.act);
+        if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
+        return {RemovalOutcome::Removed, ""};
     }
-    if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
-    const RemovalResult result = file.Act(request.act);
-    if (result != RemovalResult::Removed) return Kept(RemovalReason(result, file.Error()));
-    return {RemovalOutcome::Removed, ""};
+    if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
+        return Kept(early);
+    if (request.dryRun) return CompareInPlace(file, *kept, request.progress);
+    return RemoveSetAside(file, *kept, request);
 }
 
 }  // namespace

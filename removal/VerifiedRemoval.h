@@ -9,6 +9,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileRemoval.h"
+#include "removal/ContentComparison.h"
 
 namespace vz {
 
@@ -36,6 +37,7 @@ struct RemovalRequest {
     // A group whose every copy is checked has no copy to keep. Only the window's user, told
     // how many groups that is, can ask for it.
     bool allowEveryCopy = false;
+    VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
 };
 
 // One result per member, in the members' order.

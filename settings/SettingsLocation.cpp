@@ -1,5 +1,7 @@
 #include "settings/SettingsLocation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,23 @@ namespace {
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::optional<uid_t> OwnerOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_uid;
+}
+
+bool UsersOwn(const SettingsPlace& place, const std::string& path) {
+    const std::optional<uid_t> owner = place.ownerOf(path);
+    return owner && *owner == place.user;
+}
+
+bool BesideTheExecutable(const SettingsPlace& place, const std::string& beside) {
+    if (place.ownerOf(beside)) return UsersOwn(place, beside);
+    const std::string folder = FolderOf(place.executablePath);
+    return UsersOwn(place, folder) && place.folderWritable(folder);
 }
 
 }  // namespace
@@ -34,8 +53,7 @@ std::string IniFileName() {
 
 std::string SettingsFileFor(const SettingsPlace& place) {
     const std::string beside = IniFileNameFor(place.executablePath);
-    if (place.fileExists(beside) || place.folderWritable(FolderOf(place.executablePath)))
-        return beside;
+    if (BesideTheExecutable(place, beside)) return beside;
     // XDG base directories must be absolute: a relative XDG_CONFIG_HOME is ignored.
     std::string configHome = place.xdgConfigHome;
     if (configHome.empty() || configHome[0] != '/') {
@@ -45,9 +63,19 @@ std::string SettingsFileFor(const SettingsPlace& place) {
     return configHome + "/vevizodav/vevizodav.ini";
 }
 
+SettingsPlace SettingsPlaceOf(const std::string& executablePath) {
+    return {executablePath,
+            Environment("XDG_CONFIG_HOME"),
+            Environment("HOME"),
+            ::geteuid(),
+            OwnerOf,
+            [](const std::string& folder) {
+                return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+            }};
+}
+
 SettingsPlace RunningSettingsPlace() {
-    return {ExecutablePath(), Environment("XDG_CONFIG_HOME"), Environment("HOME"), FileExists,
-            [](const std::string& folder) { return access(folder.c_str(), W_OK) == 0; }};
+    return SettingsPlaceOf(ExecutablePath());
 }
 
 }  // namespace vz

@@ -189,6 +189,7 @@ void TCloneForm::MoveToTrash1Click() {
 }
 
 void TCloneForm::RemoveCheckedRows(RemovalAct act) {
+    if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
     const std::vector<int> checked = CheckedRows(Files());

@@ -18,10 +18,13 @@ public:
         asked.push_back(path);
         return path == refused_ ? EACCES : RemovalOps::Unlink(folder, name, path);
     }
-    int Trash(const FolderHandle& folder, const std::string& name,
-              const std::string& path) override {
+    TrashResult Trash(const FolderHandle& folder, const std::string& name, const std::string& path,
+                      TrashFolder& trash) override {
         asked.push_back(path);
-        return path == refused_ ? EACCES : RemovalOps::Trash(folder, name, path);
+        if (path != refused_) return RemovalOps::Trash(folder, name, path, trash);
+        TrashResult refused;
+        refused.error = EACCES;
+        return refused;
     }
 
     std::vector<std::string> asked;

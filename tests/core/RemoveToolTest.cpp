@@ -5,6 +5,7 @@
 
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
+#include "grouping/RowFormat.h"
 
 namespace vz {
 namespace {
@@ -50,8 +51,9 @@ TEST_F(RemoveToolTest, RemovesTheCheckedCopiesOfAScannedListAndKeepsTheOthers) {
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out.find("would remove\t"), 0u) << dry.out;
 
-    const ToolRun run = Remove({list});
+    const ToolRun run = Remove({"--verbose", list});
     EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_EQ(run.err.find("vevizodav-remove: comparing /"), 0u) << run.err;
     int present = 0;
     for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
         present += Exists(tree.Path(name)) ? 1 : 0;
@@ -78,6 +80,22 @@ TEST_F(RemoveToolTest, AGroupWithEveryRowCheckedOrAChangedKeptCopyStays) {
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
     EXPECT_TRUE(Exists(tree.Path("b/new\nline\\x")));
+}
+
+// The kept copy's name, with a line break and terminal controls, is named in the reason: it
+// can neither forge a line of the report nor repaint one.
+TEST_F(RemoveToolTest, PathsInReasonsAreEscapedLikeTheList) {
+    const std::string hostile = "kept\nremoved\tforged\x1b[2K\x1b[1Gremoved";
+    tree.File("a/" + hostile, "one content");
+    tree.File("b/copy", "another content");
+    test::WriteText(list, "0\t0\t1\t11 Bytes\t01/01/2000\t" + tree.Path("a/") + "\t" +
+                              EscapeListField(hostile) + "\n0\t1\t1\t15 Bytes\t01/01/2000\t" +
+                              tree.Path("b/") + "\tcopy\n");
+    const ToolRun run = Remove({list});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "kept\t" + tree.Path("b/copy") + "\tthe unchecked copy " + tree.Path("a/") +
+                           "kept\\nremoved\\tforged\\x1b[2K\\x1b[1Gremoved" +
+                           " now differs from it\n");
 }
 
 TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {

@@ -75,6 +75,37 @@ TEST(RowFormat, EscapedNamesComeBackWholeAndCannotForgeARow) {
     }
 }
 
+// What a terminal would act on never leaves raw; text that only looks like it stays as it is.
+TEST(RowFormat, ControlBytesAreWrittenInHexAndComeBack) {
+    const struct {
+        std::string name, field;
+    } cases[] = {
+        {"esc\x1b[2Kkept", "esc\\x1b[2Kkept"},
+        {"bell\a nul-free \x01", "bell\\x07 nul-free \\x01"},
+        {"del\x7f", "del\\x7f"},
+        {"csi as utf-8 \xc2\x9b"
+         "31m",
+         "csi as utf-8 \\xc2\\x9b31m"},
+        {"raw csi \x9b"
+         "31m",
+         "raw csi \\x9b31m"},
+        {"nbsp\xc2\xa0 caf\xc3\xa9 \xe2\x82\xac", "nbsp\xc2\xa0 caf\xc3\xa9 \xe2\x82\xac"},
+        {"latin-1 caf\xe9 \xff", "latin-1 caf\xe9 \xff"},
+        {"\\x1b typed", "\\\\x1b typed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeListField(c.name), c.field) << c.name;
+        EXPECT_EQ(UnescapeListField(c.field), c.name) << c.field;
+        const std::optional<ListedRow> back =
+            ParseTabSeparatedLine(TabSeparatedLine(Row("/x/", c.name, "7", true)));
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(back->path, "/x/" + c.name);
+    }
+    EXPECT_EQ(UnescapeListField("\\x1B"), "\x1b");
+    for (const char* bad : {"\\x", "\\x1", "\\xg0", "a\\x2"})
+        EXPECT_FALSE(UnescapeListField(bad)) << bad;
+}
+
 TEST(RowFormat, LinesThatAreNotRowsAreRefused) {
     const char* lines[] = {
         "",
@@ -120,6 +151,30 @@ TEST(RowFormat, CsvNamesAreUtf8AndSayWhenABytePairWasReplaced) {
     for (const auto& c : cases) {
         EXPECT_EQ(CsvLine(Row("/d/", c.name, "1", false), 1),
                   "1,0,1500,2021-06-15T13:45:30+00:00,/d/," + c.field + "," + c.exact + "\r\n");
+    }
+}
+
+// OWASP's rule against CSV injection: a cell a spreadsheet would take for a formula gets a
+// single quote before it, and the row says its names are not exact.
+TEST(RowFormat, CsvCellsThatLookLikeFormulasAreTurnedIntoText) {
+    const ZoneScope zone("UTC");
+    const struct {
+        std::string folder, name, cells, exact;
+    } cases[] = {
+        {"/d/", "=HYPERLINK(\"x\")", "/d/,\"'=HYPERLINK(\"\"x\"\")\"", "0"},
+        {"/d/", "+1", "/d/,'+1", "0"},
+        {"/d/", "-2+3", "/d/,'-2+3", "0"},
+        {"/d/", "@SUM(A1)", "/d/,'@SUM(A1)", "0"},
+        {"/d/", "\tcmd", "/d/,'\tcmd", "0"},
+        {"/d/", "\rcmd", "/d/,\"'\rcmd\"", "0"},
+        {"=folder/", "f", "'=folder/,f", "0"},
+        {"/d/", "a=b-c+d@e", "/d/,a=b-c+d@e", "1"},
+        {"/d/", "'quoted", "/d/,'quoted", "1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvLine(Row(c.folder, c.name, "1", false), 1),
+                  "1,0,1500,2021-06-15T13:45:30+00:00," + c.cells + "," + c.exact + "\r\n")
+            << c.name;
     }
 }
 

@@ -87,6 +87,12 @@ TEST(ScanTool, MissingFolderIsReportedAndSkipped) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
     EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"a", "b"}));
+
+    // A name that would break the warning's line or drive the terminal is written escaped.
+    const ToolRun hostile =
+        RunTool({tree.Path("gone\x1b[31m\nvevizodav-scan: forged"), tree.Root()});
+    EXPECT_EQ(hostile.err, "vevizodav-scan: warning: no folder '" + tree.Path("gone") +
+                               "\\x1b[31m\\nvevizodav-scan: forged', skipped\n");
 }
 
 TEST(ScanTool, WhatCannotBeReadIsSaidOnStderrAndTheScanGoesOn) {

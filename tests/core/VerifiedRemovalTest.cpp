@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,20 +173,105 @@ TEST_F(VerifiedRemovalTest, AFailureOfTheActKeepsTheFileWithTheSystemsReason) {
     EXPECT_TRUE(Exists(tree.Path("b/copy")));
 }
 
-TEST_F(VerifiedRemovalTest, MoveToTrashPutsTheCopyInTheTrash) {
-    const std::optional<std::string> oldDataHome =
-        std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
-                                     : std::nullopt;
+// The system's calls, with a step of another remover run right after the checked file is set
+// aside, or right before the file set aside is deleted.
+class InterleavingOps : public RemovalOps {
+public:
+    std::function<void()> afterSetAside, beforeUnlink;
+
+    int SetAside(const FolderHandle& folder, const std::string& name, const std::string& path,
+                 std::string& asideName) override {
+        const int error = RemovalOps::SetAside(folder, name, path, asideName);
+        if (afterSetAside) afterSetAside();
+        return error;
+    }
+    TrashResult Trash(const FolderHandle& folder, const std::string& name, const std::string& path,
+                      TrashFolder& trash) override {
+        TrashResult result = RemovalOps::Trash(folder, name, path, trash);
+        if (afterSetAside) afterSetAside();
+        return result;
+    }
+    int Unlink(const FolderHandle& folder, const std::string& name,
+               const std::string& path) override {
+        if (beforeUnlink) beforeUnlink();
+        return RemovalOps::Unlink(folder, name, path);
+    }
+};
+
+// "b/copy" is checked against "a/keep" while another remover, given the mirrored marks, removes
+// "a/keep" against "b/copy" at the worst moments. One of the two must stay.
+TEST_F(VerifiedRemovalTest, AMirroredRemovalInterleavedAtAnyStepLeavesOneCopy) {
+    const std::vector<GroupMember> mirrored{{tree.Path("b/copy"), false, std::nullopt},
+                                            {tree.Path("a/keep"), true, std::nullopt}};
+    const auto otherRemover = [&] { RemoveCheckedCopies(mirrored, {}, SystemRemoval()); };
+    struct Case {
+        const char* what;
+        bool afterSetAside;
+        RemovalAct act;
+    };
+    const Case cases[] = {
+        {"while this one is set aside", true, RemovalAct::Delete},
+        {"while this one is in the trash", true, RemovalAct::Trash},
+        {"between the comparison and the unlink", false, RemovalAct::Delete},
+    };
     tree.Folder("data");
-    ::setenv("XDG_DATA_HOME", tree.Path("data").c_str(), 1);
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
+    for (const Case& c : cases) {
+        tree.File("a/keep", "same content");
+        tree.File("b/copy", "same content");
+        InterleavingOps ops;
+        (c.afterSetAside ? ops.afterSetAside : ops.beforeUnlink) = otherRemover;
+        RemovalRequest request;
+        request.act = c.act;
+        const MemberResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
+        EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << c.what << ": " << result.reason;
+        EXPECT_EQ(test::ReadText(tree.Path("a/keep")), "same content") << c.what;
+        EXPECT_EQ(test::NamesIn(tree.Path("a")), std::vector<std::string>{"keep"}) << c.what;
+        EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// The other remover has set "a/keep" aside when this one compares: "b/copy" goes back under its
+// name, out of the trash too, and a name taken meanwhile leaves it where it was set aside.
+TEST_F(VerifiedRemovalTest, AFileSetAsideGoesBackWhenItsKeptCopyIsGone) {
+    tree.Folder("data");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
+    for (const RemovalAct act : {RemovalAct::Delete, RemovalAct::Trash}) {
+        tree.File("a/keep", "same content");
+        tree.File("b/copy", "same content");
+        InterleavingOps ops;
+        ops.afterSetAside = [&] {
+            std::rename(tree.Path("a/keep").c_str(), tree.Path("a/.keep.aside").c_str());
+        };
+        RemovalRequest request;
+        request.act = act;
+        MemberResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
+        EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+        EXPECT_EQ(test::ReadText(tree.Path("b/copy")), "same content");
+        EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
+        EXPECT_EQ(test::NamesIn(tree.Path("data/Trash/info")), std::vector<std::string>{});
+        std::rename(tree.Path("a/.keep.aside").c_str(), tree.Path("a/keep").c_str());
+
+        ops.afterSetAside = [&] {
+            tree.File("b/copy", "a new file under the name");
+            tree.File("a/keep", "SAME CONTENT");
+        };
+        result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
+        EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+        EXPECT_NE(result.reason.find("; it was left as "), std::string::npos) << result.reason;
+        const std::string leftAt = result.reason.substr(result.reason.rfind(' ') + 1);
+        EXPECT_EQ(test::ReadText(leftAt), "same content") << leftAt;
+        EXPECT_EQ(test::ReadText(tree.Path("b/copy")), "a new file under the name");
+        std::remove(leftAt.c_str());
+    }
+}
+
+TEST_F(VerifiedRemovalTest, MoveToTrashPutsTheCopyInTheTrash) {
+    tree.Folder("data");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
     RemovalRequest trash;
     trash.act = RemovalAct::Trash;
     const MemberResult result = RemoveCopy(Pair(), trash);
-    if (oldDataHome) {
-        ::setenv("XDG_DATA_HOME", oldDataHome->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
-    }
     EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << result.reason;
     EXPECT_FALSE(Exists(tree.Path("b/copy")));
     EXPECT_EQ(test::ReadText(tree.Path("data/Trash/files/copy")), "same content");

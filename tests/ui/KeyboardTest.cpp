@@ -123,6 +123,46 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
     EXPECT_EQ(opened.urls.size(), 2u) << "Enter opens the file, Ctrl+Enter its folder";
 }
 
+// Rows may stand in the list while a scan runs; neither a pop-up item, nor its key, nor a
+// tool button removes one until the scan is over.
+TEST_F(KeyboardTest, WhileAScanRunsNothingRemovesOrTrashesAFile) {
+    tree.Folder("b");
+    for (const char* name : {"1", "2"}) tree.File(std::string("b/") + name, "pair b");
+    const char* const removers[] = {"MoveToTrash1", "DeleteDuplicateFiles1"};
+    std::vector<bool> enabledDuring;
+    bool asked = false;
+    form.SetFileShownHook([&](const std::string&) {
+        if (!enabledDuring.empty()) return;
+        for (const char* name : {"1", "2"}) {
+            ResultRow row;
+            row.FolderName = tree.Path("b/");
+            row.FileName = name;
+            row.PathBytes = row.FolderName + row.FileName;
+            row.GroupKey = row.CrcText = "7";
+            row.Checked = std::string(name) == "2";
+            form.Files().Append(row);
+        }
+        form.Files().Flush();
+        for (const char* name : removers)
+            enabledDuring.push_back(Find<QAction>(form, name)->isEnabled());
+        Files()->setFocus();
+        dialogs.confirmAnswers.assign(4, ConfirmAnswer::Yes);
+        Key(Files(), Qt::Key_Delete);
+        Key(Files(), Qt::Key_Delete, Qt::ShiftModifier);
+        for (const char* name : removers) Find<QAction>(form, name)->trigger();
+        form.MoveToTrash1Click();
+        form.RemoveToolButtonClick();
+        asked = !dialogs.confirmations.empty() || !dialogs.informations.empty();
+    });
+    dialogs.folderAnswers.push_back(QString::fromStdString(tree.Path("a")));
+    Key(Folders(), Qt::Key_Insert);
+    Key(Folders(), Qt::Key_F5);
+    EXPECT_EQ(enabledDuring, std::vector<bool>(2, false));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(Exists(tree.Path("b/2")));
+    for (const char* name : removers) EXPECT_TRUE(Find<QAction>(form, name)->isEnabled()) << name;
+}
+
 TEST_F(KeyboardTest, EnterAndDoubleClickOpenTheFileCtrlCCopiesItsPath) {
     ScanByKeys();
     RecordedUrls opened;

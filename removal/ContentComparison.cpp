@@ -1,0 +1,93 @@
+#include "removal/ContentComparison.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/FdIo.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::int64_t CompareBlock = 256 * 1024;
+
+// A stretch of one file that is all data or all hole, up to `end`.
+struct Extent {
+    bool data = true;
+    std::int64_t end = 0;
+};
+
+// What lies at `offset`. Where the file system cannot tell data from holes, it is all data.
+Extent ExtentAt(int fd, std::int64_t offset, std::int64_t size) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) return {errno != ENXIO, size};
+    if (data > offset) return {false, std::min<std::int64_t>(data, size)};
+    const off_t hole = ::lseek(fd, static_cast<off_t>(offset), SEEK_HOLE);
+    if (hole <= offset) return {true, size};
+    return {true, std::min<std::int64_t>(hole, size)};
+}
+
+bool ReadFully(int fd, unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    for (std::int64_t got = 0; got < count;) {
+        const std::ptrdiff_t n =
+            ReadSomeAt(fd, buffer + got, static_cast<std::size_t>(count - got), offset + got);
+        if (n <= 0) return false;
+        got += n;
+    }
+    return true;
+}
+
+// The buffers are kept: fresh ones for each of many small files cost more than reading them.
+unsigned char* BufferA() {
+    thread_local std::vector<unsigned char> buffer(CompareBlock);
+    return buffer.data();
+}
+unsigned char* BufferB() {
+    thread_local std::vector<unsigned char> buffer(CompareBlock);
+    return buffer.data();
+}
+
+bool AllZero(const unsigned char* bytes, std::int64_t count) {
+    static const unsigned char zeros[CompareBlock] = {};
+    return std::memcmp(bytes, zeros, static_cast<std::size_t>(count)) == 0;
+}
+
+// One span of at most CompareBlock bytes in which neither file changes between data and hole.
+bool SameSpan(int a, bool aData, int b, bool bData, std::int64_t offset, std::int64_t count) {
+    if (aData && bData) {
+        return ReadFully(a, BufferA(), count, offset) && ReadFully(b, BufferB(), count, offset) &&
+               std::memcmp(BufferA(), BufferB(), static_cast<std::size_t>(count)) == 0;
+    }
+    const int withData = aData ? a : b;
+    return ReadFully(withData, BufferA(), count, offset) && AllZero(BufferA(), count);
+}
+
+bool HasSize(int fd, std::int64_t size) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_size == size;
+}
+
+}  // namespace
+
+bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
+    Extent inA, inB;
+    for (std::int64_t offset = 0; offset < size;) {
+        if (inA.end <= offset) inA = ExtentAt(a, offset, size);
+        if (inB.end <= offset) inB = ExtentAt(b, offset, size);
+        std::int64_t end = std::min(inA.end, inB.end);
+        if (inA.data || inB.data) {
+            end = std::min(end, offset + CompareBlock);
+            if (!SameSpan(a, inA.data, b, inB.data, offset, end - offset)) return false;
+        }
+        offset = end;
+        if (progress != nullptr) progress->Advanced(offset);
+    }
+    return HasSize(a, size) && HasSize(b, size);
+}
+
+}  // namespace vz

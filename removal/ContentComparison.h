@@ -1,0 +1,24 @@
+#pragma once
+// Whether two open files hold the same bytes. Only data is read: a hole reads as zeros, so it
+// is compared with zeros where the other file has data there, and two holes are not read at
+// all. A sparse terabyte costs as much as the data it holds.
+#include <cstdint>
+#include <string>
+
+namespace vz {
+
+// Told how far a long comparison has come; the removal command shows it.
+class VerifyProgress {
+public:
+    virtual ~VerifyProgress() = default;
+    virtual void Started(const std::string& checked, const std::string& kept,
+                         std::int64_t size) = 0;
+    virtual void Advanced(std::int64_t done) = 0;
+    virtual void Ended() = 0;
+};
+
+// `size` is the length both must have; a file longer or shorter at the end, or a failed read,
+// makes them differ.
+bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress = nullptr);
+
+}  // namespace vz

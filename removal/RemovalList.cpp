@@ -1,0 +1,127 @@
+#include "removal/RemovalList.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "grouping/RowFormat.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::size_t ChecksumField = 2, SizeField = 3, DateField = 4;
+constexpr std::size_t LongestDate = 64;
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t tab = line.find('\t');
+        fields.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t LeadingDigits(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && IsDigit(text[n])) ++n;
+    return n;
+}
+
+// A CRC-32 as unsigned decimal: "0" to "4294967295", no sign, no leading zero.
+bool IsChecksum(std::string_view text) {
+    if (text.empty() || text.size() > 10 || LeadingDigits(text) != text.size()) return false;
+    if (text.size() > 1 && text[0] == '0') return false;
+    return std::stoull(std::string(text)) <= 0xFFFFFFFFull;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// "123 Bytes", or two decimals and KB or MB, with the decimal separator of the locale the list
+// was made in (one to four bytes, no digit and no space).
+bool IsSize(std::string_view text) {
+    const std::size_t whole = LeadingDigits(text);
+    if (whole == 0) return false;
+    if (text.substr(whole) == " Bytes") return true;
+    if (!EndsWith(text, " KB") && !EndsWith(text, " MB")) return false;
+    const std::string_view rest = text.substr(whole, text.size() - whole - 3);
+    if (rest.size() < 3 || rest.size() > 6) return false;
+    const std::string_view separator = rest.substr(0, rest.size() - 2);
+    if (LeadingDigits(rest.substr(separator.size())) != 2) return false;
+    return separator.find_first_of("0123456789 ") == std::string_view::npos;
+}
+
+// The regional format of the list's maker is not known here: some digits, no control byte.
+bool IsDate(std::string_view text) {
+    if (text.empty() || text.size() > LongestDate) return false;
+    bool digit = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+        digit = digit || IsDigit(c);
+    }
+    return digit;
+}
+
+std::string ColumnProblem(const std::vector<std::string_view>& fields) {
+    if (!IsChecksum(fields[ChecksumField])) return "its checksum is not a CRC-32 in decimal";
+    if (!IsSize(fields[SizeField])) return "its size is not written as vevizodav-scan writes it";
+    if (!IsDate(fields[DateField])) return "its date is not a date";
+    return "";
+}
+
+// Reads up to the line break, at most LongestRow + 1 bytes; false at the end of the list.
+bool ReadLine(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(in)) != EOF) {
+        if (c == '\n') return true;
+        line += static_cast<char>(c);
+        if (line.size() > LongestRow) return true;
+    }
+    return !line.empty();
+}
+
+}  // namespace
+
+std::string RowProblem(std::string_view line) {
+    if (line.size() > LongestRow) return "it is longer than any row";
+    if (line.find('\0') != std::string_view::npos) return "it holds a NUL byte";
+    if (!line.empty() && line.back() == '\r') return "it ends with a carriage return";
+    if (line.find('\r') != std::string_view::npos) return "it holds a raw carriage return";
+    const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
+    if (!row) return "its fields are not those of a row";
+    if (row->path.find('\0') != std::string::npos) return "its path holds a NUL byte";
+    if (row->path.size() >= PATH_MAX) return "its path is longer than PATH_MAX";
+    return ColumnProblem(Fields(line));
+}
+
+bool ReadRemovalList(std::FILE* in, std::vector<std::vector<GroupMember>>& groups,
+                     std::string& error) {
+    std::string line;
+    line.reserve(LongestRow + 1);
+    int lastShade = -1;
+    for (long number = 1; ReadLine(in, line); ++number) {
+        if (const std::string problem = RowProblem(line); !problem.empty()) {
+            error =
+                "line " + std::to_string(number) + " is not a row of vevizodav-scan: " + problem;
+            return false;
+        }
+        const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
+        if (row->shade != lastShade) groups.emplace_back();
+        lastShade = row->shade;
+        groups.back().push_back(GroupMember{row->path, row->checked, std::nullopt});
+    }
+    if (std::ferror(in)) {
+        error = std::string("reading: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vz
