@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "removal/ContentComparison.h"
+#include "reading/ContentComparison.h"
 
 namespace vz {
 

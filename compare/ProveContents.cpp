@@ -1,6 +1,7 @@
 // The proof that files grouped by checksums hold the same bytes: a hash without a key can be
 // matched on purpose, so above KeyedHashMaxSize each file is compared with its group's first.
 #include <algorithm>
+#include <string>
 #include <tuple>
 
 #include "compare/CompareFiles.h"
@@ -12,6 +13,23 @@ namespace {
 // Differing files compared with each other, at most: past it each stands alone, so crafted
 // files cannot make the proof quadratic.
 constexpr std::size_t MaxClassesPerGroup = 8;
+
+// Counts the bytes compared into the stage's progress, and stops at Cancel.
+class ProofProgress final : public VerifyProgress {
+public:
+    explicit ProofProgress(ParallelReads& reads) : reads_(reads) {}
+    void Started(const std::string&, const std::string&, std::int64_t) override {}
+    void Advanced(std::int64_t done) override {
+        reads_.BytesDone() += static_cast<std::uint64_t>(done - counted_);
+        counted_ = done;
+    }
+    void Ended() override {}
+    bool KeepGoing() override { return !reads_.Stopped(); }
+
+private:
+    ParallelReads& reads_;
+    std::int64_t counted_ = 0;
+};
 
 }  // namespace
 
@@ -45,11 +63,13 @@ Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& 
     if ((error = OpenRecorded(lists_, record, opener_, file)) != 0 ||
         (error = OpenRecorded(lists_, with, opener_, first)) != 0)
         return Comparison::Failed;
-    return CompareBytes(
-        file, first, lists_.FileSize(record), error, [this] { return !reads_.Stopped(); },
-        [this](std::int64_t compared) {
-            reads_.BytesDone() += static_cast<std::uint64_t>(compared);
-        });
+    ProofProgress progress(reads_);
+    const Comparison compared =
+        CompareContents(file.Fd(), first.Fd(), lists_.FileSize(record), &progress, error);
+    // Equal bytes prove nothing of a file written to meanwhile.
+    if (compared == Comparison::Same && (file.Changed() || first.Changed()))
+        return Comparison::Failed;
+    return compared;
 }
 
 bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
@@ -71,7 +91,9 @@ bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, Proo
         tasks.size(),
         [&](std::size_t k) {
             outcomes[k] = Compare(tasks[k].record, groups[tasks[k].set].front(), results[k].error);
-            if (outcomes[k] == Comparison::Failed) results[k].outcome = Outcome::Failed;
+            if (outcomes[k] != Comparison::Failed) return;
+            results[k].outcome = Outcome::Failed;
+            if (results[k].error == 0) results[k].error = FileChangedWhileRead;
         },
         progress);
     ReportFailures(tasks, results);

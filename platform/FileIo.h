@@ -33,6 +33,7 @@ public:
     std::int64_t NextData(std::int64_t offset) const;
     bool Changed() const;  // size or mtime differ from the moment of opening
     const FileStamp& Stamp() const { return stamp_; }
+    int Fd() const { return fd_; }
     void Close();
 
 private:

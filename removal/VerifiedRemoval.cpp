@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/StackedViews.h"
-#include "removal/ContentComparison.h"
+#include "reading/ContentComparison.h"
 
 namespace vz {
 

@@ -9,7 +9,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileRemoval.h"
-#include "removal/ContentComparison.h"
+#include "reading/ContentComparison.h"
 
 namespace vz {
 

@@ -8,7 +8,7 @@
 
 #include "core/TempTree.h"
 #include "platform/FolderHandle.h"
-#include "removal/ContentComparison.h"
+#include "reading/ContentComparison.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {

@@ -12,7 +12,6 @@
 #include "grouping/ListDuplicates.h"
 #include "grouping/OrderedGroups.h"
 #include "reading/Lockstep.h"
-#include "reading/SameBytes.h"
 #include "search/NoProgress.h"
 #include "walk/FileJobs.h"
 
@@ -73,49 +72,6 @@ void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
     close(fd);
-}
-
-TEST(Proof, BytesAreComparedWhereEitherFileHoldsData) {
-    constexpr off_t TiB = off_t{1} << 40;
-    struct Case {
-        const char* what;
-        off_t size;
-        std::vector<std::pair<off_t, std::string>> a, b;
-        Comparison expected;
-    };
-    const std::vector<Case> cases = {
-        {"equal",
-         300000,
-         {{0, "xyz"}, {299990, "end"}},
-         {{0, "xyz"}, {299990, "end"}},
-         Comparison::Same},
-        {"last byte", 300000, {{299999, "a"}}, {{299999, "b"}}, Comparison::Differ},
-        {"written zeros against a hole",
-         300000,
-         {{100000, std::string(5000, '\0')}},
-         {},
-         Comparison::Same},
-        {"data against a hole", 300000, {{200000, "x"}}, {}, Comparison::Differ},
-        // Read hole by hole this would take hours; the shared holes are skipped.
-        {"sparse, a tebibyte",
-         TiB,
-         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
-         {{0, "head"}, {TiB / 2, "mid"}, {TiB - 4, "tail"}},
-         Comparison::Same},
-    };
-    for (const Case& c : cases) {
-        TempTree tree;
-        for (const auto& [name, blocks] : {std::make_pair("a", c.a), std::make_pair("b", c.b)}) {
-            WriteAt(tree.Path(name), 0, "");
-            ASSERT_EQ(truncate(tree.Path(name).c_str(), c.size), 0);
-            for (const auto& [offset, bytes] : blocks) WriteAt(tree.Path(name), offset, bytes);
-        }
-        ReadOnlyFile a, b;
-        ASSERT_TRUE(a.Open(tree.Path("a")));
-        ASSERT_TRUE(b.Open(tree.Path("b")));
-        int error = 0;
-        EXPECT_EQ(CompareBytes(a, b, c.size, error), c.expected) << c.what;
-    }
 }
 
 // The first file read for its checksums, the others beside it and compared.

@@ -1,4 +1,4 @@
-#include "removal/ContentComparison.h"
+#include "reading/ContentComparison.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +32,12 @@ Extent ExtentAt(int fd, std::int64_t offset, std::int64_t size) {
     return {true, std::min<std::int64_t>(hole, size)};
 }
 
-bool ReadFully(int fd, unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+// False when a read fails (`error` gets why) or meets the end early (the file shrank).
+bool ReadFully(int fd, unsigned char* buffer, std::int64_t count, std::int64_t offset, int& error) {
     for (std::int64_t got = 0; got < count;) {
         const std::ptrdiff_t n =
             ReadSomeAt(fd, buffer + got, static_cast<std::size_t>(count - got), offset + got);
+        if (n < 0) error = errno;
         if (n <= 0) return false;
         got += n;
     }
@@ -58,13 +60,20 @@ bool AllZero(const unsigned char* bytes, std::int64_t count) {
 }
 
 // One span of at most CompareBlock bytes in which neither file changes between data and hole.
-bool SameSpan(int a, bool aData, int b, bool bData, std::int64_t offset, std::int64_t count) {
+Comparison CompareSpan(int a, bool aData, int b, bool bData, std::int64_t offset,
+                       std::int64_t count, int& error) {
     if (aData && bData) {
-        return ReadFully(a, BufferA(), count, offset) && ReadFully(b, BufferB(), count, offset) &&
-               std::memcmp(BufferA(), BufferB(), static_cast<std::size_t>(count)) == 0;
+        if (!ReadFully(a, BufferA(), count, offset, error) ||
+            !ReadFully(b, BufferB(), count, offset, error))
+            return error != 0 ? Comparison::Failed : Comparison::Differ;
+        return std::memcmp(BufferA(), BufferB(), static_cast<std::size_t>(count)) == 0
+                   ? Comparison::Same
+                   : Comparison::Differ;
     }
     const int withData = aData ? a : b;
-    return ReadFully(withData, BufferA(), count, offset) && AllZero(BufferA(), count);
+    if (!ReadFully(withData, BufferA(), count, offset, error))
+        return error != 0 ? Comparison::Failed : Comparison::Differ;
+    return AllZero(BufferA(), count) ? Comparison::Same : Comparison::Differ;
 }
 
 bool HasSize(int fd, std::int64_t size) {
@@ -75,6 +84,12 @@ bool HasSize(int fd, std::int64_t size) {
 }  // namespace
 
 bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
+    int error = 0;
+    return CompareContents(a, b, size, progress, error) == Comparison::Same;
+}
+
+Comparison CompareContents(int a, int b, std::int64_t size, VerifyProgress* progress, int& error) {
+    error = 0;
     Extent inA, inB;
     for (std::int64_t offset = 0; offset < size;) {
         if (inA.end <= offset) inA = ExtentAt(a, offset, size);
@@ -82,12 +97,17 @@ bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
         std::int64_t end = std::min(inA.end, inB.end);
         if (inA.data || inB.data) {
             end = std::min(end, offset + CompareBlock);
-            if (!SameSpan(a, inA.data, b, inB.data, offset, end - offset)) return false;
+            const Comparison span =
+                CompareSpan(a, inA.data, b, inB.data, offset, end - offset, error);
+            if (span != Comparison::Same) return span;
         }
         offset = end;
-        if (progress != nullptr) progress->Advanced(offset);
+        if (progress != nullptr) {
+            progress->Advanced(offset);
+            if (!progress->KeepGoing()) return Comparison::Stopped;
+        }
     }
-    return HasSize(a, size) && HasSize(b, size);
+    return HasSize(a, size) && HasSize(b, size) ? Comparison::Same : Comparison::Differ;
 }
 
 }  // namespace vz

@@ -15,10 +15,16 @@ public:
                          std::int64_t size) = 0;
     virtual void Advanced(std::int64_t done) = 0;
     virtual void Ended() = 0;
+    // Asked after each block: false stops the comparison.
+    virtual bool KeepGoing() { return true; }
 };
 
-// `size` is the length both must have; a file longer or shorter at the end, or a failed read,
-// makes them differ.
+enum class Comparison { Same, Differ, Failed, Stopped };
+
+// `size` is the length both must have; a file longer or shorter at the end differs. Failed: a
+// read failed (`error` says why). Stopped: `progress` said to stop.
+Comparison CompareContents(int a, int b, std::int64_t size, VerifyProgress* progress, int& error);
+// The same where a failed read only means "not the same".
 bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress = nullptr);
 
 }  // namespace vz
