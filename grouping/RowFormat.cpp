@@ -144,6 +144,14 @@ std::string Neutralised(std::string cell, bool& exact) {
     return "'" + cell;
 }
 
+std::optional<bool> Flag(std::string_view field) {
+    if (field == "0") return false;
+    if (field == "1") return true;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::string_view> SplitAtTabs(std::string_view line) {
     std::vector<std::string_view> fields;
     for (;;) {
@@ -153,14 +161,6 @@ std::vector<std::string_view> SplitAtTabs(std::string_view line) {
         line.remove_prefix(tab + 1);
     }
 }
-
-std::optional<bool> Flag(std::string_view field) {
-    if (field == "0") return false;
-    if (field == "1") return true;
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::string EscapeListField(std::string_view text) {
     std::string escaped;

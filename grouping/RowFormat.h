@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grouping/ListDuplicates.h"
 
@@ -39,5 +40,8 @@ struct ListedRow {
 std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
 std::string CsvHeaderLine();
 std::string CsvLine(const ResultRow& row, int groupNumber);
+
+// The fields of a list line, split at every TAB.
+std::vector<std::string_view> SplitAtTabs(std::string_view line);
 
 }  // namespace vz

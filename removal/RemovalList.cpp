@@ -12,16 +12,6 @@ namespace {
 constexpr std::size_t ChecksumField = 2, SizeField = 3, DateField = 4;
 constexpr std::size_t LongestDate = 64;
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (;;) {
-        const std::size_t tab = line.find('\t');
-        fields.push_back(line.substr(0, tab));
-        if (tab == std::string_view::npos) return fields;
-        line.remove_prefix(tab + 1);
-    }
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -98,7 +88,7 @@ std::string RowProblem(std::string_view line) {
     if (!row) return "its fields are not those of a row";
     if (row->path.find('\0') != std::string::npos) return "its path holds a NUL byte";
     if (row->path.size() >= PATH_MAX) return "its path is longer than PATH_MAX";
-    return ColumnProblem(Fields(line));
+    return ColumnProblem(SplitAtTabs(line));
 }
 
 bool ReadRemovalList(std::FILE* in, std::vector<std::vector<GroupMember>>& groups,
