@@ -32,20 +32,27 @@ struct SipState {
         v1 ^= v2;
         v2 = Rotl(v2, 32);
     }
-    void Absorb(std::uint64_t m) {
+    void Rounds(int count) {
+        for (int k = 0; k < count; ++k) Round();
+    }
+    void Absorb(std::uint64_t m, int rounds) {
         v3 ^= m;
-        Round();
-        Round();
+        Rounds(rounds);
         v0 ^= m;
     }
-    std::uint64_t Finish(std::uint64_t mark) {
-        v2 ^= mark;
-        for (int k = 0; k < 4; ++k) Round();
-        return v0 ^ v1 ^ v2 ^ v3;
-    }
+    std::uint64_t Sum() const { return v0 ^ v1 ^ v2 ^ v3; }
 };
 
-std::uint64_t LittleEndianWord(const unsigned char* p, std::size_t n) {
+std::uint64_t LittleEndianWord(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+std::uint64_t LittleEndianTail(const unsigned char* p, std::size_t n) {
     std::uint64_t word = 0;
     for (std::size_t k = 0; k < n; ++k) word |= std::uint64_t{p[k]} << (8 * k);
     return word;
@@ -65,24 +72,28 @@ SipKey RandomKey() {
 
 }  // namespace
 
-ContentHash SipHash128(const SipKey& key, const void* data, std::size_t size) {
+ContentHash SipHash128(const SipKey& key, const void* data, std::size_t size, SipRounds rounds) {
     const auto* p = static_cast<const unsigned char*>(data);
     SipState s{key.k0 ^ 0x736f6d6570736575u, key.k1 ^ 0x646f72616e646f6du ^ 0xee,
                key.k0 ^ 0x6c7967656e657261u, key.k1 ^ 0x7465646279746573u};
     const std::size_t whole = size - size % 8;
-    for (std::size_t at = 0; at < whole; at += 8) s.Absorb(LittleEndianWord(p + at, 8));
-    s.Absorb(LittleEndianWord(p + whole, size % 8) | (std::uint64_t{size & 0xff} << 56));
+    for (std::size_t at = 0; at < whole; at += 8)
+        s.Absorb(LittleEndianWord(p + at), rounds.compression);
+    s.Absorb(LittleEndianTail(p + whole, size % 8) | (std::uint64_t{size & 0xff} << 56),
+             rounds.compression);
     ContentHash hash;
-    hash.low = s.Finish(0xee);
+    s.v2 ^= 0xee;
+    s.Rounds(rounds.finalization);
+    hash.low = s.Sum();
     s.v1 ^= 0xdd;
-    for (int k = 0; k < 4; ++k) s.Round();
-    hash.high = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    s.Rounds(rounds.finalization);
+    hash.high = s.Sum();
     return hash;
 }
 
 ContentHash KeyedHash(const void* data, std::size_t size) {
     static const SipKey key = RandomKey();
-    return SipHash128(key, data, size);
+    return SipHash128(key, data, size, SipRounds{1, 3});
 }
 
 }  // namespace vz
