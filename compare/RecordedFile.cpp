@@ -28,6 +28,7 @@ int OpenFolder(const std::string& folder, FolderHandle& handle) {
 struct LastFolder {
     std::string path;
     FolderHandle handle;
+    FolderWriters writers = FolderWriters::Others;
     int error = 0;
 };
 
@@ -39,9 +40,10 @@ int FileOpener::Open(std::string_view folder, std::string_view name, ReadOnlyFil
         last.path.assign(folder);
         last.handle = FolderHandle();
         last.error = OpenFolder(last.path, last.handle);
+        if (last.error == 0) last.writers = WritersOf(last.handle.Fd());
     }
     if (last.error != 0) return last.error;
-    return file.OpenAt(last.handle.Fd(), std::string(name).c_str());
+    return file.OpenAt(last.handle.Fd(), std::string(name).c_str(), last.writers);
 }
 
 FileOpener& SystemFileOpener() {

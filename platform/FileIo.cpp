@@ -21,13 +21,20 @@ constexpr off_t SequentialHintMinSize = 1 << 20;
 // Reads of a regular file ignore it, so it is never switched off again.
 constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The process's handles as /proc shows them, kept open: a handle is then reopened with one
+// name to look up, not four. -1 without /proc.
+int ProcessHandles() {
+    static const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder;
+}
+
 // The file behind an O_PATH handle, opened for reading through /proc. Without /proc, by its
 // name again, kept only when it is still the file looked at.
 int Reopen(int path, int folderFd, const char* name, const struct stat& seen, int& error) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", path);
-    int fd = ::open(link, ReadFlags);
-    if (fd < 0 && errno == ENOENT) {
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "%d", path);
+    int fd = ProcessHandles() >= 0 ? ::openat(ProcessHandles(), handle, ReadFlags) : -1;
+    if (fd < 0 && (ProcessHandles() < 0 || errno == ENOENT)) {
         fd = ::openat(folderFd, name, ReadFlags | O_NOFOLLOW);
         struct stat now;
         if (fd >= 0 &&
@@ -41,7 +48,47 @@ int Reopen(int path, int folderFd, const char* name, const struct stat& seen, in
     return fd;
 }
 
+// Where only this user (and root) may change the folder, nobody else can put a FIFO or a
+// device in a file's place: the name is opened as it is and checked after.
+int OpenDirectly(int folderFd, const char* name, struct stat& st, int& error) {
+    const int fd = ::openat(folderFd, name, ReadFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
+    if (error == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Where others may: the name is looked at without opening what it names, and only a regular
+// file is then opened, through that very look (opening a device can act on it; opening a FIFO
+// lets its writer go). It costs two calls more.
+int OpenThroughLook(int folderFd, const char* name, struct stat& st, int& error) {
+    const int path = ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0) {
+        error = errno;
+        return -1;
+    }
+    error = ::fstat(path, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
+    const int fd = error == 0 ? Reopen(path, folderFd, name, st, error) : -1;
+    ::close(path);
+    return fd;
+}
+
 }  // namespace
+
+FolderWriters WritersOf(const struct stat& folder) {
+    const bool ownOnly =
+        folder.st_uid == ::geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ownOnly ? FolderWriters::OwnerOnly : FolderWriters::Others;
+}
+
+FolderWriters WritersOf(int folderFd) {
+    struct stat st;
+    return ::fstat(folderFd, &st) == 0 ? WritersOf(st) : FolderWriters::Others;
+}
 
 bool ReadOnlyFile::Open(const std::string& path) {
     Close();
@@ -51,17 +98,12 @@ bool ReadOnlyFile::Open(const std::string& path) {
     return OpenAt(AT_FDCWD, path.c_str()) == 0;
 }
 
-int ReadOnlyFile::OpenAt(int folderFd, const char* name) {
+int ReadOnlyFile::OpenAt(int folderFd, const char* name, FolderWriters writers) {
     Close();
-    // The name is looked at without opening what it names, and only a regular file is then
-    // opened, through that very look: a FIFO or device put in the file's place after it was
-    // listed is never opened (opening a device can act on it).
-    const int path = ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (path < 0) return errno;
     struct stat st;
-    int error = ::fstat(path, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : NotRegularFile;
-    const int fd = error == 0 ? Reopen(path, folderFd, name, st, error) : -1;
-    ::close(path);
+    int error = 0;
+    const int fd = writers == FolderWriters::OwnerOnly ? OpenDirectly(folderFd, name, st, error)
+                                                       : OpenThroughLook(folderFd, name, st, error);
     if (error != 0) return error;
     // Wider read-ahead from the disk; a small file is read in one go anyway.
     if (st.st_size >= SequentialHintMinSize) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

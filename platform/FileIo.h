@@ -1,5 +1,7 @@
 #pragma once
 // Reading the files a scan finds, and where the running program lives.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,12 @@ namespace vz {
 // is what marks it as written to (Changed()).
 constexpr int NotRegularFile = -1;
 
+// Who besides root may rename or create entries in a folder: only the user running the
+// program, or others too (then one of them could put a FIFO or device in a file's place).
+enum class FolderWriters { OwnerOnly, Others };
+FolderWriters WritersOf(const struct stat& folder);
+FolderWriters WritersOf(int folderFd);  // Others when it cannot be told
+
 class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;
@@ -22,8 +30,9 @@ public:
 
     bool Open(const std::string& path);
     // `name` inside the open folder `folderFd`, refusing a link and anything but a regular
-    // file: 0, NotRegularFile, or the errno of the call that failed.
-    int OpenAt(int folderFd, const char* name);
+    // file: 0, NotRegularFile, or the errno of the call that failed. In a folder others may
+    // change, nothing but a regular file is ever opened, even when a name is swapped meanwhile.
+    int OpenAt(int folderFd, const char* name, FolderWriters writers = FolderWriters::Others);
     // Bytes read, 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(void* buffer, std::size_t count);
     std::ptrdiff_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);  // pread

@@ -39,6 +39,7 @@ void WarmFolder(const FolderHandle& parent, const std::string& name, const std::
     if (parent.OpenFolder(name, folder) != 0) return;
     thread_local std::vector<char> listing, bytes(std::size_t{64} * 1024);
     FolderEntries entries(folder.Fd(), listing);
+    const FolderWriters writers = WritersOf(folder.Fd());
     RawEntry raw;
     for (int warmed = 0; warmed < MaxWarmedFiles && !stop && entries.Next(raw);) {
         if (kind == FileJobPool::Warming::EntriesOnly) {
@@ -48,7 +49,8 @@ void WarmFolder(const FolderHandle& parent, const std::string& name, const std::
         }
         if (raw.type != DT_REG) continue;
         ReadOnlyFile file;
-        if (file.OpenAt(folder.Fd(), raw.name) != 0 || file.Stamp().size >= ReadInPiecesMinSize)
+        if (file.OpenAt(folder.Fd(), raw.name, writers) != 0 ||
+            file.Stamp().size >= ReadInPiecesMinSize)
             continue;
         std::int64_t left = file.Stamp().size;
         std::ptrdiff_t got = 1;
@@ -91,7 +93,7 @@ bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t pack
 }
 
 void RunFileJob(FileJob& job) {
-    job.openError = job.file.OpenAt(job.folder->Fd(), job.name.c_str());
+    job.openError = job.file.OpenAt(job.folder->Fd(), job.name.c_str(), job.writers);
     if (job.openError != 0) return;
     const FileStamp& stamp = job.file.Stamp();
     if (stamp.size >= ReadInPiecesMinSize ||

@@ -20,12 +20,14 @@
 namespace vz {
 
 struct FileJob {
-    FileJob(std::shared_ptr<const FolderHandle> in, std::string fileName, const ScanSettings& now)
-        : folder(std::move(in)), name(std::move(fileName)), settings(now) {}
+    FileJob(std::shared_ptr<const FolderHandle> in, std::string fileName, const ScanSettings& now,
+            FolderWriters folderWriters = FolderWriters::Others)
+        : folder(std::move(in)), name(std::move(fileName)), settings(now), writers(folderWriters) {}
 
     std::shared_ptr<const FolderHandle> folder;
     std::string name;
     ScanSettings settings;  // the filters as they were when the job was made
+    FolderWriters writers;
 
     int openError = 0;
     // Stays open when the file was not read here: too large to read on one core, or left

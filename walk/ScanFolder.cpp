@@ -63,6 +63,20 @@ private:
     std::vector<Id>& ancestors_;
 };
 
+// Gives a value for as long as a folder is walked, and the one before it back after.
+template <typename T>
+class Restored {
+public:
+    Restored(T& value, T now) : value_(value), before_(value) { value_ = now; }
+    Restored(const Restored&) = delete;
+    Restored& operator=(const Restored&) = delete;
+    ~Restored() { value_ = before_; }
+
+private:
+    T& value_;
+    T before_;
+};
+
 // Appends a name and '/' to the walk's path for as long as the sub-folder is walked.
 class PathExtension {
 public:
@@ -134,6 +148,7 @@ void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
     const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     if (IsOwnAncestor(id)) return;
     AncestorEntry<FileId> inside(ancestors_, id);
+    const Restored<FolderWriters> writers(writers_, WritersOf(st));
 
     observer_.ShowFolder(path_);
     observer_.ProcessPendingEvents();
@@ -189,7 +204,7 @@ void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& 
     for (Upcoming& entry : upcoming) {
         if (jobsOut_ >= FilesAhead) break;
         if (entry.type != DT_REG || entry.job) continue;
-        entry.job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        entry.job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
         batch.push_back(entry.job);
         ++jobsOut_;
     }
@@ -256,7 +271,7 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     if (job) {
         TakeJob(*job, upcoming);
     } else {
-        job = std::make_shared<FileJob>(folder, entry.name, settings_);
+        job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
         RunFileJob(*job);
     }
     if (job->openError != 0) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "walk/CandidateLists.h"
 #include "walk/ScanSettings.h"
 #include "walk/SeenFiles.h"
@@ -119,6 +120,7 @@ private:
     std::string path_;                        // the folder being walked, ending with '/'
     std::deque<std::vector<char>> listings_;  // one buffer per depth, kept for the next folder
     FileJobPool* pool_;
+    FolderWriters writers_ = FolderWriters::Others;  // of the folder being walked
     WalkMode mode_;
     ListingPace pace_;
     std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
