@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 #include <utility>
 
 #include "reading/FileDigest.h"
@@ -37,11 +38,12 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
       reads_(observer, startCold, WarmReadThreads(), ColdReadThreads) {}
 
 // Device, then inode: on most file systems close to the order of the data on the disk, so a
-// spinning disk reads forward rather than seeking back and forth.
+// spinning disk reads forward rather than seeking back and forth. The files of one folder are
+// kept together, in inode order, so each folder is opened once.
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside) const {
     struct Placed {
-        std::uint64_t device, inode;
+        std::uint64_t device, folderStart, inode;
         Task task;
     };
     const auto inUnits = [this, alongside](const CandidateSet& set) {
@@ -58,7 +60,7 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         // A unit: the set's first file, read with members m to m + FilesAlongside - 1.
         const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
         for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
-            Placed p{0, 0, Task{}};
+            Placed p{0, 0, 0, Task{}};
             p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
             p.task.set = static_cast<std::uint32_t>(s);
             p.task.member = static_cast<std::uint32_t>(m);
@@ -67,8 +69,17 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
             placed.push_back(p);
         }
     }
+    // A folder's files one after another, so that each folder is opened once; folders in the
+    // order of their first file's inode, which is near where the file system put them.
+    std::unordered_map<std::uint32_t, std::uint64_t> folderStart;
+    for (const Placed& p : placed) {
+        const auto [at, added] = folderStart.emplace(lists_.FolderNumber(p.task.record), p.inode);
+        if (!added) at->second = std::min(at->second, p.inode);
+    }
+    for (Placed& p : placed) p.folderStart = folderStart[lists_.FolderNumber(p.task.record)];
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         if (a.device != b.device) return a.device < b.device;
+        if (a.folderStart != b.folderStart) return a.folderStart < b.folderStart;
         return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
     });
     std::vector<Task> tasks;
