@@ -106,6 +106,7 @@ int Group(int records, int repetitions) {
     const vz::CandidateLists records0 = MakeRecords(records);
     const vz::RegionalFormat format = vz::UserRegionalFormat();
     vz::TCloneForm form(TempIni());
+    form.Settings.ReadAll = true;  // records already read: the original program's grouping
     ShowSettled(form);
     double headless = 1e9, window = 1e9;
     qint64 longestWait = 0;
@@ -148,6 +149,7 @@ double MillisecondsOf(const std::function<void()>& work) {
 // the text is refreshed through the form's own call as well, alone.
 int Counts(int records, int repetitions) {
     vz::TCloneForm form(TempIni());
+    form.Settings.ReadAll = true;  // records already read: grouped as they are
     ShowSettled(form);
     vz::CandidateLists lists = MakeRecords(records);
     form.Lists = lists;
