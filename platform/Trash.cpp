@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -86,14 +87,19 @@ int OpenTrashParts(const FolderHandle& folder, TrashFolder& trash) {
     return OpenOrMakeFolder(folder, "info", trash.info);
 }
 
-int OpenTrashFor(const FolderHandle& parent, const std::string& fullPath, dev_t device,
-                 TrashFolder& trash) {
-    dev_t homeDevice = 0;
-    if (HomeTrashDevice(homeDevice) && homeDevice == device) return OpenHomeTrash(trash);
+int OpenTopDirTrashFor(const FolderHandle& parent, const std::string& fullPath,
+                       TrashFolder& trash) {
     FolderHandle top;
     std::string topPath;
     if (const int error = FindTopDir(parent, ParentPath(fullPath), top, topPath)) return error;
     return OpenTopDirTrash(top, topPath, ::getuid(), trash);
+}
+
+int OpenTrashFor(const FolderHandle& parent, const std::string& fullPath, dev_t device,
+                 TrashFolder& trash) {
+    dev_t homeDevice = 0;
+    if (HomeTrashDevice(homeDevice) && homeDevice == device) return OpenHomeTrash(trash);
+    return OpenTopDirTrashFor(parent, fullPath, trash);
 }
 
 int WriteAll(int fd, const std::string& text) {
@@ -119,6 +125,21 @@ int ClaimEntry(const TrashFolder& trash, const std::string& entry, const std::st
     if (error == 0 && ::close(file.Release()) != 0) error = errno;
     if (error != 0) trash.info.Unlink(infoName);
     return error;
+}
+
+// Which mount a folder is seen through: the mount's own number where the kernel tells it, so
+// that two mounts of one file system (a bind mount) are told apart; else the device.
+struct MountIdentity {
+    std::uint64_t device = 0, mount = 0;
+    bool operator!=(const MountIdentity& o) const { return device != o.device || mount != o.mount; }
+};
+
+int MountOf(const FolderHandle& folder, MountIdentity& identity) {
+    struct statx sx;
+    if (::statx(folder.Fd(), "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0) return errno;
+    identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+    identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    return 0;
 }
 
 TrashResult Failed(TrashResult result, int error, const char* step) {
@@ -166,15 +187,15 @@ int FindTopDir(const FolderHandle& folder, const std::string& folderPath, Folder
                std::string& topPath) {
     FolderHandle current;
     if (const int error = folder.OpenFolder(".", current)) return error;
-    struct stat here;
-    if (const int error = current.StatSelf(here)) return error;
+    MountIdentity here;
+    if (const int error = MountOf(current, here)) return error;
     std::string path = folderPath;
     while (path != "/") {
         FolderHandle up;
-        struct stat above;
+        MountIdentity above;
         if (const int error = current.OpenFolder("..", up)) return error;
-        if (const int error = up.StatSelf(above)) return error;
-        if (above.st_dev != here.st_dev) break;
+        if (const int error = MountOf(up, above)) return error;
+        if (above != here) break;
         current = std::move(up);
         here = above;
         path = ParentPath(path);
@@ -217,6 +238,14 @@ TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
     struct stat st;
     if (const int error = parent.Stat(name, st)) return Failed({}, error, "look at the file");
     if (const int error = OpenTrashFor(parent, fullPath, st.st_dev, trash)) {
+        return Failed({}, error, "open the trash");
+    }
+    TrashResult result = MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));
+    // The home trash's file system seen through another mount (a bind mount): no rename
+    // crosses mounts, so the trash at the top of the file's own mount takes it.
+    if (result.error != EXDEV || !trash.topDir.empty()) return result;
+    trash = TrashFolder();
+    if (const int error = OpenTopDirTrashFor(parent, fullPath, trash)) {
         return Failed({}, error, "open the trash");
     }
     return MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +170,34 @@ TEST_F(TrashTest, TopOfTheMountHoldsItsFolderAndIsWhereTheDeviceChanges) {
         ASSERT_EQ(::stat((topPath + "/..").c_str(), &above), 0);
         EXPECT_NE(above.st_dev, here.st_dev) << topPath;
     }
+}
+
+// A bind mount shows the home trash's file system through another mount, and no rename
+// crosses mounts: the file goes to the trash at the top of its own mount.
+TEST_F(TrashTest, AFileSeenThroughABindMountGoesToTheTrashOfItsOwnMount) {
+    tree_.File("scan/photo.jpg", "abc");
+    tree_.Folder("bound");
+    constexpr int Skipped = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A private mount namespace keeps the bind mount away from the rest of the machine.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(Full("scan").c_str(), Full("bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(Skipped);
+        const TrashResult result = MoveFile("bound/photo.jpg");
+        const std::string trash = Full("bound/.Trash-" + std::to_string(::getuid()));
+        const bool ok = result.Moved() && result.trashFolder == trash &&
+                        test::ReadText(trash + "/files/photo.jpg") == "abc" &&
+                        !test::Exists(Full("scan/photo.jpg"));
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == Skipped) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not moved into the bind mount's own trash";
 }
 
 // The test's folder stands in for the top of a mount.
