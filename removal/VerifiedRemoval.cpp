@@ -20,6 +20,8 @@ MemberResult Kept(const std::string& reason) {
 }
 
 // The unchecked copies, each reached and unchanged; the group stays whole when one is not.
+// Only the first is held (the checked files are compared with it): a group of more copies than
+// the process may hold files open is checked one copy at a time.
 class KeptCopies {
 public:
     KeptCopies(const std::vector<GroupMember>& group, RemovalOps& ops) {
@@ -31,7 +33,7 @@ public:
             if (!copy->Readable() && problem_.empty())
                 problem_ = "the unchecked copy " + member.path +
                            " cannot be relied on: " + RemovalReason(copy->Result(), copy->Error());
-            copies_.push_back(std::move(copy));
+            if (copies_.empty()) copies_.push_back(std::move(copy));
         }
     }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,29 @@ TEST_F(VerifiedRemovalTest, TheGroupStaysWhenItsKeptCopyChangedAfterTheScan) {
         EXPECT_FALSE(result.reason.empty()) << c.what;
         EXPECT_TRUE(Exists(tree.Path("b/copy"))) << c.what;
     }
+}
+
+// More unchecked copies than the process may hold files open: each is checked on its own.
+TEST_F(VerifiedRemovalTest, AGroupOfMoreCopiesThanOpenFilesIsRemovedAllTheSame) {
+    constexpr int Copies = 200, OpenFiles = 64;
+    std::vector<GroupMember> group;
+    for (int k = 0; k < Copies; ++k) {
+        const std::string name = "a/keep" + std::to_string(k);
+        tree.File(name, "same content");
+        group.push_back({tree.Path(name), false, StampOf(tree.Path(name))});
+    }
+    group.push_back({tree.Path("b/copy"), true, StampOf(tree.Path("b/copy"))});
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = OpenFiles;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const std::vector<MemberResult> results =
+        RemoveCheckedCopies(group, RemovalRequest{}, SystemRemoval());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(results.back().outcome, RemovalOutcome::Removed) << results.back().reason;
+    EXPECT_FALSE(Exists(tree.Path("b/copy")));
 }
 
 TEST_F(VerifiedRemovalTest, ACheckedCopyReplacedWithTheSameSizeAndMtimeStays) {
