@@ -77,7 +77,6 @@ private:
     ScanObserver& observer_;
     FileOpener& opener_;
     ParallelReads reads_;
-    std::uint32_t nextAlone_ = ExcludedClass;
 };
 
 }  // namespace vz

@@ -102,12 +102,13 @@ bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, Proo
     std::vector<bool> unfinished(groups.size(), false);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (outcomes[k] == Comparison::Stopped) unfinished[tasks[k].set] = true;
-        if (outcomes[k] == Comparison::Failed) classes[tasks[k].record] = nextAlone_++;
+        if (outcomes[k] == Comparison::Failed)
+            classes[tasks[k].record] = AloneClass(tasks[k].record);
         if (outcomes[k] == Comparison::Differ) differing[tasks[k].set].push_back(tasks[k].record);
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (unfinished[g]) {
-            for (const std::uint32_t record : groups[g]) classes[record] = nextAlone_++;
+            for (const std::uint32_t record : groups[g]) classes[record] = AloneClass(record);
         } else if (!differing[g].empty()) {
             ClassifyDiffering(differing[g], classes);
         }
@@ -131,7 +132,7 @@ void FileComparer::ClassifyDiffering(const std::vector<std::uint32_t>& differing
             firsts.push_back(record);
             cls = static_cast<std::uint32_t>(firsts.size());
         }
-        classes[record] = cls != 0 ? cls : nextAlone_++;
+        classes[record] = cls != 0 ? cls : AloneClass(record);
     }
 }
 

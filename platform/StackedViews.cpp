@@ -80,6 +80,11 @@ bool ShowsThrough(const std::vector<MountEntry>& mounts, const std::string& view
 
 }  // namespace
 
+bool OnOverlayFileSystem(const std::string& folder) {
+    struct statfs fs;
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == OverlayMagic;
+}
+
 bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, const std::string& pathB,
                       const struct stat& b) {
     if (SameInode(a, b)) return true;

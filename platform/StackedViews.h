@@ -16,4 +16,7 @@ namespace vz {
 bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, const std::string& pathB,
                       const struct stat& b);
 
+// Whether the folder lies on an overlay file system, which may show files of others.
+bool OnOverlayFileSystem(const std::string& folder);
+
 }  // namespace vz

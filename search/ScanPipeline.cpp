@@ -4,6 +4,7 @@
 
 #include "compare/CandidateSets.h"
 #include "compare/CompareFiles.h"
+#include "compare/StackedViews.h"
 #include "grouping/OrderedGroups.h"
 #include "platform/DirListing.h"
 #include "walk/FileJobs.h"
@@ -60,7 +61,9 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
     ProofAfterCancel uncancelled(walk_);
     FileComparer comparer(lists, cancelled ? uncancelled : walk_, opener_, false);
     ProofClasses classes;
-    const bool proven = comparer.ProveContents(EveryRecord(lists), classes);
+    const std::vector<std::uint32_t> records = EveryRecord(lists);
+    const bool proven = comparer.ProveContents(records, classes);
+    SetApartStackedViews(lists, records, classes);
     ListDuplicates(lists, classes, grouping_, format_);
     return cancelled || !proven ? ScanOutcome::Partial : ScanOutcome::Complete;
 }
@@ -82,6 +85,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     bool complete = true;
     ProofClasses classes;
     std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
+    SetApartStackedViews(lists, read, classes);
     ListOrderedDuplicates(lists, std::move(read), classes, grouping_, format_);
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }

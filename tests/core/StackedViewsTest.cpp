@@ -3,12 +3,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/TempTree.h"
 #include "platform/MountTable.h"
 #include "removal/VerifiedRemoval.h"
+#include "search/NoProgress.h"
+#include "search/ScanPipeline.h"
 
 namespace vz {
 namespace {
@@ -125,6 +129,30 @@ TEST_F(StackedViewsTest, AFileAndItsViewThroughAnOverlayOrABindMountAreOneFile) 
 
     EXPECT_EQ(Remove("elsewhere/changed", "M/changed").outcome, RemovalOutcome::Removed);
     EXPECT_EQ(Remove("M/lower", "elsewhere/lower").outcome, RemovalOutcome::Removed);
+}
+
+// The scan never offers one file shown twice as its own duplicate, in either mode.
+TEST_F(StackedViewsTest, TheScanGroupsAViewWithRealCopiesOnly) {
+    class Groups : public NoProgress {
+    public:
+        void AddRow(ResultRow row) override { byKey[row.GroupKey].insert(row.PathBytes); }
+        std::map<std::string, std::set<std::string>> byKey;
+    };
+    const std::set<std::set<std::string>> expected{
+        {tree.Path("M/lower"), tree.Path("elsewhere/lower")},
+        {tree.Path("M/changed"), tree.Path("elsewhere/changed")},
+    };
+    for (const bool readAll : {false, true}) {
+        ScanSettings settings;
+        settings.ReadAll = readAll;
+        CandidateLists lists;
+        Groups groups;
+        ScanPipeline(settings, RegionalFormat{"%Y-%m-%d", "%H:%M:%S", "."}, groups, groups)
+            .Run({tree.Path("M"), tree.Path("L"), tree.Path("U"), tree.Path("elsewhere")}, lists);
+        std::set<std::set<std::string>> found;
+        for (const auto& entry : groups.byKey) found.insert(entry.second);
+        EXPECT_EQ(found, expected) << (readAll ? "reading every file" : "size first");
+    }
 }
 
 }  // namespace
