@@ -59,7 +59,8 @@ void SetApartStackedViews(const CandidateLists& lists, const std::vector<std::ui
         for (std::size_t k = begin; k < end; ++k) {
             const std::uint32_t record = sorted[k];
             const bool shown = std::any_of(
-                kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), MaxComparedViews)),
+                kept.begin(),
+                kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), MaxComparedViews)),
                 [&](std::uint32_t earlier) {
                     if (!overlay.at(lists.Device(record)) && !overlay.at(lists.Device(earlier)))
                         return false;
