@@ -8,11 +8,13 @@
 
 #include "checksum/KeyedHash.h"
 #include "compare/CompareFiles.h"
+#include "core/ForgedCollision.h"
 #include "core/TempTree.h"
 #include "grouping/ListDuplicates.h"
 #include "grouping/OrderedGroups.h"
 #include "reading/Lockstep.h"
 #include "search/NoProgress.h"
+#include "search/ScanPipeline.h"
 #include "walk/FileJobs.h"
 
 namespace vz {
@@ -72,6 +74,33 @@ void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
     close(fd);
+}
+
+// Files made to share CRC-32 and XXH3-128 (and their size): the scan groups only true copies,
+// in either mode, read in one go or in pieces.
+TEST(Proof, ForgedCollisionsNeverShareAGroup) {
+    TempTree tree;
+    for (const auto& [size, block] : {std::make_pair(std::size_t{64} << 10, std::size_t{20}),
+                                      std::make_pair(std::size_t{5} << 20, std::size_t{3000})}) {
+        const auto [original, forged] = test::ForgedCollision(size, block);
+        ASSERT_NE(original, forged);
+        ASSERT_EQ(test::CrcOf(original), test::CrcOf(forged));
+        const std::string name = std::to_string(size);
+        tree.File(name + "-original", original);
+        tree.File(name + "-copy", original);
+        tree.File(name + "-forged", forged);
+    }
+    for (const bool readAll : {false, true}) {
+        ScanSettings settings;
+        settings.ReadAll = readAll;
+        CandidateLists lists;
+        Rows rows;
+        ScanPipeline(settings, IsoFormat, rows, rows).Run({tree.Root()}, lists);
+        EXPECT_EQ(GroupsOf(rows),
+                  (std::set<std::set<std::string>>{{"65536-original", "65536-copy"},
+                                                   {"5242880-original", "5242880-copy"}}))
+            << (readAll ? "reading every file" : "size first");
+    }
 }
 
 // The first file read for its checksums, the others beside it and compared.
