@@ -338,10 +338,44 @@ constexpr std::size_t PaceWindow = 256;  // entries judged together
 
 }  // namespace
 
-// The whole folder is listed before its entries are taken in listing order, so that on a
-// cold cache its sub-folders and the stats of its files are read ahead on other threads.
+// On a cold cache the whole folder is listed before its entries are taken in listing order,
+// so that its sub-folders and the stats of its files are read ahead on other threads; on a
+// warm one each entry is taken as it is listed.
 void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries,
                               std::size_t depth) {
+    std::int64_t spent = 0;
+    const std::size_t count = pace_.cold && pool_ != nullptr
+                                  ? ListAheadThenTake(folder, entries, depth, spent)
+                                  : TakeAsListed(folder, entries, depth, spent);
+    Pace(spent, count);
+    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+}
+
+std::size_t FolderWalker::TakeAsListed(const SharedFolder& folder, FolderEntries& entries,
+                                       std::size_t depth, std::int64_t& spent) {
+    std::size_t count = 0;
+    std::deque<Upcoming> none;
+    Upcoming entry;
+    RawEntry raw;
+    for (auto started = std::chrono::steady_clock::now(); entries.Next(raw);
+         started = std::chrono::steady_clock::now()) {
+        ++count;
+        entry.name = raw.name;  // the sub-folder's walk lists into a buffer of its own
+        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        spent += NanosecondsSince(started);
+        if (!observer_.ScanRunning()) break;
+        if (entry.type == DT_REG) {
+            ListFile(*folder, entry.name, spent);
+        } else {
+            ScanEntry(folder, entry, none, depth);
+        }
+        observer_.ProcessPendingEvents();
+    }
+    return count;
+}
+
+std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEntries& entries,
+                                            std::size_t depth, std::int64_t& spent) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<Upcoming> listed;
     std::vector<std::string> files, subFolders;
@@ -355,11 +389,9 @@ void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries
             subFolders.push_back(entry.name);
         listed.push_back(std::move(entry));
     }
-    if (pool_ != nullptr && pace_.cold) {
-        pool_->WarmFolders(folder, subFolders);
-        pool_->WarmEntries(folder, std::move(files));
-    }
-    std::int64_t spent = NanosecondsSince(started);
+    pool_->WarmFolders(folder, subFolders);
+    pool_->WarmEntries(folder, std::move(files));
+    spent += NanosecondsSince(started);
     std::deque<Upcoming> none;
     for (Upcoming& entry : listed) {
         if (!observer_.ScanRunning()) break;
@@ -370,8 +402,7 @@ void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries
         }
         observer_.ProcessPendingEvents();
     }
-    Pace(spent, listed.size());
-    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+    return listed.size();
 }
 
 void FolderWalker::Pace(std::int64_t nanoseconds, std::size_t entries) {

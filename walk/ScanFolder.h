@@ -103,6 +103,10 @@ private:
     void ScanSubFolder(const FolderHandle& parent, const std::string& name, std::size_t depth);
     void ScanFile(const SharedFolder& folder, Upcoming& entry, std::deque<Upcoming>& upcoming);
     void ListFolder(const SharedFolder& folder, FolderEntries& entries, std::size_t depth);
+    std::size_t TakeAsListed(const SharedFolder& folder, FolderEntries& entries, std::size_t depth,
+                             std::int64_t& spent);
+    std::size_t ListAheadThenTake(const SharedFolder& folder, FolderEntries& entries,
+                                  std::size_t depth, std::int64_t& spent);
     void ListFile(const FolderHandle& folder, const std::string& name, std::int64_t& spent);
     void Pace(std::int64_t nanoseconds, std::size_t entries);
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
