@@ -1,6 +1,7 @@
 #include "compare/CandidateSets.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace vz {
@@ -68,6 +69,29 @@ std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
     std::sort(keyed.begin(), keyed.end());
     std::vector<CandidateSet> sets;
     AppendRuns(keyed, sets);
+    return sets;
+}
+
+std::vector<CandidateSet> SetsBySameChecksums(const CandidateLists& lists,
+                                              std::vector<std::uint32_t> records,
+                                              const ProofClasses& classes) {
+    const auto content = [&lists, &classes](std::uint32_t r) {
+        const ContentHash h = lists.Hash(r);
+        return std::make_tuple(lists.FileSize(r), lists.FileCrc(r), h.low, h.high,
+                               ClassOf(classes, r));
+    };
+    std::sort(records.begin(), records.end(), [&content](std::uint32_t a, std::uint32_t b) {
+        return content(a) != content(b) ? content(a) < content(b) : a < b;
+    });
+    std::vector<CandidateSet> sets;
+    for (std::size_t begin = 0; begin < records.size();) {
+        std::size_t end = begin + 1;
+        while (end < records.size() && content(records[end]) == content(records[begin])) ++end;
+        if (end - begin >= 2)
+            sets.emplace_back(records.begin() + static_cast<std::ptrdiff_t>(begin),
+                              records.begin() + static_cast<std::ptrdiff_t>(end));
+        begin = end;
+    }
     return sets;
 }
 

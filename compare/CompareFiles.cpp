@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/FdIo.h"
 #include "reading/FileDigest.h"
 #include "reading/PieceReader.h"
 
@@ -14,18 +15,24 @@ namespace vz {
 
 namespace {
 
-// The whole of `count` bytes at `offset`, or false: a short read means the file shrank.
+// The whole of `count` bytes at `offset`, or false: a short read means the file shrank. The
+// first read asks the page cache alone, so that a cold disk is noticed.
 bool ReadBlock(ReadOnlyFile& file, unsigned char* data, std::size_t count, std::int64_t offset,
                int& error) {
-    std::size_t got = 0;
-    while (got < count) {
-        const std::ptrdiff_t n = ReadAtCountingCold(file, data + got, count - got,
-                                                    offset + static_cast<std::int64_t>(got));
-        if (n < 0) error = errno;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
+    std::ptrdiff_t got = ReadAtCountingCold(file, data, count, offset);
+    if (got > 0 && static_cast<std::size_t>(got) < count) {
+        const auto at = static_cast<std::size_t>(got);
+        const std::ptrdiff_t rest =
+            ReadAllAt(file.Fd(), data + at, count - at, offset + static_cast<std::int64_t>(at));
+        got = rest < 0 ? rest : got + rest;
     }
-    return true;
+    if (got < 0) error = errno;
+    return got == static_cast<std::ptrdiff_t>(count);
+}
+
+// The bytes the ends stage reads of a file.
+std::uint64_t EndBytes(std::int64_t size) {
+    return static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
 }
 
 }  // namespace
@@ -93,11 +100,7 @@ bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
     if (tasks.empty()) return true;
     CompareProgress progress;
     progress.files = tasks.size();
-    for (const Task& task : tasks) {
-        const std::int64_t size = lists_.FileSize(task.record);
-        progress.bytesTotal +=
-            static_cast<std::uint64_t>(size >= LastBlockMinSize ? 2 * EndBlockSize : EndBlockSize);
-    }
+    for (const Task& task : tasks) progress.bytesTotal += EndBytes(lists_.FileSize(task.record));
     std::vector<Result> results(tasks.size());
     std::vector<std::uint64_t> endKeys(tasks.size());
     const bool complete = reads_.Run(
@@ -125,21 +128,17 @@ void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key
     const std::int64_t size = file.Stamp().size;
     unsigned char block[EndBlockSize];
     const auto blockSize = static_cast<std::size_t>(EndBlockSize);
-    if (!ReadBlock(file, block, blockSize, 0, result.error)) {
-        result.outcome = Outcome::Failed;
-        if (result.error == 0) result.error = FileChangedWhileRead;
-        return;
-    }
-    key = XXH3_64bits(block, blockSize);
-    if (size >= LastBlockMinSize) {
-        if (!ReadBlock(file, block, blockSize, size - EndBlockSize, result.error)) {
+    key = 0;
+    for (const std::int64_t offset : {std::int64_t{0}, size - EndBlockSize}) {
+        if (offset > 0 && size < LastBlockMinSize) break;
+        if (!ReadBlock(file, block, blockSize, offset, result.error)) {
             result.outcome = Outcome::Failed;
             if (result.error == 0) result.error = FileChangedWhileRead;
             return;
         }
         key = XXH3_64bits_withSeed(block, blockSize, key);
     }
-    reads_.BytesDone() += size >= LastBlockMinSize ? 2 * blockSize : blockSize;
+    reads_.BytesDone() += EndBytes(size);
     result.outcome = Outcome::Read;
 }
 

@@ -2,7 +2,7 @@
 // matched on purpose, so above KeyedHashMaxSize each file is compared with its group's first.
 #include <algorithm>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "compare/CompareFiles.h"
 
@@ -39,23 +39,7 @@ std::vector<CandidateSet> FileComparer::SameChecksums(
     for (const std::uint32_t record : records) {
         if (lists_.FileSize(record) > KeyedHashMaxSize) large.push_back(record);
     }
-    const auto key = [this](std::uint32_t r) {
-        const ContentHash h = lists_.Hash(r);
-        return std::make_tuple(lists_.FileSize(r), lists_.FileCrc(r), h.low, h.high);
-    };
-    std::sort(large.begin(), large.end(), [&key](std::uint32_t a, std::uint32_t b) {
-        return key(a) != key(b) ? key(a) < key(b) : a < b;
-    });
-    std::vector<CandidateSet> groups;
-    for (std::size_t begin = 0; begin < large.size();) {
-        std::size_t end = begin + 1;
-        while (end < large.size() && key(large[end]) == key(large[begin])) ++end;
-        if (end - begin >= 2)
-            groups.emplace_back(large.begin() + static_cast<std::ptrdiff_t>(begin),
-                                large.begin() + static_cast<std::ptrdiff_t>(end));
-        begin = end;
-    }
-    return groups;
+    return SetsBySameChecksums(lists_, std::move(large), ProofClasses{});
 }
 
 Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& error) {

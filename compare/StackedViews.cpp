@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 
+#include "compare/CandidateSets.h"
 #include "platform/StackedViews.h"
 
 namespace vz {
@@ -43,37 +43,22 @@ void SetApartStackedViews(const CandidateLists& lists, const std::vector<std::ui
     const std::unordered_map<std::uint64_t, bool> overlay = OverlayDevices(lists, records);
     if (std::none_of(overlay.begin(), overlay.end(), [](const auto& d) { return d.second; }))
         return;
-    const auto content = [&lists, &classes](std::uint32_t r) {
-        const ContentHash h = lists.Hash(r);
-        return std::make_tuple(lists.FileSize(r), lists.FileCrc(r), h.low, h.high,
-                               ClassOf(classes, r));
-    };
-    std::vector<std::uint32_t> sorted = records;
-    std::sort(sorted.begin(), sorted.end(), [&content](std::uint32_t a, std::uint32_t b) {
-        return content(a) != content(b) ? content(a) < content(b) : a < b;
-    });
-    for (std::size_t begin = 0; begin < sorted.size();) {
-        std::size_t end = begin + 1;
-        while (end < sorted.size() && content(sorted[end]) == content(sorted[begin])) ++end;
+    for (const CandidateSet& same : SetsBySameChecksums(lists, records, classes)) {
         std::vector<std::uint32_t> kept;
-        for (std::size_t k = begin; k < end; ++k) {
-            const std::uint32_t record = sorted[k];
-            const bool shown = std::any_of(
-                kept.begin(),
-                kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), MaxComparedViews)),
-                [&](std::uint32_t earlier) {
-                    if (!overlay.at(lists.Device(record)) && !overlay.at(lists.Device(earlier)))
-                        return false;
-                    return OneFileSeenTwice(lists.FilePath(earlier), StatOf(lists, earlier),
-                                            lists.FilePath(record), StatOf(lists, record));
-                });
+        for (const std::uint32_t record : same) {
+            const auto compared =
+                kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), MaxComparedViews));
+            const bool shown = std::any_of(kept.begin(), compared, [&](std::uint32_t earlier) {
+                return (overlay.at(lists.Device(record)) || overlay.at(lists.Device(earlier))) &&
+                       OneFileSeenTwice(lists.FilePath(earlier), StatOf(lists, earlier),
+                                        lists.FilePath(record), StatOf(lists, record));
+            });
             if (shown) {
                 classes[record] = AloneClass(record);
             } else {
                 kept.push_back(record);
             }
         }
-        begin = end;
     }
 }
 

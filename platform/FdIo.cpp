@@ -30,6 +30,19 @@ std::ptrdiff_t ReadSomeAt(int fd, void* buffer, std::size_t count, std::int64_t 
     return RetriedOnSignal([&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); });
 }
 
+std::ptrdiff_t ReadAllAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < count) {
+        const std::ptrdiff_t n =
+            ReadSomeAt(fd, bytes + got, count - got, offset + static_cast<std::int64_t>(got));
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
 std::ptrdiff_t ReadCachedAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
     static std::atomic<bool> refused{false};  // a kernel or file system without RWF_NOWAIT
     if (refused) return ReadSomeAt(fd, buffer, count, offset);

@@ -34,14 +34,9 @@ Extent ExtentAt(int fd, std::int64_t offset, std::int64_t size) {
 
 // False when a read fails (`error` gets why) or meets the end early (the file shrank).
 bool ReadFully(int fd, unsigned char* buffer, std::int64_t count, std::int64_t offset, int& error) {
-    for (std::int64_t got = 0; got < count;) {
-        const std::ptrdiff_t n =
-            ReadSomeAt(fd, buffer + got, static_cast<std::size_t>(count - got), offset + got);
-        if (n < 0) error = errno;
-        if (n <= 0) return false;
-        got += n;
-    }
-    return true;
+    const std::ptrdiff_t got = ReadAllAt(fd, buffer, static_cast<std::size_t>(count), offset);
+    if (got < 0) error = errno;
+    return got == count;
 }
 
 // The buffers are kept: fresh ones for each of many small files cost more than reading them.

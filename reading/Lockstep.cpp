@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/FdIo.h"
+
 namespace vz {
 
 namespace {
@@ -26,7 +28,7 @@ public:
         theirs.resize(static_cast<std::size_t>(got));
         for (std::size_t k = 0; k < others_.size(); ++k) {
             if (!same_[k]) continue;
-            if (!ReadExactly(*others_[k], theirs.data(), theirs.size(), offset) ||
+            if (ReadAllAt(others_[k]->Fd(), theirs.data(), theirs.size(), offset) != got ||
                 std::memcmp(buffer, theirs.data(), theirs.size()) != 0)
                 same_[k] = false;
         }
@@ -46,18 +48,6 @@ public:
     int Error() const { return error_; }
 
 private:
-    static bool ReadExactly(ReadOnlyFile& file, unsigned char* data, std::size_t count,
-                            std::int64_t offset) {
-        std::size_t got = 0;
-        while (got < count) {
-            const std::ptrdiff_t n =
-                file.ReadAt(data + got, count - got, offset + static_cast<std::int64_t>(got));
-            if (n <= 0) return false;
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     ReadOnlyFile& first_;
     const std::vector<ReadOnlyFile*>& others_;
     std::unique_ptr<std::atomic<bool>[]> same_;

@@ -34,7 +34,6 @@ public:
     std::string FilePath(std::size_t i) const;  // raw bytes
     std::string_view FolderName(std::size_t i) const;
     std::uint32_t FolderNumber(std::size_t i) const { return At(i).folder; }
-    std::size_t FolderCount() const { return folders_.size(); }
     std::string_view FileName(std::size_t i) const;
     std::int64_t FileSize(std::size_t i) const { return At(i).size; }
     std::int32_t FileDate(std::size_t i) const { return At(i).packedDate; }  // packed date-time

@@ -188,15 +188,20 @@ void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries,
             more = false;
             break;
         }
-        Upcoming entry;
-        entry.name = raw.name;
-        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        Upcoming entry = Listed(*folder, raw);
         if (warm && entry.type == DT_DIR && entry.name[0] != '.') subFolders.push_back(entry.name);
         upcoming.push_back(std::move(entry));
     }
     if (pool_ == nullptr) return;
     QueueAhead(folder, upcoming);
     pool_->WarmFolders(folder, subFolders);
+}
+
+FolderWalker::Upcoming FolderWalker::Listed(const FolderHandle& folder, const RawEntry& raw) {
+    Upcoming entry;
+    entry.name = raw.name;
+    entry.type = raw.type == DT_UNKNOWN ? TypeByStat(folder, raw.name) : raw.type;
+    return entry;
 }
 
 void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming) {
@@ -354,22 +359,14 @@ void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries
 std::size_t FolderWalker::TakeAsListed(const SharedFolder& folder, FolderEntries& entries,
                                        std::size_t depth, std::int64_t& spent) {
     std::size_t count = 0;
-    std::deque<Upcoming> none;
-    Upcoming entry;
     RawEntry raw;
     for (auto started = std::chrono::steady_clock::now(); entries.Next(raw);
          started = std::chrono::steady_clock::now()) {
         ++count;
-        entry.name = raw.name;  // the sub-folder's walk lists into a buffer of its own
-        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        Upcoming entry = Listed(*folder, raw);  // a sub-folder lists into a buffer of its own
         spent += NanosecondsSince(started);
         if (!observer_.ScanRunning()) break;
-        if (entry.type == DT_REG) {
-            ListFile(*folder, entry.name, spent);
-        } else {
-            ScanEntry(folder, entry, none, depth);
-        }
-        observer_.ProcessPendingEvents();
+        TakeListed(folder, entry, depth, spent);
     }
     return count;
 }
@@ -381,9 +378,7 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
     std::vector<std::string> files, subFolders;
     RawEntry raw;
     while (entries.Next(raw)) {
-        Upcoming entry;
-        entry.name = raw.name;
-        entry.type = raw.type == DT_UNKNOWN ? TypeByStat(*folder, raw.name) : raw.type;
+        Upcoming entry = Listed(*folder, raw);
         if (entry.type == DT_REG) files.push_back(entry.name);
         if (entry.type == DT_DIR && entry.name[0] != '.' && settings_.SubDir)
             subFolders.push_back(entry.name);
@@ -392,17 +387,23 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
     pool_->WarmFolders(folder, subFolders);
     pool_->WarmEntries(folder, std::move(files));
     spent += NanosecondsSince(started);
-    std::deque<Upcoming> none;
     for (Upcoming& entry : listed) {
         if (!observer_.ScanRunning()) break;
-        if (entry.type == DT_REG) {
-            ListFile(*folder, entry.name, spent);
-        } else {
-            ScanEntry(folder, entry, none, depth);
-        }
-        observer_.ProcessPendingEvents();
+        TakeListed(folder, entry, depth, spent);
     }
     return listed.size();
+}
+
+// One entry in listing order: a file's stat, or a sub-folder's walk.
+void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth,
+                              std::int64_t& spent) {
+    if (entry.type == DT_REG) {
+        ListFile(*folder, entry.name, spent);
+    } else {
+        std::deque<Upcoming> none;  // nothing is read ahead while listing
+        ScanEntry(folder, entry, none, depth);
+    }
+    observer_.ProcessPendingEvents();
 }
 
 void FolderWalker::Pace(std::int64_t nanoseconds, std::size_t entries) {

@@ -107,7 +107,10 @@ private:
                              std::int64_t& spent);
     std::size_t ListAheadThenTake(const SharedFolder& folder, FolderEntries& entries,
                                   std::size_t depth, std::int64_t& spent);
+    void TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth,
+                    std::int64_t& spent);
     void ListFile(const FolderHandle& folder, const std::string& name, std::int64_t& spent);
+    static Upcoming Listed(const FolderHandle& folder, const RawEntry& raw);
     void Pace(std::int64_t nanoseconds, std::size_t entries);
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
