@@ -200,7 +200,9 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
     for (QToolButton* button : ToolButtons()) button->setEnabled(enabled);
     // The pop-up's commands that remove files go with the tool buttons, and their keys with
     // them: rows that come in while a scan runs are not the scan's last word.
-    for (QAction* action : {MoveToTrash1, DeleteDuplicateFiles1}) action->setEnabled(enabled);
+    for (QAction* action :
+         {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
+        action->setEnabled(enabled);
 }
 
 void TCloneForm::ClearResults() {

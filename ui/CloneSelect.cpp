@@ -201,11 +201,15 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
 
     RepaintSuspended suspended(*FilesListView);
     const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal);
-    const std::vector<int> gone = WithLoneRows(Files(), tally.removed);
-    const ViewPlace place(*FilesListView, gone);
-    Files().RemoveRows(gone);
-    place.Restore();
+    DropRows(tally.removed);
     NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed);
+}
+
+void TCloneForm::DropRows(const std::vector<int>& gone) {
+    const std::vector<int> rows = WithLoneRows(Files(), gone);
+    const ViewPlace place(*FilesListView, rows);
+    Files().RemoveRows(rows);
+    place.Restore();
 }
 
 // The question, then how much goes; when a group would lose every copy, No is the default.

@@ -83,9 +83,9 @@ void TCloneForm::SetUpLists() {
     OptionsToolButton->setMenu(PopupMenu);
 }
 
-std::array<QToolButton*, 6> TCloneForm::ToolButtons() const {
-    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
-            OptionsToolButton,   RemoveToolButton,       TrashToolButton};
+std::array<QToolButton*, 8> TCloneForm::ToolButtons() const {
+    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,     OptionsToolButton,
+            RemoveToolButton,    TrashToolButton,        HardLinkToolButton, CloneToolButton};
 }
 
 std::array<QTableView*, 2> TCloneForm::ListViews() const {
@@ -124,6 +124,8 @@ void TCloneForm::ConnectHandlers() {
     On(OptionsToolButton, &QToolButton::clicked, &TCloneForm::OptionsToolButtonClick);
     On(RemoveToolButton, &QToolButton::clicked, &TCloneForm::RemoveToolButtonClick);
     On(TrashToolButton, &QToolButton::clicked, &TCloneForm::MoveToTrash1Click);
+    On(HardLinkToolButton, &QToolButton::clicked, &TCloneForm::ReplaceWithHardLinks1Click);
+    On(CloneToolButton, &QToolButton::clicked, &TCloneForm::ReplaceWithClones1Click);
     On(CancelButton, &QPushButton::clicked, &TCloneForm::CancelButtonClick);
     On(ScanOptions1, &QAction::triggered, &TCloneForm::OptionsToolButtonClick);
     On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
@@ -140,6 +142,8 @@ void TCloneForm::ConnectHandlers() {
     On(SkippedFiles1, &QAction::triggered, &TCloneForm::SkippedFiles1Click);
     On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
+    On(ReplaceWithHardLinks1, &QAction::triggered, &TCloneForm::ReplaceWithHardLinks1Click);
+    On(ReplaceWithClones1, &QAction::triggered, &TCloneForm::ReplaceWithClones1Click);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
     for (QTableView* list : ListViews())

@@ -12,6 +12,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/FileRemoval.h"
+#include "removal/LinkOps.h"
 #include "search/ScanPipeline.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -28,6 +29,7 @@ namespace vz {
 class FilesModel;
 class ScanDisplay;
 enum class KeepRule;
+enum class LinkKind;
 
 // Opened by a click on the web link in the status bar.
 inline const QString ProductWebAddress = QStringLiteral("https://vevizodav.example.com/");
@@ -45,6 +47,7 @@ public:
     CandidateLists Lists;
     TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
     RemovalOps* Removal = &SystemRemoval();  // the calls that remove checked files
+    LinkOps* Linking = &SystemLinking();     // the calls that replace them by links or clones
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;
@@ -80,6 +83,9 @@ public:
     void SmartSelect1Click();
     void RemoveToolButtonClick();
     void MoveToTrash1Click();
+    // Every path stays: the checked files are replaced, their space freed.
+    void ReplaceWithHardLinks1Click();
+    void ReplaceWithClones1Click();
 
     // Keep rules: one copy of every group stays unchecked.
     void KeepOldest1Click();
@@ -110,7 +116,7 @@ private:
 
     static void PlaceOnPanel(QWidget* widget, const QRect& rect);
 
-    std::array<QToolButton*, 6> ToolButtons() const;
+    std::array<QToolButton*, 8> ToolButtons() const;
     std::array<QTableView*, 2> ListViews() const;
     void SetUpToolBar();
     void SetUpLists();
@@ -135,6 +141,10 @@ private:
     void SelectFileRow(int row);
     void RemoveCheckedRows(RemovalAct act);
     bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
+    // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
+    void DropRows(const std::vector<int>& gone);
+    void LinkCheckedRows(LinkKind kind);
+    bool ConfirmLinking(LinkKind kind);
 
     void ApplyKeepRule(KeepRule rule);
 

@@ -18,9 +18,9 @@
 namespace vz::test {
 namespace {
 
-const char* const kToolButtons[] = {"AddFolderToolButton", "RemoveFolderToolButton",
-                                    "ScanToolButton",      "OptionsToolButton",
-                                    "RemoveToolButton",    "TrashToolButton"};
+const char* const kToolButtons[] = {
+    "AddFolderToolButton", "RemoveFolderToolButton", "ScanToolButton",     "OptionsToolButton",
+    "RemoveToolButton",    "TrashToolButton",        "HardLinkToolButton", "CloneToolButton"};
 
 // The window shown and active, as keys need it, with one folder holding two pairs.
 class KeyboardTest : public WindowOnTree {
@@ -106,7 +106,9 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"ExportList1", QKeySequence("Ctrl+S")},
         {"SkippedFiles1", QKeySequence("Ctrl+K")},
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
-        {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
+        {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")},
+        {"ReplaceWithHardLinks1", QKeySequence("Ctrl+L")},
+        {"ReplaceWithClones1", QKeySequence("Ctrl+Shift+L")}};
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
         if (action->isSeparator()) continue;
         const auto key = keys.find(action->objectName());

@@ -1,6 +1,7 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
-// the deletion's question, the folder browser, a scan that found nothing, the narrowest window,
+// the questions of the deletion and of the replacements by hard links and by clones, the
+// folder browser, a scan that found nothing, the narrowest window,
 // a dark palette and the status bar after a deletion.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
@@ -93,7 +94,8 @@ bool SaveRefusal(vz::TCloneForm& form, const QDir& output) {
     return saved;
 }
 
-// The options dialog with both filters off, then on with bounds, and the deletion's question.
+// The options dialog with both filters off, then on with bounds, and the questions of the
+// deletion and of the replacements by hard links and by clones.
 bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     TOptionDlg optionDlg(&form);
     form.OptionDlg = &optionDlg;
@@ -109,6 +111,8 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     form.Settings.SizeMax = 250000;
     saved &= SaveModalBox(output, "options-filters.png", click("OptionsToolButton"));
     saved &= SaveModalBox(output, "confirm.png", click("RemoveToolButton"));
+    saved &= SaveModalBox(output, "confirm-hard-links.png", click("HardLinkToolButton"));
+    saved &= SaveModalBox(output, "confirm-clones.png", click("CloneToolButton"));
     saved &= SaveModalBox(output, "browser.png", [&form] {
         QString folder = QDir::tempPath();
         vz::BrowseForFolder(&form, QStringLiteral("Please select one folder."), folder);
