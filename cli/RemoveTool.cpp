@@ -11,7 +11,7 @@
 
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "removal/RemovalList.h"
 #include "removal/VerifiedRemoval.h"
 

@@ -1,12 +1,9 @@
-#include "platform/SetAside.h"
+#include "removal/SetAside.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <ctime>
+
+#include "platform/UserPaths.h"
 
 namespace vz {
 
@@ -16,15 +13,6 @@ constexpr const char* Marker = ".vevizodav-";
 constexpr std::size_t MarkerLength = 11;
 constexpr std::size_t NonceDigits = 8;
 constexpr int MaxNameAttempts = 100;
-
-std::uint32_t FreshNonce() {
-    std::uint32_t nonce = 0;
-    if (::getrandom(&nonce, sizeof nonce, GRND_NONBLOCK) == sizeof nonce) return nonce;
-    // No entropy yet this early after boot: clashes are still caught, just less unlikely.
-    static std::atomic<std::uint32_t> counter{0};
-    return static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
-           static_cast<std::uint32_t>(std::time(nullptr)) ^ counter++;
-}
 
 }  // namespace
 
