@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
+#include "platform/ContentSharing.h"
 #include "platform/UserPaths.h"
 
 namespace vz {
@@ -23,13 +25,49 @@ std::string SetAsideName(const std::string& name, std::uint32_t nonce) {
     return aside;
 }
 
+std::string FreshSetAsideName(const std::string& name) {
+    return SetAsideName(name, FreshNonce());
+}
+
 int MoveAsideInFolder(const FolderHandle& folder, const std::string& name, std::string& asideName) {
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
-        const std::string candidate = SetAsideName(name, FreshNonce());
+        const std::string candidate = FreshSetAsideName(name);
         const int error = folder.MoveNoReplace(name, folder, candidate);
         if (error == EEXIST) continue;
         if (error == 0) asideName = candidate;
         return error;
+    }
+    return EEXIST;
+}
+
+int LinkUnderFreshName(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                       const std::string& forName, std::string& newName) {
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        const std::string candidate = FreshSetAsideName(forName);
+        const int error = LinkEntry(from, name, to, candidate);
+        if (error == EEXIST) continue;
+        if (error == 0) newName = candidate;
+        return error;
+    }
+    return EEXIST;
+}
+
+int CloneUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
+                        std::string& newName, UniqueFd& clone) {
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        const std::string candidate = FreshSetAsideName(forName);
+        UniqueFd fd;
+        const int error = to.CreateNewFile(candidate, 0600, fd);
+        if (error == EEXIST) continue;
+        if (error != 0) return error;
+        if (const int cloneError = CloneContents(source, fd.Get())) {
+            fd.Reset();
+            to.Unlink(candidate);
+            return cloneError;
+        }
+        newName = candidate;
+        clone = std::move(fd);
+        return 0;
     }
     return EEXIST;
 }
