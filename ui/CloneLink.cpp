@@ -102,12 +102,12 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
 
     const LinkTally tally = LinkCheckedFiles(Files(), kind, *Linking);
     DropRows(tally.linked);
-    removalNote_ = QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
-                       .arg(Counted(static_cast<std::int64_t>(tally.linked.size()), "file", "files"),
-                            kind == LinkKind::Hard ? QStringLiteral("hard links")
-                                                   : QStringLiteral("clones"),
-                            Counted(tally.sharing, "path", "paths"),
-                            QString::fromUtf8(FormatFileSize(tally.freed, format_)));
+    removalNote_ =
+        QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
+            .arg(Counted(static_cast<std::int64_t>(tally.linked.size()), "file", "files"),
+                 kind == LinkKind::Hard ? QStringLiteral("hard links") : QStringLiteral("clones"),
+                 Counted(tally.sharing, "path", "paths"),
+                 QString::fromUtf8(FormatFileSize(tally.freed, format_)));
     if (tally.stayed > 0)
         removalNote_ += QStringLiteral("; %1 stayed (see %2)")
                             .arg(tally.stayed)
@@ -118,24 +118,26 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
 // The question, how many files and bytes, what the paths become, and the groups left alone.
 bool TCloneForm::ConfirmLinking(LinkKind kind) {
     const bool hard = kind == LinkKind::Hard;
-    const QString question = hard
-                                 ? QStringLiteral("Replace the selected files with hard links?")
-                                 : QStringLiteral("Replace the selected files with clones?");
+    const QString question = hard ? QStringLiteral("Replace the selected files with hard links?")
+                                  : QStringLiteral("Replace the selected files with clones?");
     const int checked = Files().CheckedCount();
     QString details =
-        QStringLiteral("%1 %2 (%3) will be freed: each checked file is replaced by %4 the "
-                       "unchecked copy of its group, and every path stays.")
+        QStringLiteral(
+            "%1 %2 (%3) will be freed: each checked file is replaced by %4 the "
+            "unchecked copy of its group, and every path stays.")
             .arg(checked)
             .arg(Plural(checked, "file", "files"))
             .arg(QString::fromUtf8(FormatFileSize(Files().CheckedBytes(), format_)))
             .arg(hard ? QStringLiteral("a hard link to") : QStringLiteral("a clone of"));
-    details += hard ? QStringLiteral("\n\nIn each group the paths will share one file: a change "
-                                     "through one shows through all. Each path takes the "
-                                     "unchecked copy's owner, permissions and times.")
-                    : QStringLiteral("\n\nA clone shares the unchecked copy's blocks but is a file "
-                                     "of its own, with the owner, permissions and times of the "
-                                     "file it replaces. Clones need a file system that shares "
-                                     "blocks, such as btrfs or XFS.");
+    details += hard ? QStringLiteral(
+                          "\n\nIn each group the paths will share one file: a change "
+                          "through one shows through all. Each path takes the "
+                          "unchecked copy's owner, permissions and times.")
+                    : QStringLiteral(
+                          "\n\nA clone shares the unchecked copy's blocks but is a file "
+                          "of its own, with the owner, permissions and times of the "
+                          "file it replaces. Clones need a file system that shares "
+                          "blocks, such as btrfs or XFS.");
     const int bare = GroupsWithEveryRowChecked(Files());
     if (bare > 0)
         details += QStringLiteral("\n\nEvery copy is checked in %1 %2: with no copy to share, %3.")

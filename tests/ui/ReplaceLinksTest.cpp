@@ -86,13 +86,15 @@ TEST_F(ReplaceLinksTest, HardLinksKeepEveryPathAndTheGroupsLeaveTheListAsAfterAR
 
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Find<QAction>(form, "ReplaceWithHardLinks1")->trigger();
-    EXPECT_EQ(Counts(), "Replaced 3 files with hard links: 6 paths now share content, 15 Bytes "
-                        "freed; 1 stayed (see its tool tip)");
+    EXPECT_EQ(Counts(),
+              "Replaced 3 files with hard links: 6 paths now share content, 15 Bytes "
+              "freed; 1 stayed (see its tool tip)");
     EXPECT_EQ(Inode("y1"), Inode("y2"));
     EXPECT_EQ(Inode("z1"), Inode("z2"));
-    for (const char* name : {"x1", "x2", "x3", "y1", "y2", "z1", "z2"})
-        EXPECT_EQ(test::ReadText(tree.Path(std::string("a/") + name)).size(),
-                  name[0] == 'x' ? 4u : name[0] == 'y' ? 5u : 6u);
+    for (const char* name : {"x1", "x2", "x3", "y1", "y2", "z1", "z2"}) {
+        const std::size_t size = 4 + static_cast<std::size_t>(name[0] - 'x');  // xxxx, yyyyy, ...
+        EXPECT_EQ(test::ReadText(tree.Path(std::string("a/") + name)), std::string(size, name[0]));
+    }
     // Left: the x group, with its refused row checked and saying why.
     ASSERT_EQ(form.Files().Count(), 2);
     for (int i = 0; i < form.Files().Count(); ++i) {
@@ -115,8 +117,9 @@ TEST_F(ReplaceLinksTest, ClonesOnAFileSystemThatCannotShareBlocksLeaveEveryRowWi
         if (!form.Files().Row(i).Checked) continue;
         EXPECT_EQ(form.Files().Row(i).KeptReason, NoClonesReason);
     }
-    EXPECT_EQ(Counts(), "Replaced 0 files with clones: 0 paths now share content, 0 Bytes freed; "
-                        "4 stayed (see their tool tips)");
+    EXPECT_EQ(Counts(),
+              "Replaced 0 files with clones: 0 paths now share content, 0 Bytes freed; "
+              "4 stayed (see their tool tips)");
 }
 
 TEST_F(ReplaceLinksTest, WithNothingCheckedTheUserIsAskedToSelect) {
