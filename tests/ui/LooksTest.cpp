@@ -143,7 +143,8 @@ TEST_F(LooksTest, TheStatusBarLinkOpensTheAboutBoxWithVersionAndLicence) {
     auto* link = Find<QWidget>(form, "WebPanel");
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     EXPECT_EQ(title, "About Vevizodav");
-    EXPECT_TRUE(QRegularExpression("^Vevizodav \\d+\\.\\d+").match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Vevizodav \\d+\\.\\d+").match(text).hasMatch())
+        << text.toStdString();
     EXPECT_TRUE(details.contains("Licence: ")) << details.toStdString();
     EXPECT_TRUE(opened.urls.empty());
 }
