@@ -6,7 +6,7 @@
 #include <QProgressDialog>
 #include <chrono>
 
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 
 namespace vz {
 
