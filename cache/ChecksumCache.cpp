@@ -142,7 +142,8 @@ int ChecksumCache::Database::CheckVersion(std::int64_t& made) {
     made = version.Int(0);
     if (made != 0) return SQLITE_OK;
     SqlStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if ((rc = tables.Step()) != SQLITE_ROW) return tables.Error() != SQLITE_OK ? tables.Error() : rc;
+    if ((rc = tables.Step()) != SQLITE_ROW)
+        return tables.Error() != SQLITE_OK ? tables.Error() : rc;
     if (tables.Int(0) != 0) made = -1;
     return SQLITE_OK;
 }
@@ -152,7 +153,8 @@ int ChecksumCache::Database::BeginScan() {
     int rc = Execute(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return rc;
     const SipKey fresh = RandomSipKey();
-    SqlStatement add(db, "INSERT OR IGNORE INTO meta VALUES ('key0', ?), ('key1', ?), ('scans', 0)");
+    SqlStatement add(db,
+                     "INSERT OR IGNORE INTO meta VALUES ('key0', ?), ('key1', ?), ('scans', 0)");
     add.Bind(1, fresh.k0).Bind(2, fresh.k1);
     SqlStatement count(db, "UPDATE meta SET value = value + 1 WHERE name = 'scans'");
     SqlStatement read(db,
@@ -241,12 +243,14 @@ ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::millisecond
     int rc = db_->Open(busyTimeout);
     if (rc == SQLITE_SCHEMA || Damaged(rc)) {
         // Made by another version, or damaged: never trusted, made afresh.
-        const std::string why = rc == SQLITE_SCHEMA ? "made by another version" : sqlite3_errstr(rc);
+        const std::string why =
+            rc == SQLITE_SCHEMA ? "made by another version" : sqlite3_errstr(rc);
         db_ = std::make_unique<Database>();
         db_->path = CachePath(folder);
         RemoveDatabaseFiles(db_->path);
         rc = db_->Open(busyTimeout);
-        if (rc == SQLITE_OK) db_->warning = "Checksum cache " + db_->path + " started afresh: " + why;
+        if (rc == SQLITE_OK)
+            db_->warning = "Checksum cache " + db_->path + " started afresh: " + why;
     }
     if (rc < 0) {
         db_->Fault(std::strerror(-rc));

@@ -27,9 +27,7 @@ constexpr std::chrono::milliseconds ShortWait{100};
 
 class Collector : public NoProgress {
 public:
-    void AddRow(ResultRow row) override {
-        text += (row.Checked ? " +" : "\n") + row.PathBytes;
-    }
+    void AddRow(ResultRow row) override { text += (row.Checked ? " +" : "\n") + row.PathBytes; }
     void Warning(const std::string& warning) override { warnings.push_back(warning); }
 
     std::string text;  // a line per group, the checked files marked
@@ -51,7 +49,8 @@ private:
 
 std::string Pattern(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
-    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>((k * 2654435761u + seed) >> 11);
+    for (std::size_t k = 0; k < size; ++k)
+        bytes[k] = static_cast<char>((k * 2654435761u + seed) >> 11);
     return bytes;
 }
 
@@ -212,7 +211,9 @@ TEST(ChecksumCacheFaults, TwoScansAtOnceBothUseIt) {
     const std::string expected = Scan(tree.Root(), false, nullptr).rows;
     const std::string folder = cacheHome.Path("vevizodav");
     ScanResult one, two;
-    std::thread other([&] { one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::DefaultBusyTimeout); });
+    std::thread other([&] {
+        one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::DefaultBusyTimeout);
+    });
     two = ScanWithCache(tree.Root(), folder, true, ChecksumCache::DefaultBusyTimeout);
     other.join();
     EXPECT_EQ(one.rows, expected);
@@ -245,9 +246,9 @@ TEST(ChecksumCacheStore, KeepsAValueOnlyForTheWholeStamp) {
     EXPECT_EQ(found->crc, 0xdeadbeef);
     EXPECT_EQ(found->hash, file.hash);
     EXPECT_FALSE(found->hasEnds);
-    for (std::int64_t FileStamp::*field : {&FileStamp::size, &FileStamp::mtimeSec,
-                                            &FileStamp::mtimeNsec, &FileStamp::ctimeSec,
-                                            &FileStamp::ctimeNsec}) {
+    for (std::int64_t FileStamp::*field :
+         {&FileStamp::size, &FileStamp::mtimeSec, &FileStamp::mtimeNsec, &FileStamp::ctimeSec,
+          &FileStamp::ctimeNsec}) {
         FileStamp changed = stamp;
         ++(changed.*field);
         EXPECT_FALSE(cache.Find(changed));
