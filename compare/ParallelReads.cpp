@@ -33,6 +33,10 @@ ParallelReads::ParallelReads(ScanObserver& observer, bool startCold, unsigned wa
 bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress progress) {
     bytesDone_ = 0;
     for (std::size_t begin = 0; begin < count && !stopped_;) {
+        if (begin > 0 && !observer_.ScanRunning()) {
+            stopped_ = true;
+            break;
+        }
         const std::size_t end = std::min(count, begin + (begin == 0 ? FirstBatch : Batch));
         RunBatch(begin, end, read, progress);
         begin = end;
@@ -91,7 +95,9 @@ void ParallelReads::Watch(CompareProgress& progress) {
         progress.bytesDone = bytesDone_;
         observer_.ShowComparing(progress);
         observer_.ProcessPendingEvents();
-        if (!observer_.ScanRunning()) stopped_ = true;
+        // A Cancel that comes once every read of the batch is done has left nothing out; a
+        // next batch does not start.
+        if (!observer_.ScanRunning() && !done) stopped_ = true;
         if (done) return;
     }
 }

@@ -148,6 +148,8 @@ private:
     void SetStatusPanelShown(QWidget* widget, bool shown);
     void PlaceOnFirstPanel(const QRect& rect);
     void NoteScanEnded();
+    // The filters the shown result was found with, under the list; hidden when none.
+    void ShowFilters(const std::string& text);
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed);
 
     void SetUpRowActions();
@@ -171,6 +173,7 @@ private:
     bool countsRefreshPending_ = false;
     bool scanned_ = false;              // a scan has ended since the window opened
     std::vector<std::string> skipped_;  // "path: reason", in the order the walk met them
+    std::int64_t foldersMissing_ = 0;   // of skipped_, listed folders not found
     ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
