@@ -40,7 +40,8 @@ std::string DatePart(const ScanSettings& s) {
 
 std::string ExclusionPart(const ScanSettings& s) {
     std::size_t count = NamePatterns::Split(s.ExcludedNames).size();
-    for (const std::string& folder : s.ExcludedFolders) if (!folder.empty()) ++count;
+    for (const std::string& folder : s.ExcludedFolders)
+        if (!folder.empty()) ++count;
     if (count == 0) return {};
     return std::to_string(count) + (count == 1 ? " exclusion" : " exclusions");
 }

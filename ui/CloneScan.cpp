@@ -61,6 +61,7 @@ public:
         }
         comparing_ = progress;
         changed_ = true;
+        if (form_.comparingShownHook_) form_.comparingShownHook_(progress);
     }
 
     void ProcessPendingEvents() override { LetEventsThrough(); }

@@ -53,6 +53,8 @@ public:
     bool CloseRequested() const { return closeRequested_; }
     // Lets tests act in the middle of a walk, as a user would: cancel it or make it fail.
     void SetFileShownHook(std::function<void(const std::string& name)> hook);
+    // The same while files are compared, at each report of how far the reading got.
+    void SetComparingShownHook(std::function<void(const CompareProgress& progress)> hook);
 
     // Window events.
     void FormCreate();
@@ -168,6 +170,7 @@ private:
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;
+    std::function<void(const CompareProgress&)> comparingShownHook_;
 
     QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
     bool countsRefreshPending_ = false;

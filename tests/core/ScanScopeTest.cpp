@@ -61,8 +61,8 @@ public:
 class ScopedWalk : public testing::Test {
 protected:
     ScopedWalk() {
-        for (const char* folder : {".cache", "node_modules", "build", "build/deep", "src",
-                                   "src/.git", "src/build"})
+        for (const char* folder :
+             {".cache", "node_modules", "build", "build/deep", "src", "src/.git", "src/build"})
             tree.Folder(folder);
         for (const char* file : {"top.txt", "Thumbs.db", "a.tmp", ".hidden", ".cache/c.txt",
                                  "node_modules/n.txt", "build/b.txt", "build/deep/d.txt",
@@ -97,9 +97,9 @@ protected:
 };
 
 TEST_F(ScopedWalk, HiddenFoldersExcludedFoldersAndNamesAreLeftOut) {
-    const Names all{"top.txt",          "Thumbs.db",        "a.tmp",     ".hidden",
-                    "node_modules/n.txt", "build/b.txt",    "build/deep/d.txt",
-                    "src/s.txt",        "src/s.tmp",        "src/build/sb.txt"};
+    const Names all{
+        "top.txt",     "Thumbs.db",        "a.tmp",     ".hidden",   "node_modules/n.txt",
+        "build/b.txt", "build/deep/d.txt", "src/s.txt", "src/s.tmp", "src/build/sb.txt"};
     struct Case {
         const char* what;
         bool hidden;
@@ -138,7 +138,7 @@ TEST_F(ScopedWalk, HiddenFoldersExcludedFoldersAndNamesAreLeftOut) {
           "src/s.tmp", "src/build/sb.txt"}},
         {"a hidden folder by pattern while hidden ones are entered",
          true,
-         {tree.Path("src/") , tree.Path("gone")},
+         {tree.Path("src/"), tree.Path("gone")},
          ".git",
          [&] {
              Names n = all;
