@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "removal/VerifiedRemoval.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"

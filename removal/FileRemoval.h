@@ -7,8 +7,8 @@
 
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
-#include "platform/SetAside.h"
-#include "platform/Trash.h"
+#include "removal/SetAside.h"
+#include "removal/Trash.h"
 
 namespace vz {
 
@@ -70,6 +70,8 @@ public:
     int Error() const { return error_; }
     const struct stat& Stat() const { return st_; }
     const std::string& Path() const { return path_; }
+    const FolderHandle& Folder() const { return parent_.folder; }  // the held folder
+    const std::string& Name() const { return parent_.name; }       // its entry there
 
     // Opens a Readable() file; false when what opens is not the file that was checked.
     bool OpenForReading(UniqueFd& fd);
@@ -108,9 +110,5 @@ private:
     std::string asideName_;
     TrashFolder trash_;
 };
-
-// Removes one file the scan recorded, only while it is still that file.
-RemovalResult RemoveRecordedFile(const std::string& path, const FileStamp& recorded,
-                                 RemovalOps& ops, RemovalAct act = RemovalAct::Delete);
 
 }  // namespace vz
