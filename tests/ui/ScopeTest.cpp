@@ -40,7 +40,8 @@ protected:
         for (const char* file : {"a/1", "a/2.tmp", "a/Thumbs.db", "a/.cache/c", "a/build/b",
                                  "a/keep/k", "a/keep/build/kb"})
             tree.File(file, "same");
-        for (const char* file : {"a/keep/o1", "a/build/o2", "a/.cache/o3"}) tree.File(file, "other");
+        for (const char* file : {"a/keep/o1", "a/build/o2", "a/.cache/o3"})
+            tree.File(file, "other");
     }
 
     void Scan() { Click(form, "ScanToolButton"); }
@@ -67,7 +68,8 @@ protected:
         std::vector<Group> groups;
         for (int i = 0; i < form.Files().Count(); ++i) {
             const ResultRow& row = form.Files().Row(i);
-            if (i == 0 || row.ImageIndex != form.Files().Row(i - 1).ImageIndex) groups.emplace_back();
+            if (i == 0 || row.ImageIndex != form.Files().Row(i - 1).ImageIndex)
+                groups.emplace_back();
             groups.back().emplace(row.FolderName + row.FileName, row.Checked);
         }
         return groups;
@@ -136,9 +138,9 @@ TEST_F(ScopeTest, ScanOptionsLeaveOutFoldersAndNamesAndEnterHiddenFolders) {
 
     Scan();
     EXPECT_EQ(ShownPaths(),
-              (std::set<std::string>{tree.Path("a/1"), tree.Path("a/.cache/c"), tree.Path("a/keep/k"),
-                                     tree.Path("a/keep/build/kb"), tree.Path("a/keep/o1"),
-                                     tree.Path("a/.cache/o3")}));
+              (std::set<std::string>{tree.Path("a/1"), tree.Path("a/.cache/c"),
+                                     tree.Path("a/keep/k"), tree.Path("a/keep/build/kb"),
+                                     tree.Path("a/keep/o1"), tree.Path("a/.cache/o3")}));
     EXPECT_EQ(FiltersLine(), "Filters: 3 exclusions; hidden folders included");
 
     // Kept for the next run, and shown again in the dialog.
