@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
@@ -26,13 +27,14 @@ namespace {
 using namespace vz;
 
 constexpr int ExitBadArguments = 2;
-constexpr int ExitNotAllScanned = 1;  // also when the rows could not be written
+constexpr int ExitIncomplete = 1;  // a folder missing, the rows unwritten, the cache not cleared
 
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
     "                      [--exclude PATTERN]... [--hidden]\n"
-    "                      [--format tsv|csv] [--read-all] FOLDER...\n"
+    "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
+    "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'; a\n"
     "--date-to without a time takes in that whole day. KB is a whole number of kilobytes of\n"
@@ -55,10 +57,14 @@ const char* const UsageText =
     "them apart; in each group the file under the folder named first, then the first by path,\n"
     "stays unchecked. --read-all reads every file whole and lists the groups in the order of\n"
     "the original program.\n"
+    "Checksums are kept in $XDG_CACHE_HOME/vevizodav/ (~/.cache/vevizodav/ by default), each\n"
+    "with the file's device, inode, size, and modification and change times; a rescan reads\n"
+    "only files whose stamp changed. --no-cache neither uses nor fills it; --clear-cache\n"
+    "empties it first (alone, it only empties it).\n"
     "Exit status:\n"
     "  0  every listed folder was scanned and the rows were printed (also when none)\n"
     "  1  a listed folder was missing or not a folder (the rows of the others are printed),\n"
-    "     or the rows could not be written\n"
+    "     the rows could not be written, or the checksum cache could not be cleared\n"
     "  2  wrong arguments; nothing was scanned\n";
 
 struct UsageError : std::runtime_error {
@@ -71,6 +77,8 @@ struct ToolArguments {
     bool helpOnly = false;
     bool versionOnly = false;
     RowFormat format = RowFormat::TabSeparated;
+    bool useCache = true;
+    bool clearCache = false;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -162,6 +170,14 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.settings.HiddenFolders = true;
             continue;
         }
+        if (arg == "--no-cache") {
+            args.useCache = false;
+            continue;
+        }
+        if (arg == "--clear-cache") {
+            args.clearCache = true;
+            continue;
+        }
         if (k + 1 >= argc) throw UsageError(arg + " needs a value");
         const std::string value = argv[++k];
         if (arg == "--format") {
@@ -186,7 +202,7 @@ ToolArguments ParseArguments(int argc, char** argv) {
             throw UsageError("unknown option " + arg);
         }
     }
-    if (args.folders.empty()) throw UsageError("no folder to scan");
+    if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
     RefuseInvertedBounds(args.settings);
     return args;
 }
@@ -204,6 +220,9 @@ public:
     void Skipped(const std::string& path, int error) override {
         std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
                      EscapeListField(path).c_str(), SkipReasonText(error).c_str());
+    }
+    void Warning(const std::string& text) override {
+        std::fprintf(stderr, "vevizodav-scan: warning: %s\n", EscapeListField(text).c_str());
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
 
@@ -237,13 +256,25 @@ int main(int argc, char** argv) {
     const std::string filters = FiltersText(args.settings);
     if (!filters.empty())
         std::fprintf(stderr, "vevizodav-scan: %s\n", EscapeListField(filters).c_str());
+    std::string error;
+    if (args.clearCache && !ClearChecksumCache(DefaultCacheFolder(), error)) {
+        std::fprintf(stderr, "vevizodav-scan: cannot clear the checksum cache: %s\n",
+                     error.c_str());
+        return ExitIncomplete;
+    }
+    if (args.folders.empty()) return 0;
+
     RowWriter writer(args.format, stdout);
     ToolOutput output(writer);
     CandidateLists lists;
-    ScanPipeline(args.settings, UserRegionalFormat(), output, output).Run(args.folders, lists);
+    std::optional<ChecksumCache> cache;
+    if (args.useCache) cache.emplace(DefaultCacheFolder());
+    ScanPipeline pipeline(args.settings, UserRegionalFormat(), output, output);
+    pipeline.UseCache(cache ? &*cache : nullptr);
+    pipeline.Run(args.folders, lists);
     if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
-        return ExitNotAllScanned;
+        return ExitIncomplete;
     }
-    return output.folderMissing ? ExitNotAllScanned : 0;
+    return output.folderMissing ? ExitIncomplete : 0;
 }

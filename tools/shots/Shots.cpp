@@ -190,7 +190,7 @@ public:
     int Unlink(const vz::FolderHandle& folder, const std::string& name,
                const std::string& path) override {
         auto* box = form_.findChild<QWidget*>("RemovalProgressDialog");
-        if (!saved && box && box->isVisible()) saved = Save(form_, output_, "removal-progress.png");
+        if (!saved && box && box->isVisible()) saved = Save(*box, output_, "removal-progress.png");
         return vz::RemovalOps::Unlink(folder, name, path);
     }
     bool saved = false;
