@@ -126,11 +126,9 @@ ToolArguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-// Quiet but for the warnings; each row is written the moment it is grouped.
+// Quiet but for the warnings.
 class ToolOutput : public NoProgress {
 public:
-    explicit ToolOutput(RowWriter& writer) : writer_(writer) {}
-
     void FolderMissing(const std::string& path) override {
         std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
                      EscapeListField(path).c_str());
@@ -139,10 +137,6 @@ public:
         std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
                      EscapeListField(path).c_str(), SkipReasonText(error).c_str());
     }
-    void AddRow(ResultRow row) override { writer_.Write(row); }
-
-private:
-    RowWriter& writer_;
 };
 
 }  // namespace
@@ -166,10 +160,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    RowWriter writer(args.format, stdout);
-    ToolOutput output(writer);
-    CandidateLists lists;
-    ScanPipeline(args.settings, UserRegionalFormat(), output, output).Run(args.folders, lists);
+    ToolOutput output;
+    ScanResult result;
+    {
+        CandidateLists lists;
+        ScanPipeline(args.settings, output, output).Run(args.folders, lists, result);
+    }
+    RowWriter writer(args.format, stdout, UserRegionalFormat());
+    writer.Write(result);
     if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
         return ExitOutputFailed;

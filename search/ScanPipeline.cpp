@@ -44,15 +44,16 @@ std::vector<std::uint32_t> EveryRecord(const CandidateLists& lists) {
 
 }  // namespace
 
-ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
-    return settings_.ReadAll ? ReadEveryFile(folders, lists)
-                             : ReadWhatCanBeDuplicate(folders, lists);
+ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists,
+                              ScanResult& result) {
+    return settings_.ReadAll ? ReadEveryFile(folders, lists, result)
+                             : ReadWhatCanBeDuplicate(folders, lists, result);
 }
 
 // The original program's way: every file read whole as the walk meets it, rows in the
 // order its sort leaves them.
 ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
-                                        CandidateLists& lists) {
+                                        CandidateLists& lists, ScanResult& result) {
     {
         FileJobPool pool(FileThreads());
         WalkFolders(folders, lists, pool, WalkMode::ReadEveryFile);
@@ -64,14 +65,14 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
     const std::vector<std::uint32_t> records = EveryRecord(lists);
     const bool proven = comparer.ProveContents(records, classes);
     SetApartStackedViews(lists, records, classes);
-    ListDuplicates(lists, classes, grouping_, format_);
+    ListDuplicates(lists, classes, grouping_, result);
     return cancelled || !proven ? ScanOutcome::Partial : ScanOutcome::Complete;
 }
 
 // List (size and dates from a stat), keep the sizes several files share, split those by
 // their first and last blocks, read what is left whole, group.
 ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
-                                                 CandidateLists& lists) {
+                                                 CandidateLists& lists, ScanResult& result) {
     bool cold = false;
     {
         // No thread until the listing looks cold.
@@ -86,7 +87,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     ProofClasses classes;
     std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
     SetApartStackedViews(lists, read, classes);
-    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, format_);
+    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 

@@ -54,7 +54,7 @@ void TCloneForm::FormCreate() {
 }
 
 void TCloneForm::SetUpLists() {
-    filesModel_ = new FilesModel(this);
+    filesModel_ = new FilesModel(format_, this);
     FilesListView->setModel(filesModel_);
     const QStringList widest = WidestColumnTexts(format_);
     for (int column = 0; column < FilesModel::ColumnCount; ++column) {

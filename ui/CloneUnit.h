@@ -134,7 +134,7 @@ private:
     void FocusCancelButton();
     void SelectFileRow(int row);
     void RemoveCheckedRows(RemovalAct act);
-    bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
+    bool ConfirmRemoval(RemovalAct act);
 
     void ApplyKeepRule(KeepRule rule);
 

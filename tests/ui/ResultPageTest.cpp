@@ -50,7 +50,7 @@ protected:
 
     int FirstUncheckedRow() {
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (!form.Files().Row(i).Checked) return i;
+            if (!RowOf(form.Files().Result(), i).Checked) return i;
         return -1;
     }
 
@@ -122,16 +122,18 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         // Two x copies are checked: one of them cannot go.
         int refusedRow = -1;
         for (int i = 0; i < form.Files().Count() && refusedRow < 0; ++i)
-            if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked)
+            if (RowOf(form.Files().Result(), i).FileName[0] == 'x' &&
+                RowOf(form.Files().Result(), i).Checked)
                 refusedRow = i;
         ASSERT_GE(refusedRow, 0);
-        const std::string refusedName = form.Files().Row(refusedRow).FileName;
-        RefusingOps refusing(form.Files().Row(refusedRow).PathBytes);
+        const std::string refusedName = RowOf(form.Files().Result(), refusedRow).FileName;
+        RefusingOps refusing(RowOf(form.Files().Result(), refusedRow).PathBytes);
         form.Removal = &refusing;
         std::set<std::string> lone;  // the unchecked y and z copies
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (form.Files().Row(i).FileName[0] != 'x' && !form.Files().Row(i).Checked)
-                lone.insert(form.Files().Row(i).FileName);
+            if (RowOf(form.Files().Result(), i).FileName[0] != 'x' &&
+                !RowOf(form.Files().Result(), i).Checked)
+                lone.insert(RowOf(form.Files().Result(), i).FileName);
 
         dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
         Click(form, removal.button);
@@ -141,8 +143,8 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->toolTip(), counts);
         std::set<std::string> listed;
         for (int i = 0; i < form.Files().Count(); ++i) {
-            EXPECT_EQ(form.Files().Row(i).FileName[0], 'x');
-            listed.insert(form.Files().Row(i).FileName);
+            EXPECT_EQ(RowOf(form.Files().Result(), i).FileName[0], 'x');
+            listed.insert(RowOf(form.Files().Result(), i).FileName);
         }
         EXPECT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed.count(refusedName), 1u);
@@ -212,7 +214,7 @@ TEST_F(ResultPageTest, RowActionsOpenTheCurrentFileOrItsFolderAndCopySelectedPat
     ScanGroups();
     RecordedUrls opened;
     const auto pathOf = [&](int row) {
-        return QString::fromStdString(form.Files().Row(row).PathBytes);
+        return QString::fromStdString(RowOf(form.Files().Result(), row).PathBytes);
     };
     Files()->setCurrentIndex(form.Files().index(2, 0));
     Find<QAction>(form, "OpenFile1")->trigger();
@@ -263,7 +265,7 @@ TEST_F(ResultPageTest, OnADarkPaletteTheSecondGroupIsATintOfTheBase) {
         const QRect cell = Files()->visualRect(form.Files().index(row, FilesModel::FileSizeColumn));
         const QColor shown = image.pixelColor(cell.right() - 3, cell.center().y());
         SCOPED_TRACE(row);
-        if (form.Files().Row(row).ImageIndex == 0) {
+        if (RowOf(form.Files().Result(), row).ImageIndex == 0) {
             EXPECT_EQ(shown, base);
             continue;
         }

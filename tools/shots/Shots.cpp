@@ -174,8 +174,8 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.show();
     AddAndScan(form, dialogs, folders);
     for (int i = 0; i < form.Files().Count(); ++i) {
-        if (!form.Files().Row(i).Checked) continue;
-        QFile changed(QFile::decodeName(QByteArray::fromStdString(form.Files().Row(i).PathBytes)));
+        if (!form.Files().File(i).checked) continue;
+        QFile changed(QFile::decodeName(QByteArray::fromStdString(form.Files().Path(i))));
         changed.open(QIODevice::ReadWrite);
         changed.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         break;
