@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "grouping/RowFormat.h"
 #include "platform/FileRemoval.h"
 #include "removal/RemovalList.h"
+#include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace {
@@ -23,7 +25,7 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash] [--dry-run] [--verbose] [LIST]\n"
+    "usage: vevizodav-remove [--trash | --link hard|clone] [--dry-run] [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. Rows in a run with the same shade are one group.\n"
     "A checked file goes only when an unchecked copy of its group is still there and holds\n"
@@ -33,18 +35,25 @@ const char* const UsageText =
     "and carriage return, and \\x with two hex digits for any other byte, as vevizodav-scan\n"
     "writes them; paths in what this command prints are written so too.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
-    "  --dry-run  check everything, remove nothing\n"
+    "  --link hard|clone\n"
+    "             keep every path: put a hard link to the unchecked copy in the checked\n"
+    "             file's place (it then has that copy's owner, permissions and times), or a\n"
+    "             clone sharing its blocks (btrfs, XFS; the checked file's owner,\n"
+    "             permissions and times stay); the same checks as a removal come first\n"
+    "  --dry-run  check everything, change nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
-    "Prints one line per checked row: removed, trashed, would remove, or kept with the\n"
-    "reason, then the path. Exit status: 0 when every checked file went, 1 when any stayed,\n"
+    "Prints one line per checked row: removed, trashed, linked, cloned, would remove (trash,\n"
+    "link, clone), or kept with the reason, then the path. Exit status: 0 when every checked\n"
+    "file went (or now shares its copy), 1 when any stayed as it was,\n"
     "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
     "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n";
 
 struct ToolArguments {
     RemovalRequest request;
+    std::optional<LinkKind> link;
     std::string list = "-";
     bool verbose = false;
     bool helpOnly = false;
@@ -61,6 +70,9 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.versionOnly = true;
         } else if (arg == "--trash") {
             args.request.act = RemovalAct::Trash;
+        } else if (arg == "--link" && k + 1 < argc &&
+                   (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
+            args.link = std::string(argv[++k]) == "hard" ? LinkKind::Hard : LinkKind::Clone;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -73,6 +85,11 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
                          EscapeListField(arg).c_str(), UsageText);
             return false;
         }
+    }
+    if (args.link && args.request.act == RemovalAct::Trash) {
+        std::fprintf(stderr, "vevizodav-remove: --link and --trash exclude each other\n%s",
+                     UsageText);
+        return false;
     }
     return true;
 }
@@ -109,6 +126,45 @@ bool RemoveGroup(const Group& group, const RemovalRequest& request) {
     return allWent;
 }
 
+const char* Verb(LinkKind kind, LinkOutcome outcome) {
+    switch (outcome) {
+        case LinkOutcome::Linked:
+            return kind == LinkKind::Hard ? "linked" : "cloned";
+        case LinkOutcome::WouldLink:
+            return kind == LinkKind::Hard ? "would link" : "would clone";
+        default:
+            return "kept";
+    }
+}
+
+// True when every checked row of the group now shares (or would share) its unchecked copy.
+bool LinkGroup(const Group& group, const LinkRequest& request) {
+    const std::vector<LinkResult> results = LinkCheckedCopies(group, request, SystemLinking());
+    bool allShared = true;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        const LinkResult& result = results[k];
+        if (result.outcome == LinkOutcome::NotChecked) continue;
+        std::string line = Verb(request.kind, result.outcome);
+        line += '\t' + EscapeListField(group[k].path);
+        if (result.outcome == LinkOutcome::Kept) {
+            line += '\t' + EscapeListField(result.reason);
+            allShared = false;
+        }
+        line += '\n';
+        std::fputs(line.c_str(), stdout);
+    }
+    return allShared;
+}
+
+bool ActOnGroup(const Group& group, const ToolArguments& args) {
+    if (!args.link) return RemoveGroup(group, args.request);
+    LinkRequest request;
+    request.kind = *args.link;
+    request.dryRun = args.request.dryRun;
+    request.progress = args.request.progress;
+    return LinkGroup(group, request);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +197,7 @@ int main(int argc, char** argv) {
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
     bool allWent = true;
-    for (const Group& group : groups) allWent = RemoveGroup(group, args.request) && allWent;
+    for (const Group& group : groups) allWent = ActOnGroup(group, args) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;
 }

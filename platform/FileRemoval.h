@@ -70,6 +70,8 @@ public:
     int Error() const { return error_; }
     const struct stat& Stat() const { return st_; }
     const std::string& Path() const { return path_; }
+    const FolderHandle& Folder() const { return parent_.folder; }  // the held folder
+    const std::string& Name() const { return parent_.name; }       // its entry there
 
     // Opens a Readable() file; false when what opens is not the file that was checked.
     bool OpenForReading(UniqueFd& fd);

@@ -35,9 +35,13 @@ std::string SetAsideName(const std::string& name, std::uint32_t nonce) {
     return aside;
 }
 
+std::string FreshSetAsideName(const std::string& name) {
+    return SetAsideName(name, FreshNonce());
+}
+
 int MoveAsideInFolder(const FolderHandle& folder, const std::string& name, std::string& asideName) {
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
-        const std::string candidate = SetAsideName(name, FreshNonce());
+        const std::string candidate = FreshSetAsideName(name);
         const int error = folder.MoveNoReplace(name, folder, candidate);
         if (error == EEXIST) continue;
         if (error == 0) asideName = candidate;

@@ -79,6 +79,15 @@ protected:
         return lost;
     }
 
+    // Paths of either folder that are gone: a replacement by links must leave every one.
+    int MissingPaths() {
+        int missing = 0;
+        for (int pair = 0; pair < Pairs; ++pair)
+            for (const char* folder : {"A/f", "B/f"})
+                missing += test::Exists(tree.Path(folder + std::to_string(pair))) ? 0 : 1;
+        return missing;
+    }
+
     void RemoveFolders() {
         for (const char* folder : {"A", "B", "data/Trash/files", "data/Trash/info"}) {
             for (const std::string& name : test::NamesIn(tree.Path(folder)))
@@ -103,8 +112,9 @@ protected:
         ::close(fds[1]);
     }
 
-    // Lost contents over every round; each round starts from a fresh set of pairs.
-    int Race(const std::vector<std::string>& options) {
+    // Lost contents over every round; each round starts from a fresh set of pairs. With
+    // `everyPath`, a missing path counts as a loss too.
+    int Race(const std::vector<std::string>& options, bool everyPath = false) {
         int lost = 0;
         for (int round = 0; round < Rounds; ++round) {
             MakePairs();
@@ -117,6 +127,7 @@ protected:
             EXPECT_NE(runOne.exitCode, 2) << runOne.err;
             EXPECT_NE(runTwo.exitCode, 2) << runTwo.err;
             lost += LostContents();
+            if (everyPath) lost += MissingPaths();
             RemoveFolders();
         }
         return lost;
@@ -135,6 +146,10 @@ TEST_F(RemovalRaceTest, TwoMirroredDeletionsLoseNoContent) {
 
 TEST_F(RemovalRaceTest, TwoMirroredMovesToTheTrashLeaveACopyOfEveryContentInPlace) {
     EXPECT_EQ(Race({"--trash"}), 0);
+}
+
+TEST_F(RemovalRaceTest, TwoMirroredReplacementsByHardLinksKeepEveryPathAndContent) {
+    EXPECT_EQ(Race({"--link", "hard"}, true), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TempTree.h"
@@ -98,12 +100,36 @@ TEST_F(RemoveToolTest, PathsInReasonsAreEscapedLikeTheList) {
                            " now differs from it\n");
 }
 
+TEST_F(RemoveToolTest, LinkHardReplacesTheCheckedCopiesAndKeepsEveryPath) {
+    test::WriteText(list, ScannedList());
+    const ToolRun dry = Remove({"--link", "hard", "--dry-run", list});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err << dry.out;
+    EXPECT_EQ(dry.out.find("would link\t"), 0u) << dry.out;
+
+    const ToolRun run = Remove({"--link", "hard", list});
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_EQ(run.out.find("linked\t"), 0u) << run.out;
+    for (const auto& [a, b] :
+         {std::pair{"a/tab\there", "b/new\nline\\x"}, std::pair{"a/caf\xe9", "b/caf\xe9"}}) {
+        struct stat first, second;
+        ASSERT_EQ(::stat(tree.Path(a).c_str(), &first), 0) << a;
+        ASSERT_EQ(::stat(tree.Path(b).c_str(), &second), 0) << b;
+        EXPECT_EQ(first.st_ino, second.st_ino) << a;
+    }
+    const ToolRun again = Remove({"--link", "hard", list});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.out.find("nothing to do"), std::string::npos) << again.out;
+}
+
 TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {
     test::WriteText(list, ScannedList() + "0\t1\tnot a row\n");
     const ToolRun run = Remove({list});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("line 5"), std::string::npos) << run.err;
     for (const char* bad : {"--force", "--trash --unknown"}) EXPECT_EQ(Remove({bad}).exitCode, 2);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--link"}, {"--link", "soft", list}, {"--link", "hard", "--trash", list}})
+        EXPECT_EQ(Remove(bad).exitCode, 2) << bad.back();
     EXPECT_EQ(Remove({tree.Path("no such list")}).exitCode, 2);
     for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
         EXPECT_TRUE(Exists(tree.Path(name))) << name;

@@ -1,0 +1,41 @@
+#pragma once
+// Every file-system call a replacement by a hard link or a clone makes beyond those of a
+// removal. The window and vevizodav-remove use the system's calls (this class as it stands);
+// tests override one to make that step fail.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/ContentSharing.h"
+#include "platform/FileRemoval.h"
+
+namespace vz {
+
+class LinkOps : public RemovalOps {
+public:
+    // `path` is the checked file's, for tests to pick a file by.
+    virtual int MakeLink(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                         const std::string& forName, const std::string& path,
+                         std::string& newName) {
+        (void)path;
+        return LinkUnderFreshName(from, name, to, forName, newName);
+    }
+    virtual int MakeClone(int source, const FolderHandle& to, const std::string& forName,
+                          const std::string& path, std::string& newName, UniqueFd& clone) {
+        (void)path;
+        return CloneUnderFreshName(source, to, forName, newName, clone);
+    }
+    virtual int KeepMetadata(int fd, const struct stat& from, const std::string& path) {
+        (void)path;
+        return TakeOwnerModeAndTimes(fd, from);
+    }
+    virtual int Exchange(const FolderHandle& folder, const std::string& a, const std::string& b,
+                         const std::string& path) {
+        (void)path;
+        return ExchangeEntries(folder, a, b);
+    }
+};
+
+LinkOps& SystemLinking();
+
+}  // namespace vz

@@ -1,0 +1,51 @@
+#pragma once
+// Replacing the checked copies of one group by hard links to, or clones of, its unchecked copy:
+// every path stays and the checked files' space is freed. As safe as a removal, step for step:
+// the unchecked copy is reached without links and checked again; the link or clone is made
+// under a temporary name beside the checked file and found to hold its bytes; the two names
+// then trade places in one step, so the path is never missing, and the checked file, out of
+// its name, is deleted only while it is still the file compared. Any failure leaves the
+// checked file as it was and no temporary name behind.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reading/ContentComparison.h"
+#include "removal/LinkOps.h"
+#include "removal/VerifiedRemoval.h"
+
+namespace vz {
+
+// A hard link shares the file itself, owner, permissions and times included; a clone shares
+// only the blocks and keeps the checked file's owner, permissions and times.
+enum class LinkKind { Hard, Clone };
+
+enum class LinkOutcome {
+    NotChecked,  // left alone: the copy the others come to share, or another kept one
+    Linked,      // the path now shows the unchecked copy's content through a link or clone
+    WouldLink,   // a dry run found every check passed
+    Kept,        // a check failed; the reason says which
+};
+
+struct LinkResult {
+    LinkOutcome outcome = LinkOutcome::NotChecked;
+    std::string reason;       // why a checked file was kept
+    std::int64_t freed = 0;   // the replaced file's size, when no other name kept it
+};
+
+struct LinkRequest {
+    LinkKind kind = LinkKind::Hard;
+    bool dryRun = false;
+    VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
+};
+
+// The reason given where a file system cannot clone.
+inline constexpr const char* NoClonesReason =
+    "clones need a file system that shares blocks, such as btrfs or XFS";
+
+// One result per member, in the members' order. Every checked member comes to share the first
+// unchecked one; a group without one is left whole.
+std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
+                                          const LinkRequest& request, LinkOps& ops);
+
+}  // namespace vz

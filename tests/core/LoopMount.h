@@ -1,0 +1,61 @@
+#pragma once
+// A small file system that shares blocks (btrfs, else XFS), made in an image file and mounted
+// through a loop device for the length of a test suite. Only root can mount; `Why()` says what
+// is missing when it could not be made.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vz::test {
+
+class LoopMount {
+public:
+    LoopMount() {
+        if (::geteuid() != 0) {
+            why_ = "mounting a file system image needs root";
+            return;
+        }
+        std::string base = ::testing::TempDir() + "vz-loop-XXXXXX";
+        if (::mkdtemp(base.data()) == nullptr) {
+            why_ = "no temporary folder";
+            return;
+        }
+        base_ = base;
+        point_ = base_ + "/mnt";
+        const std::string image = base_ + "/fs.img";
+        for (const char* mkfs : {"mkfs.btrfs -q -f", "mkfs.xfs -q -f"}) {
+            if (Shell("truncate -s 300M " + image + " && " + mkfs + " " + image) &&
+                Shell("mkdir -p " + point_ + " && mount -o loop " + image + " " + point_)) {
+                mounted_ = true;
+                type_ = std::string(mkfs).substr(5, 5) == "btrfs" ? "btrfs" : "xfs";
+                return;
+            }
+        }
+        why_ = "no btrfs or XFS image could be made and mounted through a loop device";
+    }
+    ~LoopMount() {
+        if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
+        if (!base_.empty()) Shell("rm -rf " + base_);
+    }
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    const std::string& Point() const { return point_; }
+    const std::string& Type() const { return type_; }
+
+private:
+    static bool Shell(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    std::string base_, point_, type_, why_;
+    bool mounted_ = false;
+};
+
+}  // namespace vz::test

@@ -1,0 +1,365 @@
+// Replacing checked copies by hard links (on the build's own file system) and by clones (on a
+// btrfs or XFS image mounted for the suite): every path stays with its content, the space
+// goes, the metadata is the one promised, and a failure at any step leaves the checked file
+// as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/LoopMount.h"
+#include "core/TempTree.h"
+#include "platform/FileIo.h"
+#include "removal/VerifiedLink.h"
+
+namespace vz {
+namespace {
+
+using test::ReadText;
+
+std::string Content(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) text[k] = static_cast<char>('a' + (k * 7 + k / 4096) % 26);
+    return text;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st = {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+FileStamp Recorded(const std::string& path) {
+    ReadOnlyFile file;
+    EXPECT_TRUE(file.Open(path));
+    return file.Stamp();
+}
+
+void Write(const std::string& path, const std::string& text, mode_t mode) {
+    test::WriteText(path, text);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+void SetTimes(const std::string& path, std::time_t when) {
+    const timespec times[2] = {{when - 100, 5}, {when, 7}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// "root/a/keep" unchecked and "root/b/copy" checked, alike but for mode and times.
+struct Pair {
+    explicit Pair(const std::string& root, std::size_t size = 64 * 1024)
+        : keep(root + "/a/keep"), copy(root + "/b/copy"), folder(root + "/b"), text(Content(size)) {
+        ::mkdir((root + "/a").c_str(), 0755);
+        ::mkdir(folder.c_str(), 0755);
+        Write(keep, text, 0640);
+        Write(copy, text, 0604);
+        SetTimes(keep, 1000000000);
+        SetTimes(copy, 1100000000);
+    }
+    std::vector<GroupMember> Group() const {
+        return {{keep, false, Recorded(keep)}, {copy, true, Recorded(copy)}};
+    }
+    LinkResult Link(LinkKind kind, LinkOps& ops = SystemLinking()) const {
+        LinkRequest request;
+        request.kind = kind;
+        return LinkCheckedCopies(Group(), request, ops).at(1);
+    }
+    // The checked file as it was: the same inode, bytes and mode, and nothing else in its folder.
+    void ExpectCheckedUntouched(const struct stat& before, const std::string& what) const {
+        const struct stat now = StatOf(copy);
+        EXPECT_EQ(now.st_ino, before.st_ino) << what;
+        EXPECT_EQ(now.st_mode, before.st_mode) << what;
+        EXPECT_EQ(ReadText(copy), text) << what;
+        EXPECT_EQ(test::NamesIn(folder), std::vector<std::string>{"copy"}) << what;
+    }
+
+    std::string keep, copy, folder, text;
+};
+
+bool IsTemporary(const std::string& name) {
+    return name.find(".vevizodav-") != std::string::npos;
+}
+
+enum class Step { Make, ChangeNew, OpenNew, Metadata, ChangeChecked, Exchange, UnlinkOld };
+
+// The system's calls, but for one step that fails or one change made at that moment by
+// "someone else".
+class FailingAt : public LinkOps {
+public:
+    FailingAt(Step step, std::string checked) : step_(step), checked_(std::move(checked)) {}
+
+    int MakeLink(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                 const std::string& forName, const std::string& path,
+                 std::string& newName) override {
+        if (step_ == Step::Make) return EIO;
+        const int error = LinkOps::MakeLink(from, name, to, forName, path, newName);
+        if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
+        return error;
+    }
+    int MakeClone(int source, const FolderHandle& to, const std::string& forName,
+                  const std::string& path, std::string& newName, UniqueFd& clone) override {
+        if (step_ == Step::Make) return EIO;
+        const int error = LinkOps::MakeClone(source, to, forName, path, newName, clone);
+        if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
+        return error;
+    }
+    int OpenForReading(const FolderHandle& folder, const std::string& name,
+                       UniqueFd& fd) override {
+        if (step_ == Step::OpenNew && IsTemporary(name)) return EIO;
+        return LinkOps::OpenForReading(folder, name, fd);
+    }
+    int KeepMetadata(int fd, const struct stat& from, const std::string& path) override {
+        if (step_ == Step::Metadata) return EPERM;
+        return LinkOps::KeepMetadata(fd, from, path);
+    }
+    int Exchange(const FolderHandle& folder, const std::string& a, const std::string& b,
+                 const std::string& path) override {
+        if (step_ == Step::Exchange) return EIO;
+        if (step_ == Step::ChangeChecked) SetTimes(checked_, 1200000000);
+        return LinkOps::Exchange(folder, a, b, path);
+    }
+    int Unlink(const FolderHandle& folder, const std::string& name,
+               const std::string& path) override {
+        if (step_ == Step::UnlinkOld && IsTemporary(name)) return EIO;
+        return LinkOps::Unlink(folder, name, path);
+    }
+
+private:
+    static void Scribble(const FolderHandle& folder, const std::string& name) {
+        const int fd = ::openat(folder.Fd(), name.c_str(), O_WRONLY);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "#", 1, 100), 1);
+        ::close(fd);
+    }
+
+    Step step_;
+    std::string checked_;
+};
+
+struct FailureCase {
+    const char* what;
+    Step step;
+};
+
+// Each step of `kind` that can fail, and its effect: the checked file stays as it was.
+void ExpectEveryFailureLeavesTheCheckedFile(const std::string& root, LinkKind kind,
+                                            const std::vector<FailureCase>& cases) {
+    for (const FailureCase& c : cases) {
+        const Pair pair(root);
+        const struct stat before = StatOf(pair.copy);
+        FailingAt ops(c.step, pair.copy);
+        const LinkResult result = pair.Link(kind, ops);
+        EXPECT_EQ(result.outcome, LinkOutcome::Kept) << c.what;
+        EXPECT_FALSE(result.reason.empty()) << c.what;
+        pair.ExpectCheckedUntouched(before, c.what);
+    }
+}
+
+bool FileSystemClones(const std::string& folder) {
+    const std::string a = folder + "/clone-probe-a", b = folder + "/clone-probe-b";
+    test::WriteText(a, "probe");
+    const int from = ::open(a.c_str(), O_RDONLY), to = ::open(b.c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool clones = ::ioctl(to, FICLONE, from) == 0;
+    ::close(from);
+    ::close(to);
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+    return clones;
+}
+
+class HardLinkTest : public ::testing::Test {
+protected:
+    test::TempTree tree;
+};
+
+TEST_F(HardLinkTest, TheCheckedPathBecomesALinkToTheKeptCopyAndFreesItsBlocks) {
+    const Pair pair(tree.Root());
+    const struct stat keep = StatOf(pair.keep), before = StatOf(pair.copy);
+    const LinkResult result = pair.Link(LinkKind::Hard);
+    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << result.reason;
+    EXPECT_EQ(result.freed, before.st_size);
+
+    const struct stat now = StatOf(pair.copy);
+    EXPECT_EQ(now.st_ino, keep.st_ino);  // one file: the checked one's blocks are gone
+    EXPECT_EQ(now.st_nlink, 2u);
+    // The kept copy's metadata, as the confirmation says.
+    EXPECT_EQ(now.st_mode & 07777, 0640u);
+    EXPECT_EQ(now.st_mtim.tv_sec, keep.st_mtim.tv_sec);
+    EXPECT_EQ(ReadText(pair.copy), pair.text);
+    EXPECT_EQ(ReadText(pair.keep), pair.text);
+    EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"});
+}
+
+TEST_F(HardLinkTest, EachRefusalSaysWhyAndLeavesTheCheckedFile) {
+    struct Case {
+        const char* what;
+        void (*arrange)(const Pair&);
+        bool afterScan;  // the change comes between the scan and the command
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"already one file",
+         [](const Pair& p) {
+             ::unlink(p.copy.c_str());
+             EXPECT_EQ(::link(p.keep.c_str(), p.copy.c_str()), 0);
+         },
+         false, "already the same file as the unchecked copy: nothing to do"},
+        {"read-only", [](const Pair& p) { ::chmod(p.copy.c_str(), 0444); }, false,
+         "it is read-only"},
+        {"kept copy changed", [](const Pair& p) { test::WriteText(p.keep, "other"); }, true,
+         "the unchecked copy"},
+    };
+    for (const Case& c : cases) {
+        const Pair pair(tree.Root());
+        if (!c.afterScan) c.arrange(pair);
+        const std::vector<GroupMember> group = pair.Group();
+        if (c.afterScan) c.arrange(pair);
+        const struct stat before = StatOf(pair.copy);
+        const LinkResult result = LinkCheckedCopies(group, {}, SystemLinking()).at(1);
+        EXPECT_EQ(result.outcome, LinkOutcome::Kept) << c.what;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << c.what << ": " << result.reason;
+        EXPECT_EQ(StatOf(pair.copy).st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"}) << c.what;
+        ::unlink(pair.copy.c_str());
+    }
+}
+
+TEST_F(HardLinkTest, AGroupWithEveryCopyCheckedIsLeftWhole) {
+    const Pair pair(tree.Root());
+    std::vector<GroupMember> group = pair.Group();
+    group[0].checked = true;
+    const std::vector<LinkResult> results = LinkCheckedCopies(group, {}, SystemLinking());
+    for (const LinkResult& result : results) {
+        EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+        EXPECT_NE(result.reason.find("every copy of its group is checked"), std::string::npos);
+    }
+}
+
+TEST_F(HardLinkTest, ACloneOnAFileSystemThatCannotShareBlocksIsRefusedWithTheReason) {
+    if (FileSystemClones(tree.Root())) GTEST_SKIP() << "the build's file system can clone";
+    const Pair pair(tree.Root());
+    const struct stat before = StatOf(pair.copy);
+    const LinkResult result = pair.Link(LinkKind::Clone);
+    EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+    EXPECT_EQ(result.reason, NoClonesReason);
+    pair.ExpectCheckedUntouched(before, "no clones");
+}
+
+TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
+    ExpectEveryFailureLeavesTheCheckedFile(tree.Root(), LinkKind::Hard,
+                                           {{"link refused", Step::Make},
+                                            {"kept copy written to after the link", Step::ChangeNew},
+                                            {"new link unreadable", Step::OpenNew},
+                                            {"checked file touched before the swap", Step::ChangeChecked},
+                                            {"swap refused", Step::Exchange},
+                                            {"old file cannot be deleted", Step::UnlinkOld}});
+}
+
+TEST_F(HardLinkTest, ADryRunComparesAndChangesNothing) {
+    const Pair pair(tree.Root());
+    const struct stat before = StatOf(pair.copy);
+    LinkRequest request;
+    request.dryRun = true;
+    const LinkResult result = LinkCheckedCopies(pair.Group(), request, SystemLinking()).at(1);
+    EXPECT_EQ(result.outcome, LinkOutcome::WouldLink) << result.reason;
+    pair.ExpectCheckedUntouched(before, "dry run");
+}
+
+// One mounted image for the suite: making a file system takes a while.
+class CloneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { mount_ = new test::LoopMount; }
+    static void TearDownTestSuite() {
+        delete mount_;
+        mount_ = nullptr;
+    }
+    void SetUp() override {
+        if (!mount_->Mounted()) GTEST_SKIP() << mount_->Why();
+        root_ = mount_->Point() + "/t" + std::to_string(counter_++);
+        ASSERT_EQ(::mkdir(root_.c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    static std::int64_t FreeBytes() {
+        ::sync();
+        struct statvfs vfs = {};
+        EXPECT_EQ(::statvfs(mount_->Point().c_str(), &vfs), 0);
+        return static_cast<std::int64_t>(vfs.f_bfree) * static_cast<std::int64_t>(vfs.f_frsize);
+    }
+
+    static test::LoopMount* mount_;
+    static int counter_;
+    std::string root_;
+};
+
+test::LoopMount* CloneTest::mount_ = nullptr;
+int CloneTest::counter_ = 0;
+
+TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
+    constexpr std::size_t Size = 8 * 1024 * 1024;
+    const Pair pair(root_, Size);
+    ASSERT_EQ(::chown(pair.copy.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(pair.copy.c_str(), 0604), 0);
+    SetTimes(pair.copy, 1100000000);
+    const struct stat before = StatOf(pair.copy), keep = StatOf(pair.keep);
+    const std::int64_t freeBefore = FreeBytes();
+
+    const LinkResult result = pair.Link(LinkKind::Clone);
+    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << mount_->Type() << ": " << result.reason;
+
+    const struct stat now = StatOf(pair.copy);
+    EXPECT_NE(now.st_ino, before.st_ino);
+    EXPECT_NE(now.st_ino, keep.st_ino);  // its own file: a change to it is its own
+    EXPECT_EQ(now.st_uid, 1234u);
+    EXPECT_EQ(now.st_gid, 5678u);
+    EXPECT_EQ(now.st_mode & 07777, 0604u);
+    EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(now.st_atim.tv_sec, before.st_atim.tv_sec);
+    EXPECT_EQ(ReadText(pair.copy), pair.text);
+    EXPECT_EQ(ReadText(pair.keep), pair.text);
+    EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"});
+    // Most of the checked file's blocks are free again (the file system keeps some metadata).
+    EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4)
+        << mount_->Type();
+}
+
+TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
+    ExpectEveryFailureLeavesTheCheckedFile(root_, LinkKind::Clone,
+                                           {{"clone refused", Step::Make},
+                                            {"clone written to before the comparison", Step::ChangeNew},
+                                            {"clone unreadable", Step::OpenNew},
+                                            {"owner cannot be given", Step::Metadata},
+                                            {"checked file touched before the swap", Step::ChangeChecked},
+                                            {"swap refused", Step::Exchange},
+                                            {"old file cannot be deleted", Step::UnlinkOld}});
+}
+
+TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
+    test::TempTree tree;  // on the build's file system
+    const Pair pair(root_);
+    ::mkdir(tree.Path("b").c_str(), 0755);
+    Write(tree.Path("b/copy"), pair.text, 0644);
+    const std::vector<GroupMember> group{{pair.keep, false, Recorded(pair.keep)},
+                                         {tree.Path("b/copy"), true, Recorded(tree.Path("b/copy"))}};
+    for (const LinkKind kind : {LinkKind::Hard, LinkKind::Clone}) {
+        LinkRequest request;
+        request.kind = kind;
+        const LinkResult result = LinkCheckedCopies(group, request, SystemLinking()).at(1);
+        EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+        EXPECT_EQ(result.reason, "it and the unchecked copy are on different file systems");
+        EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
+    }
+}
+
+}  // namespace
+}  // namespace vz
