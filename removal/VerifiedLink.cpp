@@ -10,8 +10,7 @@ namespace vz {
 
 namespace {
 
-constexpr const char* AcrossFileSystems =
-    "it and the unchecked copy are on different file systems";
+constexpr const char* AcrossFileSystems = "it and the unchecked copy are on different file systems";
 constexpr const char* AlreadyOneFile =
     "it is already the same file as the unchecked copy: nothing to do";
 
@@ -123,8 +122,7 @@ std::string MakeNew(ReachedFile& copy, const ReachedFile& file, const LinkReques
         return std::strerror(error);
     struct stat now, expected = copy.Stat();
     if (clone.IsOpen() && ::fstat(clone.Get(), &expected) != 0) return std::strerror(errno);
-    if (::fstat(madeFd.Get(), &now) != 0 || !SameFileUnchanged(now, expected))
-        return Differs(copy);
+    if (::fstat(madeFd.Get(), &now) != 0 || !SameFileUnchanged(now, expected)) return Differs(copy);
     return "";
 }
 
@@ -153,7 +151,8 @@ LinkResult LinkOne(const GroupMember& member, const std::string& copyPath,
         UniqueFd copyFd;
         if (!copy.OpenForReading(copyFd))
             return Kept("the unchecked copy " + copyPath + " cannot be read: " + ReasonOf(copy));
-        if (!Compare(fd.Get(), copyFd.Get(), file, copy, request.progress)) return Kept(Differs(copy));
+        if (!Compare(fd.Get(), copyFd.Get(), file, copy, request.progress))
+            return Kept(Differs(copy));
         return {LinkOutcome::WouldLink, "", 0};
     }
     NewName made(file.Folder());
@@ -185,7 +184,8 @@ std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
         const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
         const ReachedFile copy(member.path, recorded, ops);
         if (!copy.Readable() && problem.empty())
-            problem = "the unchecked copy " + member.path + " cannot be relied on: " + ReasonOf(copy);
+            problem =
+                "the unchecked copy " + member.path + " cannot be relied on: " + ReasonOf(copy);
         if (shared == nullptr) {
             shared = &member;
             sharedFirst = copy.Stat();

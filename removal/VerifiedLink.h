@@ -29,8 +29,8 @@ enum class LinkOutcome {
 
 struct LinkResult {
     LinkOutcome outcome = LinkOutcome::NotChecked;
-    std::string reason;       // why a checked file was kept
-    std::int64_t freed = 0;   // the replaced file's size, when no other name kept it
+    std::string reason;      // why a checked file was kept
+    std::int64_t freed = 0;  // the replaced file's size, when no other name kept it
 };
 
 struct LinkRequest {

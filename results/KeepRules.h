@@ -22,7 +22,6 @@ KeepScore ScoreOf(const ScanResult& result, std::size_t file, KeepRule rule,
 
 // Unchecks the lowest score of each group, the first such file when several tie, and checks
 // the others.
-void ApplyKeepRule(ScanResult& result, KeepRule rule,
-                   const std::vector<std::string>& folders = {});
+void ApplyKeepRule(ScanResult& result, KeepRule rule, const std::vector<std::string>& folders = {});
 
 }  // namespace vz

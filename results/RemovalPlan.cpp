@@ -31,10 +31,9 @@ std::vector<PlannedGroup> PlanRemoval(const ScanResult& result) {
         for (std::uint32_t i = result.groups[g].begin; i < result.groups[g].end; ++i)
             (result.files[i].checked ? planned.going : planned.staying).push_back(i);
         if (planned.going.empty()) continue;
-        std::stable_sort(planned.going.begin(), planned.going.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                             return folderRank(a) < folderRank(b);
-                         });
+        std::stable_sort(
+            planned.going.begin(), planned.going.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return folderRank(a) < folderRank(b); });
         plan.push_back(std::move(planned));
     }
     std::stable_sort(plan.begin(), plan.end(), [&](const PlannedGroup& a, const PlannedGroup& b) {

@@ -80,8 +80,8 @@ TEST(ResultModel, EachCommandMarksCountsAndPlansThroughTheCore) {
         // Three characters in six bytes are shorter than "one"; a tie keeps the first.
         {"keep the shortest path", keep(KeepRule::ShortestPath), "-++|-+", 3, 120, 0,
          "/a/two -> /b/two | /a/long/one /c/one -> " + e3},
-        {"keep by folder order", keep(KeepRule::FolderOrder, {"/c", "/a/long/"}), "++-|-+", 3,
-         120, 0, "/a/two -> /b/two | /a/long/one " + e3 + " -> /c/one"},
+        {"keep by folder order", keep(KeepRule::FolderOrder, {"/c", "/a/long/"}), "++-|-+", 3, 120,
+         0, "/a/two -> /b/two | /a/long/one " + e3 + " -> /c/one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +130,8 @@ TEST(ResultModel, RemovedFilesLeaveTheirGroupsAndEmptyGroupsGo) {
 }
 
 TEST(ResultModel, ShadesAlternateFromGroupToGroup) {
-    ScanResult result = ResultOf({{{"/d/a"}, {"/d/b"}}, {{"/d/c"}, {"/d/d"}}, {{"/d/e"}, {"/d/f"}}});
+    ScanResult result =
+        ResultOf({{{"/d/a"}, {"/d/b"}}, {{"/d/c"}, {"/d/d"}}, {{"/d/e"}, {"/d/f"}}});
     std::vector<int> shades;
     for (const ResultGroup& group : result.groups) shades.push_back(group.shade);
     EXPECT_EQ(shades, (std::vector<int>{0, 1, 0}));

@@ -26,7 +26,8 @@ using test::ReadText;
 
 std::string Content(std::size_t size) {
     std::string text(size, '\0');
-    for (std::size_t k = 0; k < size; ++k) text[k] = static_cast<char>('a' + (k * 7 + k / 4096) % 26);
+    for (std::size_t k = 0; k < size; ++k)
+        text[k] = static_cast<char>('a' + (k * 7 + k / 4096) % 26);
     return text;
 }
 
@@ -110,8 +111,7 @@ public:
         if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
         return error;
     }
-    int OpenForReading(const FolderHandle& folder, const std::string& name,
-                       UniqueFd& fd) override {
+    int OpenForReading(const FolderHandle& folder, const std::string& name, UniqueFd& fd) override {
         if (step_ == Step::OpenNew && IsTemporary(name)) return EIO;
         return LinkOps::OpenForReading(folder, name, fd);
     }
@@ -224,7 +224,8 @@ TEST_F(HardLinkTest, EachRefusalSaysWhyAndLeavesTheCheckedFile) {
         const struct stat before = StatOf(pair.copy);
         const LinkResult result = LinkCheckedCopies(group, {}, SystemLinking()).at(1);
         EXPECT_EQ(result.outcome, LinkOutcome::Kept) << c.what;
-        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << c.what << ": " << result.reason;
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos)
+            << c.what << ": " << result.reason;
         EXPECT_EQ(StatOf(pair.copy).st_ino, before.st_ino) << c.what;
         EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"}) << c.what;
         ::unlink(pair.copy.c_str());
@@ -253,13 +254,14 @@ TEST_F(HardLinkTest, ACloneOnAFileSystemThatCannotShareBlocksIsRefusedWithTheRea
 }
 
 TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
-    ExpectEveryFailureLeavesTheCheckedFile(tree.Root(), LinkKind::Hard,
-                                           {{"link refused", Step::Make},
-                                            {"kept copy written to after the link", Step::ChangeNew},
-                                            {"new link unreadable", Step::OpenNew},
-                                            {"checked file touched before the swap", Step::ChangeChecked},
-                                            {"swap refused", Step::Exchange},
-                                            {"old file cannot be deleted", Step::UnlinkOld}});
+    ExpectEveryFailureLeavesTheCheckedFile(
+        tree.Root(), LinkKind::Hard,
+        {{"link refused", Step::Make},
+         {"kept copy written to after the link", Step::ChangeNew},
+         {"new link unreadable", Step::OpenNew},
+         {"checked file touched before the swap", Step::ChangeChecked},
+         {"swap refused", Step::Exchange},
+         {"old file cannot be deleted", Step::UnlinkOld}});
 }
 
 TEST_F(HardLinkTest, ADryRunComparesAndChangesNothing) {
@@ -329,19 +331,19 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     EXPECT_EQ(ReadText(pair.keep), pair.text);
     EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"});
     // Most of the checked file's blocks are free again (the file system keeps some metadata).
-    EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4)
-        << mount_->Type();
+    EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4) << mount_->Type();
 }
 
 TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
-    ExpectEveryFailureLeavesTheCheckedFile(root_, LinkKind::Clone,
-                                           {{"clone refused", Step::Make},
-                                            {"clone written to before the comparison", Step::ChangeNew},
-                                            {"clone unreadable", Step::OpenNew},
-                                            {"owner cannot be given", Step::Metadata},
-                                            {"checked file touched before the swap", Step::ChangeChecked},
-                                            {"swap refused", Step::Exchange},
-                                            {"old file cannot be deleted", Step::UnlinkOld}});
+    ExpectEveryFailureLeavesTheCheckedFile(
+        root_, LinkKind::Clone,
+        {{"clone refused", Step::Make},
+         {"clone written to before the comparison", Step::ChangeNew},
+         {"clone unreadable", Step::OpenNew},
+         {"owner cannot be given", Step::Metadata},
+         {"checked file touched before the swap", Step::ChangeChecked},
+         {"swap refused", Step::Exchange},
+         {"old file cannot be deleted", Step::UnlinkOld}});
 }
 
 TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
@@ -349,8 +351,9 @@ TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
     const Pair pair(root_);
     ::mkdir(tree.Path("b").c_str(), 0755);
     Write(tree.Path("b/copy"), pair.text, 0644);
-    const std::vector<GroupMember> group{{pair.keep, false, Recorded(pair.keep)},
-                                         {tree.Path("b/copy"), true, Recorded(tree.Path("b/copy"))}};
+    const std::vector<GroupMember> group{
+        {pair.keep, false, Recorded(pair.keep)},
+        {tree.Path("b/copy"), true, Recorded(tree.Path("b/copy"))}};
     for (const LinkKind kind : {LinkKind::Hard, LinkKind::Clone}) {
         LinkRequest request;
         request.kind = kind;
