@@ -12,7 +12,7 @@
 
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "removal/RemovalList.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"

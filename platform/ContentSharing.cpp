@@ -7,49 +7,17 @@
 
 #include <cerrno>
 
-#include "platform/SetAside.h"
-
 namespace vz {
 
-namespace {
-
-constexpr int MaxNameAttempts = 100;
-
-}  // namespace
-
-int LinkUnderFreshName(const FolderHandle& from, const std::string& name, const FolderHandle& to,
-                       const std::string& forName, std::string& newName) {
-    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
-        const std::string candidate = FreshSetAsideName(forName);
-        // No AT_SYMLINK_FOLLOW: a link put in the file's place is linked as itself.
-        if (::linkat(from.Fd(), name.c_str(), to.Fd(), candidate.c_str(), 0) == 0) {
-            newName = candidate;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+int LinkEntry(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+              const std::string& newName) {
+    // No AT_SYMLINK_FOLLOW: a link put in the file's place is linked as itself.
+    if (::linkat(from.Fd(), name.c_str(), to.Fd(), newName.c_str(), 0) == 0) return 0;
+    return errno;
 }
 
-int CloneUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
-                        std::string& newName, UniqueFd& clone) {
-    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
-        const std::string candidate = FreshSetAsideName(forName);
-        UniqueFd fd;
-        const int error = to.CreateNewFile(candidate, 0600, fd);
-        if (error == EEXIST) continue;
-        if (error != 0) return error;
-        if (::ioctl(fd.Get(), FICLONE, source) != 0) {
-            const int cloneError = errno;
-            fd.Reset();
-            to.Unlink(candidate);
-            return cloneError;
-        }
-        newName = candidate;
-        clone = std::move(fd);
-        return 0;
-    }
-    return EEXIST;
+int CloneContents(int source, int clone) {
+    return ::ioctl(clone, FICLONE, source) == 0 ? 0 : errno;
 }
 
 bool CannotClone(int error) {

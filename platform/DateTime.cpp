@@ -229,13 +229,8 @@ DateTimeValue DateTimeFromPacked(std::int32_t packed) {
     return DateTimeFromCivil(UnpackCivil(packed));
 }
 
-DateTimeValue NowAsDateTime() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    if (localtime_r(&now.tv_sec, &local) == nullptr) return 0;
-    const DateTimeValue value = DateTimeFromCivil(CivilFromTm(local));
-    return value + static_cast<double>(now.tv_nsec / 1000000) / kMillisPerDay;
+bool LocalTime(std::time_t instant, std::tm& local) {
+    return localtime_r(&instant, &local) != nullptr;
 }
 
 RegionalFormat UserRegionalFormat() {

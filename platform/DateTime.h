@@ -33,7 +33,7 @@ DateTimeValue JoinDateTime(const DayAndTime& parts);
 DateTimeValue DateTimeFromCivil(const CivilTime& t);
 CivilTime CivilFromDateTime(DateTimeValue value);
 DateTimeValue DateTimeFromPacked(std::int32_t packed);
-DateTimeValue NowAsDateTime();
+bool LocalTime(std::time_t instant, std::tm& local);  // localtime_r; false when out of range
 
 // The user's regional formats, as strftime patterns and a decimal separator.
 struct RegionalFormat {

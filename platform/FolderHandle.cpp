@@ -62,6 +62,10 @@ void UniqueFd::Reset(int fd) {
     fd_ = fd;
 }
 
+int UniqueFd::Close() {
+    return fd_ < 0 ? 0 : ErrorOf(::close(Release()));
+}
+
 int FolderHandle::StatSelf(struct stat& st) const {
     return ErrorOf(::fstat(Fd(), &st));
 }
@@ -118,6 +122,18 @@ int FolderHandle::MoveNoReplace(const std::string& name, const FolderHandle& to,
     const int error = errno;
     ::unlinkat(to.Fd(), newName.c_str(), 0);
     return error;
+}
+
+int MountOf(const FolderHandle& folder, MountIdentity& identity) {
+    struct statx sx;
+    if (::statx(folder.Fd(), "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0) return errno;
+    identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+    identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    return 0;
+}
+
+int StatOpenFile(int fd, struct stat& st) {
+    return ErrorOf(::fstat(fd, &st));
 }
 
 ParentFolder OpenParentFolder(const std::string& absolutePath) {

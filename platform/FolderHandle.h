@@ -4,6 +4,7 @@
 // a link after the check cannot redirect the act into another tree.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Release();
     void Reset(int fd = -1);
+    int Close();  // 0 or the errno of close(): a write may fail only there
 
 private:
     int fd_ = -1;
@@ -63,6 +65,17 @@ struct ParentFolder {
     std::string name;     // the last component of the path
     int error = 0;        // errno of the step that failed; 0 when the folder is open
 };
+
+// Which mount a folder is seen through: the mount's own number where the kernel tells it, so
+// that two mounts of one file system (a bind mount) are told apart; else the device.
+struct MountIdentity {
+    std::uint64_t device = 0, mount = 0;
+    bool operator!=(const MountIdentity& o) const { return device != o.device || mount != o.mount; }
+};
+int MountOf(const FolderHandle& folder, MountIdentity& identity);
+
+// The file an open descriptor is on; 0 or the errno.
+int StatOpenFile(int fd, struct stat& st);
 
 // Opens each folder of an absolute path from "/" down, refusing a link at every step.
 // A path with "." or ".." components is refused (EINVAL): it would not name what it shows.

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/ContentSharing.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
+#include "removal/SetAside.h"
 
 namespace vz {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/DirListing.h"
-#include "platform/FileRemoval.h"
 #include "reading/ContentComparison.h"
+#include "removal/FileRemoval.h"
 
 namespace vz {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "removal/PlannedRemoval.h"
 #include "results/ResultTexts.h"
 #include "results/Selections.h"

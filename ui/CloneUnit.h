@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "search/ScanPipeline.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"

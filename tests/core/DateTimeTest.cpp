@@ -128,7 +128,6 @@ TEST(DateTimeValue, CountsDaysFrom1899WithTheTimeAsFraction) {
     EXPECT_EQ(Show(CivilFromDateTime(std::numeric_limits<double>::quiet_NaN())),
               "1899-12-30 00:00:00");
     EXPECT_EQ(Show(CivilFromDateTime(1e300)), "9999-12-31 23:59:59");
-    EXPECT_GT(NowAsDateTime(), DateTimeFromCivil({2020, 1, 1, 0, 0, 0}));
 }
 
 TEST(DateTimeText, RegionalFormatShowsTheTimeUnlessMidnight) {

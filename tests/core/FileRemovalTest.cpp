@@ -13,7 +13,7 @@
 #include "ChecksumFixture.h"
 #include "RefusingOps.h"
 #include "platform/FileIo.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 
 namespace vz {
 namespace {
@@ -31,7 +31,7 @@ protected:
     }
     bool Exists(const std::string& name) { return test::Exists(Path(name)); }
     RemovalResult Remove(const std::string& path, const FileStamp& recorded) {
-        return RemoveRecordedFile(path, recorded, SystemRemoval());
+        return ReachedFile(path, &recorded, SystemRemoval()).Act(RemovalAct::Delete);
     }
 };
 
@@ -102,8 +102,9 @@ TEST_F(FileRemovalTest, ARefusedRemovalIsReportedAndTheFileKept) {
     const std::string kept = WriteFile("kept", RandomBytes(5, 4));
     const std::string gone = WriteFile("gone", RandomBytes(5, 5));
     RefusingOps ops(kept);
-    EXPECT_EQ(RemoveRecordedFile(kept, StampOf(kept), ops), RemovalResult::Failed);
-    EXPECT_EQ(RemoveRecordedFile(gone, StampOf(gone), ops), RemovalResult::Removed);
+    const FileStamp keptStamp = StampOf(kept), goneStamp = StampOf(gone);
+    EXPECT_EQ(ReachedFile(kept, &keptStamp, ops).Act(RemovalAct::Delete), RemovalResult::Failed);
+    EXPECT_EQ(ReachedFile(gone, &goneStamp, ops).Act(RemovalAct::Delete), RemovalResult::Removed);
     EXPECT_EQ(ops.asked, (std::vector<std::string>{kept, gone}));
     EXPECT_TRUE(Exists("kept"));
     EXPECT_FALSE(Exists("gone"));

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 
 namespace vz::test {
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "PercentDecode.h"
 #include "TempTree.h"
-#include "platform/TrashInfo.h"
+#include "removal/TrashInfo.h"
 
 namespace vz {
 namespace {
@@ -21,16 +22,8 @@ TEST(TrashInfoTest, PathBytesAreEscapedAndComeBack) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PercentEncodePath(c.raw), c.encoded);
-        EXPECT_EQ(PercentDecode(c.encoded), c.raw);
+        EXPECT_EQ(test::PercentDecode(c.encoded), c.raw);
     }
-}
-
-TEST(TrashInfoTest, BrokenEscapesAreKeptAsWritten) {
-    for (const char* text : {"%", "100%", "%4", "%zz", "%%41x"}) {
-        const std::string expected = std::string(text) == "%%41x" ? "%Ax" : text;
-        EXPECT_EQ(PercentDecode(text), expected) << text;
-    }
-    EXPECT_EQ(PercentDecode("%4a%4A"), "JJ");
 }
 
 TEST(TrashInfoTest, InfoTextHasPathAndLocalDeletionDate) {

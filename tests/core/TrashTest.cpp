@@ -14,9 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "PercentDecode.h"
 #include "TempTree.h"
-#include "platform/Trash.h"
-#include "platform/TrashInfo.h"
+#include "removal/Trash.h"
+#include "removal/TrashInfo.h"
 
 namespace vz {
 namespace {
@@ -68,7 +69,8 @@ protected:
     TrashResult MoveFile(const std::string& relative) const {
         const ParentFolder parent = OpenParentFolder(Full(relative));
         EXPECT_EQ(parent.error, 0) << relative;
-        return MoveToTrash(parent.folder, parent.name, Full(relative));
+        TrashFolder trash;
+        return MoveToTrash(parent.folder, parent.name, Full(relative), trash);
     }
 
     test::TempTree tree_;
@@ -84,7 +86,7 @@ TEST_F(TrashTest, MovesTheFileIntoTheHomeTrashWithItsInformation) {
     const TrashResult result = MoveFile("scan/photo.jpg");
     const std::time_t after = std::time(nullptr);
 
-    ASSERT_TRUE(result.Moved()) << result.failedStep << ": " << result.error;
+    ASSERT_EQ(result.error, 0) << result.failedStep << ": " << result.error;
     EXPECT_EQ(result.trashFolder, Full("data/Trash"));
     EXPECT_EQ(result.entryName, "photo.jpg");
     EXPECT_FALSE(test::Exists(Full("scan/photo.jpg")));
@@ -108,7 +110,7 @@ TEST_F(TrashTest, NameClashesMakeDistinctEntries) {
     tree_.Folder("scan/c");
     for (const char* folder : {"a", "b", "c"})
         tree_.File(std::string("scan/") + folder + "/x", folder);
-    ASSERT_TRUE(MoveFile("scan/a/x").Moved());
+    ASSERT_EQ(MoveFile("scan/a/x").error, 0);
     // A stray file without information still holds its name.
     test::WriteText(Trash("files/x.2"), "stray");
 
@@ -127,12 +129,12 @@ TEST_F(TrashTest, RawNameBytesSurviveTheTrip) {
     tree_.File("scan/" + name, "bytes");
     const TrashResult result = MoveFile("scan/" + name);
 
-    ASSERT_TRUE(result.Moved()) << result.failedStep;
+    ASSERT_EQ(result.error, 0) << result.failedStep;
     EXPECT_EQ(result.entryName, name);
     EXPECT_EQ(test::ReadText(Trash("files/" + name)), "bytes");
     const std::string path = InfoValue(InfoOf(name), "Path").value_or("");
     EXPECT_NE(path.find("/scan/caf%E9%2050%25%20off"), std::string::npos) << path;
-    EXPECT_EQ(PercentDecode(path), Full("scan/" + name));
+    EXPECT_EQ(test::PercentDecode(path), Full("scan/" + name));
 }
 
 TEST_F(TrashTest, FailedMoveLeavesTheFileAndNoInformation) {
@@ -140,7 +142,7 @@ TEST_F(TrashTest, FailedMoveLeavesTheFileAndNoInformation) {
     tree_.File("data/keep", "x");
     // A folder cannot go into a trash inside itself: the rename fails after the claim.
     const TrashResult intoItself = MoveFile("data");
-    EXPECT_FALSE(intoItself.Moved());
+    EXPECT_NE(intoItself.error, 0);
     EXPECT_EQ(intoItself.failedStep, "move into the trash");
     EXPECT_TRUE(test::Exists(Full("data/keep")));
     EXPECT_FALSE(test::Exists(Trash("info/data.trashinfo")));
@@ -188,7 +190,7 @@ TEST_F(TrashTest, AFileSeenThroughABindMountGoesToTheTrashOfItsOwnMount) {
             ::_exit(Skipped);
         const TrashResult result = MoveFile("bound/photo.jpg");
         const std::string trash = Full("bound/.Trash-" + std::to_string(::getuid()));
-        const bool ok = result.Moved() && result.trashFolder == trash &&
+        const bool ok = result.error == 0 && result.trashFolder == trash &&
                         test::ReadText(trash + "/files/photo.jpg") == "abc" &&
                         !test::Exists(Full("scan/photo.jpg"));
         ::_exit(ok ? 0 : 1);
@@ -258,7 +260,7 @@ TEST_F(TopDirTrashTest, EntriesRecordTheirPathFromTheTop) {
     ASSERT_EQ(parent.error, 0);
     const TrashResult result =
         MoveIntoTrashFolder(trash, parent.folder, parent.name, Full("scan/my file"), 0);
-    ASSERT_TRUE(result.Moved()) << result.failedStep;
+    ASSERT_EQ(result.error, 0) << result.failedStep;
     const std::string info = test::ReadText(trash.path + "/info/my file.trashinfo");
     EXPECT_EQ(InfoValue(info, "Path"), "scan/my%20file");
     EXPECT_EQ(test::ReadText(trash.path + "/files/my file"), "x");
@@ -291,8 +293,8 @@ TEST_F(TrashTest, TrashCliListsAndRestoresTheEntries) {
     const std::string odd = "50% off \xc3\xa9t\xc3\xa9 'quoted'";
     tree_.File("scan/" + odd, "summer");
     tree_.File("scan/plain", "plain");
-    ASSERT_TRUE(MoveFile("scan/" + odd).Moved());
-    ASSERT_TRUE(MoveFile("scan/plain").Moved());
+    ASSERT_EQ(MoveFile("scan/" + odd).error, 0);
+    ASSERT_EQ(MoveFile("scan/plain").error, 0);
 
     const std::string listed = OutputOf("trash-list 2>/dev/null");
     EXPECT_NE(listed.find(" " + Full("scan/" + odd) + "\n"), std::string::npos) << listed;

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "core/RefusingOps.h"
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"

@@ -1,4 +1,4 @@
-#include "platform/FileRemoval.h"
+#include "removal/FileRemoval.h"
 
 #include <cerrno>
 #include <cstring>
@@ -77,7 +77,7 @@ bool ReachedFile::OpenForReading(UniqueFd& fd) {
         return false;
     }
     struct stat now;
-    if (::fstat(fd.Get(), &now) != 0 || !StillTheSame(now)) {
+    if (StatOpenFile(fd.Get(), now) != 0 || !StillTheSame(now)) {
         fd.Reset();
         readable_ = false;
         Fail(RemovalResult::Changed);
@@ -140,7 +140,7 @@ bool ReachedFile::OpenSetAside(UniqueFd& fd) {
         return false;
     }
     struct stat now;
-    if (::fstat(fd.Get(), &now) != 0 || !SameFileMoved(now)) {
+    if (StatOpenFile(fd.Get(), now) != 0 || !SameFileMoved(now)) {
         fd.Reset();
         Fail(RemovalResult::Changed);
         return false;
@@ -173,12 +173,6 @@ bool ReachedFile::PutBack() {
 std::string ReachedFile::SetAsidePath() const {
     if (asideAct_ == RemovalAct::Trash) return trash_.path + "/files/" + asideName_;
     return path_.substr(0, path_.find_last_of('/') + 1) + asideName_;
-}
-
-RemovalResult RemoveRecordedFile(const std::string& path, const FileStamp& recorded,
-                                 RemovalOps& ops, RemovalAct act) {
-    ReachedFile file(path, &recorded, ops);
-    return file.Act(act);
 }
 
 }  // namespace vz

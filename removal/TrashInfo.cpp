@@ -1,6 +1,8 @@
-#include "platform/TrashInfo.h"
+#include "removal/TrashInfo.h"
 
 #include <cstring>
+
+#include "platform/DateTime.h"
 
 namespace vz {
 
@@ -13,13 +15,6 @@ bool KeptAsIs(unsigned char c) {
     // strchr finds the terminator too, so a zero byte is ruled out first.
     return c != 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       std::strchr("-_.!~*'()/", c) != nullptr);
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Cuts at most `limit` bytes, backing off so no UTF-8 sequence is split.
@@ -49,25 +44,9 @@ std::string PercentEncodePath(const std::string& raw) {
     return out;
 }
 
-std::string PercentDecode(const std::string& encoded) {
-    std::string out;
-    out.reserve(encoded.size());
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const bool escape = encoded[i] == '%' && i + 2 < encoded.size() &&
-                            HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0;
-        if (escape) {
-            out += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
-            i += 2;
-        } else {
-            out += encoded[i];
-        }
-    }
-    return out;
-}
-
 std::string TrashInfoText(const std::string& path, std::time_t deletionTime) {
     std::tm local{};
-    localtime_r(&deletionTime, &local);
+    LocalTime(deletionTime, local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     return "[Trash Info]\nPath=" + PercentEncodePath(path) + "\nDeletionDate=" + date + "\n";

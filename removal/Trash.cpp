@@ -1,16 +1,14 @@
-#include "platform/Trash.h"
+#include "removal/Trash.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
-#include "platform/TrashInfo.h"
+#include "platform/FdIo.h"
+#include "platform/UserPaths.h"
+#include "removal/TrashInfo.h"
 
 namespace vz {
 
@@ -30,29 +28,15 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
-}
-
 // The device the home trash is on, or would be on once made.
 bool HomeTrashDevice(dev_t& device) {
     for (std::string path = HomeTrashPath();; path = ParentPath(path)) {
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0) {
+        if (StatFollowingLinks(path, st) == 0) {
             device = st.st_dev;
             return true;
         }
         if (path == "/") return false;
-    }
-}
-
-void MakeFoldersAlong(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), PrivateFolderMode);
-        if (slash == std::string::npos) return;
     }
 }
 
@@ -92,7 +76,7 @@ int OpenTopDirTrashFor(const FolderHandle& parent, const std::string& fullPath,
     FolderHandle top;
     std::string topPath;
     if (const int error = FindTopDir(parent, ParentPath(fullPath), top, topPath)) return error;
-    return OpenTopDirTrash(top, topPath, ::getuid(), trash);
+    return OpenTopDirTrash(top, topPath, UserId(), trash);
 }
 
 int OpenTrashFor(const FolderHandle& parent, const std::string& fullPath, dev_t device,
@@ -102,15 +86,10 @@ int OpenTrashFor(const FolderHandle& parent, const std::string& fullPath, dev_t 
     return OpenTopDirTrashFor(parent, fullPath, trash);
 }
 
-int WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+int WriteWhole(int fd, const std::string& text) {
+    errno = 0;
+    if (WriteAll(fd, text)) return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 // Makes `entry` this move's own: its .trashinfo is new and files/ holds nothing by that name.
@@ -121,25 +100,10 @@ int ClaimEntry(const TrashFolder& trash, const std::string& entry, const std::st
     struct stat st;
     const int lookup = trash.files.Stat(entry, st);
     int error = lookup == 0 ? EEXIST : lookup;
-    if (error == ENOENT) error = WriteAll(file.Get(), text);
-    if (error == 0 && ::close(file.Release()) != 0) error = errno;
+    if (error == ENOENT) error = WriteWhole(file.Get(), text);
+    if (error == 0) error = file.Close();
     if (error != 0) trash.info.Unlink(infoName);
     return error;
-}
-
-// Which mount a folder is seen through: the mount's own number where the kernel tells it, so
-// that two mounts of one file system (a bind mount) are told apart; else the device.
-struct MountIdentity {
-    std::uint64_t device = 0, mount = 0;
-    bool operator!=(const MountIdentity& o) const { return device != o.device || mount != o.mount; }
-};
-
-int MountOf(const FolderHandle& folder, MountIdentity& identity) {
-    struct statx sx;
-    if (::statx(folder.Fd(), "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0) return errno;
-    identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
-    identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
-    return 0;
 }
 
 TrashResult Failed(TrashResult result, int error, const char* step) {
@@ -159,13 +123,13 @@ std::string HomeTrashPath() {
 
 int OpenHomeTrash(TrashFolder& trash) {
     const std::string path = HomeTrashPath();
-    MakeFoldersAlong(path);
+    MakeFolders(path, PrivateFolderMode);  // what fails shows when the trash is opened
     // The home trash is the user's own; a link on its way is the user's setup, so followed.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    FolderHandle folder;
+    if (const int error = OpenFolderFollowingLinks(path, folder)) return error;
     trash.path = path;
     trash.topDir.clear();
-    return OpenTrashParts(FolderHandle(UniqueFd(fd)), trash);
+    return OpenTrashParts(folder, trash);
 }
 
 int OpenTopDirTrash(const FolderHandle& top, const std::string& topPath, uid_t uid,
@@ -225,12 +189,6 @@ TrashResult MoveIntoTrashFolder(const TrashFolder& trash, const FolderHandle& pa
         if (moved != EEXIST) return Failed(result, moved, "move into the trash");
     }
     return Failed(result, EEXIST, "find a free name in the trash");
-}
-
-TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
-                        const std::string& fullPath) {
-    TrashFolder trash;
-    return MoveToTrash(parent, name, fullPath, trash);
 }
 
 TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,

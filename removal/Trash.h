@@ -16,7 +16,6 @@ struct TrashResult {
     std::string failedStep;   // what was being done when it failed, for messages
     std::string trashFolder;  // the trash used
     std::string entryName;    // name in files/, and in info/ with ".trashinfo" added
-    bool Moved() const { return error == 0; }
 };
 
 // An opened trash: where entries go.
@@ -33,8 +32,6 @@ struct TrashFolder {
 // is left open on the trash used, for a caller that may put the entry back.
 TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
                         const std::string& fullPath, TrashFolder& trash);
-TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
-                        const std::string& fullPath);
 
 // Moves `entry` out of the trash to `name` in `parent`, never replacing anything there, and
 // drops its .trashinfo. 0 or the errno of the move; on failure the entry stays in the trash.

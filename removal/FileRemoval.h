@@ -7,8 +7,8 @@
 
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
-#include "platform/SetAside.h"
-#include "platform/Trash.h"
+#include "removal/SetAside.h"
+#include "removal/Trash.h"
 
 namespace vz {
 
@@ -110,9 +110,5 @@ private:
     std::string asideName_;
     TrashFolder trash_;
 };
-
-// Removes one file the scan recorded, only while it is still that file.
-RemovalResult RemoveRecordedFile(const std::string& path, const FileStamp& recorded,
-                                 RemovalOps& ops, RemovalAct act = RemovalAct::Delete);
 
 }  // namespace vz

@@ -18,4 +18,15 @@ std::string FreshSetAsideName(const std::string& name);
 // `asideName` set, or the errno of the move.
 int MoveAsideInFolder(const FolderHandle& folder, const std::string& name, std::string& asideName);
 
+// Links entry `name` of `from` into `to` under a fresh set-aside name of `forName`. 0 with
+// `newName` set, or the errno of the link.
+int LinkUnderFreshName(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                       const std::string& forName, std::string& newName);
+
+// Makes a new file in `to` under a fresh set-aside name of `forName` that shares every block of
+// the open file `source` (FICLONE). 0 with `newName` set and `clone` open for writing, or the
+// errno of the step that failed; then no new name is left behind.
+int CloneUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
+                        std::string& newName, UniqueFd& clone);
+
 }  // namespace vz

@@ -9,7 +9,6 @@ namespace vz {
 // Keeps letters, digits, "-_.!~*'()" and "/"; every other byte becomes %XX, so names that
 // are not UTF-8 survive the trip.
 std::string PercentEncodePath(const std::string& raw);
-std::string PercentDecode(const std::string& encoded);  // a broken escape stays as written
 
 // "[Trash Info]" with Path and DeletionDate (local time, to the second).
 std::string TrashInfoText(const std::string& path, std::time_t deletionTime);

@@ -1,0 +1,26 @@
+#pragma once
+// Places reached by path from the start, links followed: the user's own folders and the
+// folders a scan is given. Links below them are never followed (see FolderHandle).
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FolderHandle.h"
+
+namespace vz {
+
+std::string HomeFolder();  // $HOME when absolute, else the account's home, else "/"
+uid_t UserId();            // the user the program runs for
+
+// Each returns 0 or the errno of the call that failed.
+int StatFollowingLinks(const std::string& path, struct stat& st);
+int OpenFolderFollowingLinks(const std::string& path, FolderHandle& folder);
+// Every folder along `path` (itself included) made `mode` where missing: mkdir -p.
+int MakeFolders(const std::string& path, mode_t mode);
+
+// A number no other process is likely to pick at the same moment.
+std::uint32_t FreshNonce();
+
+}  // namespace vz
