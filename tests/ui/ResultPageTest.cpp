@@ -342,7 +342,8 @@ TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups
         EXPECT_EQ(form.Files().Count(), 4);
         EXPECT_EQ(form.Files().CheckedCount(), 2);
         for (int i = 0; i < form.Files().Count(); ++i)
-            EXPECT_TRUE(Exists(vz::RowOf(form.Files().Result(), i).PathBytes)) << vz::RowOf(form.Files().Result(), i).FileName;
+            EXPECT_TRUE(Exists(vz::RowOf(form.Files().Result(), i).PathBytes))
+                << vz::RowOf(form.Files().Result(), i).FileName;
         for (const char* name : {"p1", "p2", "q1", "q2", "r1", "r2", "s1", "s2"})
             if (!Exists(tree.Path(std::string("a/") + name)))
                 tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
