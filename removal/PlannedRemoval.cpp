@@ -15,14 +15,4 @@ std::vector<GroupMember> MembersOf(const ScanResult& result, const PlannedGroup&
     return members;
 }
 
-void RemovePlanned(const ScanResult& result, const std::vector<PlannedGroup>& plan,
-                   const RemovalRequest& request, bool recorded, RemovalOps& ops,
-                   const RemovalDone& done) {
-    for (const PlannedGroup& planned : plan) {
-        const std::vector<MemberResult> outcomes =
-            RemoveCheckedCopies(MembersOf(result, planned, recorded), request, ops);
-        for (std::size_t k = 0; k < planned.going.size(); ++k) done(planned.going[k], outcomes[k]);
-    }
-}
-
 }  // namespace vz

@@ -1,8 +1,6 @@
 #pragma once
-// Carries out a removal plan: each planned group through RemoveCheckedCopies, the groups in
-// the plan's order.
+// A planned group as removal takes it.
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "removal/VerifiedRemoval.h"
@@ -15,11 +13,5 @@ namespace vz {
 // `recorded`, each must still be the file the scan recorded.
 std::vector<GroupMember> MembersOf(const ScanResult& result, const PlannedGroup& planned,
                                    bool recorded);
-
-// `done` hears of each checked file (by its index in `result`) as its group is finished.
-using RemovalDone = std::function<void(std::uint32_t file, const MemberResult& outcome)>;
-void RemovePlanned(const ScanResult& result, const std::vector<PlannedGroup>& plan,
-                   const RemovalRequest& request, bool recorded, RemovalOps& ops,
-                   const RemovalDone& done);
 
 }  // namespace vz

@@ -10,6 +10,7 @@
 #include "results/Selections.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/RemovalProgress.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
@@ -80,24 +81,31 @@ struct RemovalTally {
 // Each checked file goes only while it is the file the scan read and, unless the user checked
 // every copy of its group, while an unchecked copy still holds the same bytes. One that stays
 // keeps its row, still checked, and says why.
-RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops) {
+RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops,
+                                RemovalProgress& progress) {
     RemovalTally tally;
     RemovalRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
     const ScanResult& result = files.Result();
-    RemovePlanned(result, PlanRemoval(result), request, true, ops,
-                  [&](std::uint32_t file, const MemberResult& outcome) {
-                      const int row = static_cast<int>(file);
-                      if (outcome.outcome == RemovalOutcome::Removed) {
-                          tally.removed.push_back(row);
-                          tally.bytes += result.files[file].stamp.size;
-                      }
-                      if (outcome.outcome == RemovalOutcome::Kept) {
-                          files.SetKeptReason(row, outcome.reason);
-                          ++tally.stayed;
-                      }
-                  });
+    for (const PlannedGroup& planned : PlanRemoval(result)) {
+        if (progress.Cancelled()) break;
+        const std::vector<MemberResult> outcomes =
+            RemoveCheckedCopies(MembersOf(result, planned, true), request, ops);
+        for (std::size_t k = 0; k < planned.going.size(); ++k) {
+            const std::uint32_t file = planned.going[k];
+            const int row = static_cast<int>(file);
+            if (outcomes[k].outcome == RemovalOutcome::Removed) {
+                tally.removed.push_back(row);
+                tally.bytes += result.files[file].stamp.size;
+            }
+            if (outcomes[k].outcome == RemovalOutcome::Kept) {
+                files.SetKeptReason(row, outcomes[k].reason);
+                ++tally.stayed;
+            }
+        }
+        progress.Advance(static_cast<int>(planned.going.size()));
+    }
     std::sort(tally.removed.begin(), tally.removed.end());
     return tally;
 }
@@ -155,15 +163,19 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     if (!ConfirmRemoval(act)) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal);
+    RemovalProgress progress(this, act, static_cast<int>(Files().Counts().checked),
+                             RemovalProgressDelay);
+    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal, progress);
     const std::vector<int> gone = WithLoneRows(Files(), tally.removed);
     const ViewPlace place(*FilesListView, gone);
     Files().RemoveRows(gone);
     place.Restore();
-    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed);
+    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed,
+                progress.Left());
 }
 
-// The question, then how much goes; when a group would lose every copy, No is the default.
+// The question, then how much goes. No is the default where Enter would lose something for
+// good: a permanent delete, or a group left without any copy.
 bool TCloneForm::ConfirmRemoval(RemovalAct act) {
     const QString question = act == RemovalAct::Delete
                                  ? QStringLiteral("Do you sure to remove these selected files?")
@@ -187,7 +199,8 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
         details += QStringLiteral("\n\n%1 of them %2 hidden by the filter.")
                        .arg(hidden)
                        .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    return Dialogs().Confirm(this, question, details, bare > 0) == ConfirmAnswer::Yes;
+    const bool defaultNo = act == RemovalAct::Delete || bare > 0;
+    return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
 }
 
 }  // namespace vz
