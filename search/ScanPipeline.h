@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "compare/RecordedFile.h"
 #include "grouping/ListDuplicates.h"
 #include "results/ScanResult.h"
@@ -30,6 +31,10 @@ public:
     ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists,
                     ScanResult& result);
 
+    // Checksums of files unchanged since an earlier scan are taken from `cache` rather than
+    // read; none (the default) reads every file it compares.
+    void UseCache(ChecksumCache* cache) { cache_ = cache; }
+
 private:
     ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists,
                               ScanResult& result);
@@ -38,11 +43,14 @@ private:
     // Whether the listing found the cache cold.
     bool WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                      FileJobPool& pool, WalkMode mode);
+    // The cache while it works, having said why it no longer does.
+    ChecksumCache* WorkingCache();
 
     const ScanSettings& settings_;
     ScanObserver& walk_;
     GroupingObserver& grouping_;
     FileOpener& opener_;
+    ChecksumCache* cache_ = nullptr;
 };
 
 }  // namespace vz

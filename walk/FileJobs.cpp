@@ -7,6 +7,7 @@
 #include <exception>
 #include <system_error>
 
+#include "cache/CachedDigest.h"
 #include "platform/DateTime.h"
 #include "platform/FolderEntries.h"
 #include "reading/PieceReader.h"
@@ -99,12 +100,16 @@ void RunFileJob(FileJob& job) {
     if (stamp.size >= ReadInPiecesMinSize ||
         Excluded(job.settings, stamp.size, PackedFromUnixTime(stamp.mtimeSec)))
         return;
-    // The checksum of one file is the single place where any failure just means "no
-    // checksum".
-    try {
-        job.digest = DigestOpenFile(job.file, &job.readError);
-    } catch (const std::exception&) {
-        job.digest.reset();
+    job.digest = RecallDigest(job.cache, stamp);
+    if (!job.digest) {
+        // The checksum of one file is the single place where any failure just means "no
+        // checksum".
+        try {
+            job.digest = DigestOpenFile(job.file, &job.readError);
+        } catch (const std::exception&) {
+            job.digest.reset();
+        }
+        if (job.digest) RememberDigest(job.cache, *job.digest);
     }
     job.read = true;
     job.file.Close();

@@ -340,7 +340,7 @@ TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups
         EXPECT_EQ(cancelling.boxText, c.box);
         EXPECT_EQ(Counts(), c.news);
         EXPECT_EQ(form.Files().Count(), 4);
-        EXPECT_EQ(form.Files().CheckedCount(), 2);
+        EXPECT_EQ(form.Files().Counts().checked, 2);
         for (int i = 0; i < form.Files().Count(); ++i)
             EXPECT_TRUE(Exists(vz::RowOf(form.Files().Result(), i).PathBytes))
                 << vz::RowOf(form.Files().Result(), i).FileName;
