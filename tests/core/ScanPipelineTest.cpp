@@ -90,10 +90,11 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
     {
         CandidateLists lists;
         CancelWhenRead observer;
-        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
-                  ScanOutcome::Complete);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Complete);
         EXPECT_FALSE(observer.running) << "the Cancel came";
-        EXPECT_EQ(observer.rows.size(), 40u);
+        EXPECT_EQ(observer.Rows().size(), 40u);
     }
     {
         CandidateLists lists;
@@ -101,8 +102,9 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
         observer.cancelOnceAllRead = false;
         tree.File("large1", std::string(32 << 20, 'L'));
         tree.File("large2", std::string(32 << 20, 'L'));
-        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
-                  ScanOutcome::Partial);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Partial);
     }
 }
 
