@@ -1,9 +1,14 @@
 // Replacing checked duplicates by hard links to, or clones of, the copy their group keeps: the
 // space goes as with a removal, and every path stays.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "removal/PlannedRemoval.h"
 #include "removal/VerifiedLink.h"
+#include "results/RemovalPlan.h"
+#include "results/ResultCounts.h"
+#include "results/ResultTexts.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/ScanStatus.h"
@@ -20,59 +25,33 @@ struct LinkTally {
     int stayed = 0;
 };
 
-// The rows of every group that has a checked row; rows of one group are neighbours.
-std::vector<std::vector<int>> GroupsWithCheckedRows(const FilesModel& files) {
-    std::vector<std::vector<int>> groups;
-    bool anyChecked = false;
-    for (int i = 0; i < files.Count(); ++i) {
-        if (i == 0 || files.Row(i).GroupKey != files.Row(i - 1).GroupKey) {
-            if (!groups.empty() && !anyChecked) groups.pop_back();
-            groups.emplace_back();
-            anyChecked = false;
-        }
-        groups.back().push_back(i);
-        anyChecked = anyChecked || files.Row(i).Checked;
-    }
-    if (!groups.empty() && !anyChecked) groups.pop_back();
-    return groups;
-}
-
-int GroupsWithEveryRowChecked(const FilesModel& files) {
-    int bare = 0;
-    for (const std::vector<int>& rows : GroupsWithCheckedRows(files)) {
-        bool every = true;
-        for (int row : rows) every = every && files.Row(row).Checked;
-        bare += every ? 1 : 0;
-    }
-    return bare;
-}
-
-// A checked file that could not be replaced keeps its row, still checked, and says why.
+// A checked file that could not be replaced keeps its row, still checked, and says why. The
+// members come unchecked last in the list's order, so each group shares its first unchecked
+// copy as it would in the list.
 LinkTally LinkCheckedFiles(FilesModel& files, LinkKind kind, LinkOps& ops) {
     LinkTally tally;
     LinkRequest request;
     request.kind = kind;
-    for (const std::vector<int>& rows : GroupsWithCheckedRows(files)) {
-        std::vector<GroupMember> group;
-        for (int row : rows) {
-            const ResultRow& entry = files.Row(row);
-            group.push_back(GroupMember{entry.PathBytes, entry.Checked, entry.Stamp});
-        }
-        const std::vector<LinkResult> results = LinkCheckedCopies(group, request, ops);
+    const ScanResult& result = files.Result();
+    for (const PlannedGroup& planned : PlanRemoval(result)) {
+        const std::vector<LinkResult> outcomes =
+            LinkCheckedCopies(MembersOf(result, planned, true), request, ops);
         int linkedHere = 0;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (results[k].outcome == LinkOutcome::Linked) {
-                tally.linked.push_back(rows[k]);
-                tally.freed += results[k].freed;
+        for (std::size_t k = 0; k < planned.going.size(); ++k) {
+            const int row = static_cast<int>(planned.going[k]);
+            if (outcomes[k].outcome == LinkOutcome::Linked) {
+                tally.linked.push_back(row);
+                tally.freed += outcomes[k].freed;
                 ++linkedHere;
             }
-            if (results[k].outcome == LinkOutcome::Kept) {
-                files.SetKeptReason(rows[k], results[k].reason);
+            if (outcomes[k].outcome == LinkOutcome::Kept) {
+                files.SetKeptReason(row, outcomes[k].reason);
                 ++tally.stayed;
             }
         }
         if (linkedHere > 0) tally.sharing += linkedHere + 1;
     }
+    std::sort(tally.linked.begin(), tally.linked.end());
     return tally;
 }
 
@@ -94,7 +73,7 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
-    if (Files().CheckedCount() == 0) {
+    if (Files().Counts().checked == 0) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to replace."));
         return;
     }
@@ -120,14 +99,14 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
     const bool hard = kind == LinkKind::Hard;
     const QString question = hard ? QStringLiteral("Replace the selected files with hard links?")
                                   : QStringLiteral("Replace the selected files with clones?");
-    const int checked = Files().CheckedCount();
+    const std::int64_t checked = Files().Counts().checked;
     QString details =
         QStringLiteral(
             "%1 %2 (%3) will be freed: each checked file is replaced by %4 the "
             "unchecked copy of its group, and every path stays.")
             .arg(checked)
             .arg(Plural(checked, "file", "files"))
-            .arg(QString::fromUtf8(FormatFileSize(Files().CheckedBytes(), format_)))
+            .arg(QString::fromUtf8(FormatFileSize(Files().Counts().checkedBytes, format_)))
             .arg(hard ? QStringLiteral("a hard link to") : QStringLiteral("a clone of"));
     details += hard ? QStringLiteral(
                           "\n\nIn each group the paths will share one file: a change "
@@ -138,7 +117,7 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
                           "of its own, with the owner, permissions and times of the "
                           "file it replaces. Clones need a file system that shares "
                           "blocks, such as btrfs or XFS.");
-    const int bare = GroupsWithEveryRowChecked(Files());
+    const std::int64_t bare = Files().Counts().everyCopyChecked;
     if (bare > 0)
         details += QStringLiteral("\n\nEvery copy is checked in %1 %2: with no copy to share, %3.")
                        .arg(bare)

@@ -34,6 +34,10 @@ protected:
     }
 
     QString Counts() { return Find<QLabel>(form, "CountsPanel")->text(); }
+
+    QString KeptTip(int row) {
+        return form.Files().data(form.Files().index(row, 0), Qt::ToolTipRole).toString();
+    }
 };
 
 TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
@@ -63,7 +67,7 @@ TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
 
     // Every copy of one group checked: the question says that group stays as it is.
     for (int i = 0; i < form.Files().Count(); ++i)
-        if (form.Files().Row(i).FileName == "y1")
+        if (form.Files().File(i).name == "y1")
             form.Files().setData(form.Files().index(i, FilesModel::FileNameColumn), Qt::Checked,
                                  Qt::CheckStateRole);
     Click(form, "HardLinkToolButton");
@@ -77,8 +81,8 @@ TEST_F(ReplaceLinksTest, HardLinksKeepEveryPathAndTheGroupsLeaveTheListAsAfterAR
     // A read-only checked copy stays, and with it its group's rows.
     std::string readOnly;
     for (int i = 0; i < form.Files().Count() && readOnly.empty(); ++i)
-        if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked)
-            readOnly = form.Files().Row(i).FileName;
+        if (form.Files().File(i).name[0] == 'x' && form.Files().File(i).checked)
+            readOnly = form.Files().File(i).name;
     ASSERT_EQ(::chmod(tree.Path("a/" + readOnly).c_str(), 0444), 0);
     ASSERT_FALSE(readOnly.empty());
     // The scan's stamp holds the change time that chmod moved on: scan again.
@@ -98,11 +102,11 @@ TEST_F(ReplaceLinksTest, HardLinksKeepEveryPathAndTheGroupsLeaveTheListAsAfterAR
     // Left: the x group, with its refused row checked and saying why.
     ASSERT_EQ(form.Files().Count(), 2);
     for (int i = 0; i < form.Files().Count(); ++i) {
-        const ResultRow& row = form.Files().Row(i);
-        EXPECT_EQ(row.FileName[0], 'x');
-        if (row.FileName == readOnly) {
-            EXPECT_TRUE(row.Checked);
-            EXPECT_EQ(row.KeptReason, "it is read-only");
+        const ResultFile& file = form.Files().File(i);
+        EXPECT_EQ(file.name[0], 'x');
+        if (file.name == readOnly) {
+            EXPECT_TRUE(file.checked);
+            EXPECT_EQ(KeptTip(i), "Kept: it is read-only");
         }
     }
 }
@@ -114,8 +118,8 @@ TEST_F(ReplaceLinksTest, ClonesOnAFileSystemThatCannotShareBlocksLeaveEveryRowWi
     Click(form, "CloneToolButton");
     if (form.Files().Count() < 7) GTEST_SKIP() << "the build's file system clones";
     for (int i = 0; i < form.Files().Count(); ++i) {
-        if (!form.Files().Row(i).Checked) continue;
-        EXPECT_EQ(form.Files().Row(i).KeptReason, NoClonesReason);
+        if (!form.Files().File(i).checked) continue;
+        EXPECT_EQ(KeptTip(i), QStringLiteral("Kept: %1").arg(NoClonesReason));
     }
     EXPECT_EQ(Counts(),
               "Replaced 0 files with clones: 0 paths now share content, 0 Bytes freed; "
