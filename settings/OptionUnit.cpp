@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "cache/ChecksumCache.h"
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionLayout.h"
@@ -63,6 +64,7 @@ TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     FitFixedFormToFont(*this);
     connect(ui->FileDateCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileDateCheckBoxClick);
     connect(ui->FileSizeCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileSizeCheckBoxClick);
+    connect(ui->ClearCacheBtn, &QPushButton::clicked, this, &TOptionDlg::ClearCacheBtnClick);
     FormCreate();
     // Without this, QDialog would start on its default button; the first opening starts on
     // the first control in tab order instead, and later ones where the focus was left.
@@ -96,6 +98,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->FileDateCheckBox->setChecked(settings.FileDate);
     ui->FileSizeCheckBox->setChecked(settings.FileSize);
     ui->ReadAllCheckBox->setChecked(settings.ReadAll);
+    ui->UseCacheCheckBox->setChecked(settings.UseCache);
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -117,6 +120,19 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.SizeMin = StoredSize(*ui->MinEdit);
     settings.SizeMax = StoredSize(*ui->MaxEdit);
     settings.ReadAll = ui->ReadAllCheckBox->isChecked();
+    settings.UseCache = ui->UseCacheCheckBox->isChecked();
+}
+
+// Emptied at once, not on OK: there is nothing to take back. Said on the button itself.
+void TOptionDlg::ClearCacheBtnClick() {
+    std::string error;
+    if (vz::ClearChecksumCache(vz::DefaultCacheFolder(), error)) {
+        ui->ClearCacheBtn->setText(QStringLiteral("Cleared"));
+        ui->ClearCacheBtn->setEnabled(false);
+    } else {
+        ui->ClearCacheBtn->setToolTip(QStringLiteral("The checksum cache could not be cleared: %1")
+                                          .arg(QString::fromLocal8Bit(error.c_str())));
+    }
 }
 
 QString TOptionDlg::BoundOrderProblem() const {

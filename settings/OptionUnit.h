@@ -30,6 +30,7 @@ public:
 
     void FileDateCheckBoxClick();
     void FileSizeCheckBoxClick();
+    void ClearCacheBtnClick();
 
     // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
     // bound lies above its upper bound, and says which.

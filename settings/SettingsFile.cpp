@@ -32,6 +32,7 @@ const SettingKey kKeys[] = {
     {"filesize", &ScanSettings::FileSize}, {"datefrom", &ScanSettings::DateFrom},
     {"dateto", &ScanSettings::DateTo},     {"sizemin", &ScanSettings::SizeMin},
     {"sizemax", &ScanSettings::SizeMax},   {"readall", &ScanSettings::ReadAll},
+    {"usecache", &ScanSettings::UseCache},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

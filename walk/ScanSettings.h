@@ -16,6 +16,8 @@ struct ScanSettings {
     // Every file that passes the filters is read whole, in listing order, and the rows come in
     // the order of the original program; otherwise only files whose size repeats are read.
     bool ReadAll = false;
+    // Checksums of files unchanged since an earlier scan are taken from the checksum cache.
+    bool UseCache = true;
 };
 
 }  // namespace vz

@@ -348,10 +348,10 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (FocusedName() != order.back()) order.push_back(FocusedName());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"CancelBtn", "SubdirCheckBox", "ReadAllCheckBox",
-                                               "FileDateCheckBox", "FromDateTimePicker",
-                                               "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
-                                               "MaxEdit", "OKBtn", "CancelBtn"}));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
+                         "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
+                         "MaxEdit", "UseCacheCheckBox", "ClearCacheBtn", "OKBtn", "CancelBtn"}));
 
     TOptionDlg fresh;
     ShowAndActivate(fresh);
