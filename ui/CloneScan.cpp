@@ -72,12 +72,6 @@ public:
 
     bool ScanRunning() override { return form_.ScanRunning(); }
 
-    void AddRow(ResultRow row) override {
-        const bool selects = row.Checked;
-        form_.Files().Append(std::move(row));
-        if (selects) selectedRow_ = form_.Files().AppendedCount() - 1;
-    }
-
     // The grouping's bar takes the whole panel, without words.
     void SetProgressVisible(bool visible) override {
         if (!visible) ShowRows();
@@ -137,7 +131,11 @@ private:
         form_.ShowScanProgress(PercentRead(comparing_));
     }
 
+    // The last checked file the grouping added becomes the selected row.
     void ShowRows() {
+        const std::vector<ResultFile>& files = form_.Files().Result().files;
+        for (; seenFiles_ < files.size(); ++seenFiles_)
+            if (files[seenFiles_].checked) selectedRow_ = static_cast<int>(seenFiles_);
         form_.Files().Flush();
         if (selectedRow_ >= 0) form_.SelectFileRow(selectedRow_);
     }
@@ -153,6 +151,7 @@ private:
     bool changed_ = false;
     bool grouping_ = false;
     int selectedRow_ = -1;
+    std::size_t seenFiles_ = 0;
 };
 
 void TCloneForm::ScanToolButtonClick() {
@@ -186,9 +185,9 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
     std::optional<ChecksumCache> cache;
     if (Settings.UseCache) cache.emplace(DefaultCacheFolder());
-    ScanPipeline pipeline(Settings, format_, display, display);
+    ScanPipeline pipeline(Settings, display, display);
     pipeline.UseCache(cache ? &*cache : nullptr);
-    scanOutcome_ = pipeline.Run(folders, Lists);
+    scanOutcome_ = pipeline.Run(folders, Lists, Files().Result());
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -226,6 +225,8 @@ void TCloneForm::ClearResults() {
     scanOutcome_ = ScanOutcome::Complete;
     Files().Clear();
     Lists.Clear();
+    sortColumn_ = -1;  // a new scan lists its groups as it finds them
+    ShowSortIndicator();
 }
 
 void TCloneForm::FocusCancelButton() {

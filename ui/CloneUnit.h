@@ -98,6 +98,15 @@ public:
     void KeepShortestPath1Click();
     void KeepByFolderOrder1Click();
 
+    // Views of the result list: groups ordered by a clicked column, filtered by a path text,
+    // every file under one folder checked or unchecked.
+    void FilesHeaderClick(int column);
+    void FilterEditChange();
+    void CheckInFolder1Click();
+    void UncheckInFolder1Click();
+    // Checked files in groups the filter hides; removal takes them too.
+    std::int64_t HiddenCheckedCount() const;
+
     // Row actions on the result list.
     void OpenFile1Click();
     void OpenContainingFolder1Click();
@@ -145,7 +154,7 @@ private:
     void FocusCancelButton();
     void SelectFileRow(int row);
     void RemoveCheckedRows(RemovalAct act);
-    bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
+    bool ConfirmRemoval(RemovalAct act);
 
     void ApplyKeepRule(KeepRule rule);
 
@@ -165,6 +174,12 @@ private:
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
     // Opens a file or folder in the desktop's program for it, or says why it could not.
     void OpenOnDesktop(const QString& path);
+
+    void SetUpResultViews();
+    void ApplyFilter(int first, int last);
+    bool ChooseResultFolder(const QString& title, std::string& folder);
+    void ShowSortIndicator();
+    void OrderByClickedColumn();
 
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;
@@ -193,6 +208,9 @@ private:
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
     QString removalNote_;            // what the last removal did, until the marks change
+    int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
+    bool sortDescending_ = false;
+    int clickedColumn_ = -1;
 };
 
 }  // namespace vz

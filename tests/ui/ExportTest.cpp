@@ -82,11 +82,11 @@ TEST_F(ExportTest, EveryRowIsOneRecordWithItsNameIntact) {
     bool oddNameSeen = false;
     int group = 1;
     for (int i = 0; i < form.Files().Count(); ++i) {
-        const ResultRow& row = form.Files().Row(i);
+        const ResultRow& row = RowOf(form.Files().Result(), i);
         const Record& record = records[static_cast<std::size_t>(i) + 1];
         SCOPED_TRACE(row.FileName);
         ASSERT_EQ(record.size(), 7u);
-        if (i > 0 && row.GroupKey != form.Files().Row(i - 1).GroupKey) ++group;
+        if (i > 0 && row.Group != RowOf(form.Files().Result(), i - 1).Group) ++group;
         EXPECT_EQ(record[0], std::to_string(group));
         EXPECT_EQ(record[1], row.Checked ? "1" : "0");
         EXPECT_EQ(record[2], std::to_string(row.Stamp.size));
