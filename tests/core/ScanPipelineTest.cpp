@@ -90,9 +90,9 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
     {
         CandidateLists lists;
         CancelWhenRead observer;
-        EXPECT_EQ(ScanPipeline(settings, observer, observer)
-                      .Run({tree.Root()}, lists, observer.result),
-                  ScanOutcome::Complete);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Complete);
         EXPECT_FALSE(observer.running) << "the Cancel came";
         EXPECT_EQ(observer.Rows().size(), 40u);
     }
@@ -102,9 +102,9 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
         observer.cancelOnceAllRead = false;
         tree.File("large1", std::string(32 << 20, 'L'));
         tree.File("large2", std::string(32 << 20, 'L'));
-        EXPECT_EQ(ScanPipeline(settings, observer, observer)
-                      .Run({tree.Root()}, lists, observer.result),
-                  ScanOutcome::Partial);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Partial);
     }
 }
 

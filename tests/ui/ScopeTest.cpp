@@ -59,8 +59,7 @@ protected:
 
     std::set<std::string> ShownPaths() {
         std::set<std::string> paths;
-        for (int i = 0; i < form.Files().Count(); ++i)
-            paths.insert(form.Files().Path(i));
+        for (int i = 0; i < form.Files().Count(); ++i) paths.insert(form.Files().Path(i));
         return paths;
     }
 
