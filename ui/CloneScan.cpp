@@ -217,6 +217,8 @@ void TCloneForm::ClearResults() {
     scanOutcome_ = ScanOutcome::Complete;
     Files().Clear();
     Lists.Clear();
+    sortColumn_ = -1;  // a new scan lists its groups as it finds them
+    ShowSortIndicator();
 }
 
 void TCloneForm::FocusCancelButton() {

@@ -50,6 +50,7 @@ void TCloneForm::FormCreate() {
     SetUpBusyPanel();
     SetUpCounts();
     SetUpRowActions();
+    SetUpResultViews();
     SetUpKeyboard();
 }
 
@@ -140,6 +141,8 @@ void TCloneForm::ConnectHandlers() {
     On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
     On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);
     On(KeepByFolderOrder1, &QAction::triggered, &TCloneForm::KeepByFolderOrder1Click);
+    On(CheckInFolder1, &QAction::triggered, &TCloneForm::CheckInFolder1Click);
+    On(UncheckInFolder1, &QAction::triggered, &TCloneForm::UncheckInFolder1Click);
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
     On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
     On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);

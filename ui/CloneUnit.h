@@ -98,6 +98,15 @@ public:
     void KeepShortestPath1Click();
     void KeepByFolderOrder1Click();
 
+    // Views of the result list: groups ordered by a clicked column, filtered by a path text,
+    // every file under one folder checked or unchecked.
+    void FilesHeaderClick(int column);
+    void FilterEditChange();
+    void CheckInFolder1Click();
+    void UncheckInFolder1Click();
+    // Checked files in groups the filter hides; removal takes them too.
+    std::int64_t HiddenCheckedCount() const;
+
     // Row actions on the result list.
     void OpenFile1Click();
     void OpenContainingFolder1Click();
@@ -166,6 +175,12 @@ private:
     // Opens a file or folder in the desktop's program for it, or says why it could not.
     void OpenOnDesktop(const QString& path);
 
+    void SetUpResultViews();
+    void ApplyFilter(int first, int last);
+    bool ChooseResultFolder(const QString& title, std::string& folder);
+    void ShowSortIndicator();
+    void OrderByClickedColumn();
+
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;
     int CurrentFileRow() const;
@@ -193,6 +208,9 @@ private:
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
     QString removalNote_;            // what the last removal did, until the marks change
+    int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
+    bool sortDescending_ = false;
+    int clickedColumn_ = -1;
 };
 
 }  // namespace vz

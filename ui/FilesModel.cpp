@@ -42,6 +42,16 @@ void FilesModel::Mark(const std::function<void(ScanResult&)>& marks) {
                          {Qt::CheckStateRole});
 }
 
+void FilesModel::OrderGroups(GroupOrderKey key, bool descending) {
+    Flush();
+    beginResetModel();
+    const std::vector<std::uint32_t> movedTo = vz::OrderGroups(result_, key, descending);
+    std::unordered_map<std::size_t, std::string> reasons;
+    for (auto& [file, reason] : keptReasons_) reasons.emplace(movedTo[file], std::move(reason));
+    keptReasons_.swap(reasons);
+    endResetModel();
+}
+
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     if (ascendingRows.empty()) return;
     beginResetModel();

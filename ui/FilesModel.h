@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "results/GroupViews.h"
 #include "results/ResultCounts.h"
 #include "results/ScanResult.h"
 
@@ -37,6 +38,8 @@ public:
     void SetKeptReason(int i, const std::string& reason);
     // Sets marks on the whole result at once and tells the view once, not once per row.
     void Mark(const std::function<void(ScanResult&)>& marks);
+    // The groups in another order, each group's rows together; the view starts over.
+    void OrderGroups(GroupOrderKey key, bool descending);
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);

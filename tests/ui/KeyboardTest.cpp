@@ -103,6 +103,8 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"KeepNewest1", QKeySequence("Ctrl+2")},
         {"KeepShortestPath1", QKeySequence("Ctrl+3")},
         {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
+        {"CheckInFolder1", QKeySequence("Ctrl+H")},
+        {"UncheckInFolder1", QKeySequence("Ctrl+Shift+H")},
         {"OpenFile1", QKeySequence(Qt::Key_Return)},
         {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
         {"CopyPath1", QKeySequence("Ctrl+C")},

@@ -66,10 +66,9 @@ protected:
     std::vector<Group> WindowGroups() {
         std::vector<Group> groups;
         for (int i = 0; i < form.Files().Count(); ++i) {
-            const ResultRow row = vz::RowOf(form.Files().Result(), i);
-            if (i == 0 || row.ImageIndex != vz::RowOf(form.Files().Result(), i - 1).ImageIndex)
-                groups.emplace_back();
-            groups.back().emplace(row.FolderName + row.FileName, row.Checked);
+            const ResultFile& file = form.Files().File(i);
+            if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
+            groups.back().emplace(form.Files().Path(i), file.checked);
         }
         return groups;
     }

@@ -1,8 +1,8 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
 // the deletion's question, the folder browser, a scan that found nothing, the narrowest window,
-// a dark palette, a wide window, the tool bar, the About box, the progress of a deletion and
-// the status bar after it.
+// a dark palette, a wide window, the tool bar, the About box, the groups sorted and filtered,
+// the progress of a deletion and the status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
@@ -228,6 +229,19 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     return Save(form, output, "removed.png") && picturing.saved;
 }
 
+// The groups ordered by size, largest first, and filtered by a part of their paths.
+bool SaveSortedFiltered(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output,
+                        const QString& filter) {
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(QDir::temp().filePath("vevizodav-shots-none.ini").toStdString());
+    form.resize(900, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    form.FilesHeaderClick(vz::FilesModel::FileSizeColumn);
+    form.findChild<QLineEdit*>("FilterEdit")->setText(filter);
+    return Save(form, output, "sorted-filtered.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +304,8 @@ int main(int argc, char** argv) {
     saved &= SaveBoxes(form, output);
     saved &= SaveVariants(dialogs, args.mid(2), output);
     saved &= SaveWide(dialogs, args.mid(2), output);
+    // Before the removal, which takes files away.
+    saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }
