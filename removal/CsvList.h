@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "removal/RemovalList.h"
+#include "removal/ListedFiles.h"
 
 namespace vz {
 

@@ -4,31 +4,17 @@
 // before anything is removed: a line that is not a row the scanner could have written stops
 // it, with the line's number. No line is held past the length of the longest row, so a list
 // cannot make the command take more memory than its rows need.
-#include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "results/ScanResult.h"
+#include "removal/ListedFiles.h"
 
 namespace vz {
 
-// A path escaped byte by byte as \xNN, and the other fields at their widest.
-constexpr std::size_t LongestRow = 4 * PATH_MAX + 256;
-
 // Why `line` (without its line break) is not a row, or "" when it is one.
 std::string RowProblem(std::string_view line);
-
-// A list read back into a scan result.
-struct ListedFiles {
-    ScanResult result;
-    // The CSV gives each file's size and modification time (to the second), to be checked
-    // against the file before it is acted on; the tab-separated list gives neither.
-    bool stamped = false;
-    std::vector<std::uint32_t> inexact;  // files whose path the CSV could not write exactly
-};
 
 // In the tab-separated list a group is a run of rows with one shade and one checksum, so that
 // two groups around a deleted one stay apart; in the CSV, a run of rows with one group number.

@@ -54,8 +54,7 @@ bool UnderPrefix(const ScanResult& result, std::size_t file, const std::string& 
 }
 
 // Whether checking the files under `prefix` leaves the group with no unchecked copy.
-bool LosesEveryCopy(const ScanResult& result, const ResultGroup& group,
-                    const std::string& prefix) {
+bool LosesEveryCopy(const ScanResult& result, const ResultGroup& group, const std::string& prefix) {
     bool any = false;
     for (std::uint32_t i = group.begin; i < group.end; ++i) {
         const bool under = UnderPrefix(result, i, prefix);

@@ -105,9 +105,9 @@ std::int64_t TCloneForm::HiddenCheckedCount() const {
 // Opens on the folder of the current row, where the user is looking.
 bool TCloneForm::ChooseResultFolder(const QString& title, std::string& folder) {
     const int row = CurrentFileRow();
-    QString chosen = row >= 0 ? QString::fromUtf8(Files().Result().FolderOf(
-                                    static_cast<std::size_t>(row)))
-                              : LastFolder;
+    QString chosen =
+        row >= 0 ? QString::fromUtf8(Files().Result().FolderOf(static_cast<std::size_t>(row)))
+                 : LastFolder;
     if (!Dialogs().BrowseForFolder(this, title, chosen) || chosen.isEmpty()) return false;
     folder = QFile::encodeName(chosen).toStdString();
     return true;

@@ -43,8 +43,9 @@ protected:
 
     void ClickHeader(int column) {
         QHeaderView* header = View()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
     // Each row's size and the first letter of its name, which names its group.
