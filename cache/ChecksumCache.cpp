@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr std::int64_t MaxEntries = 2'000'000;
 // Entries written in one transaction.
 constexpr std::size_t BatchSize = 2048;
 const char* const DatabaseName = "checksums.sqlite";
+constexpr std::chrono::milliseconds RetryPause{50};
 
 const char* const CreateSchema =
     "BEGIN IMMEDIATE;"
@@ -125,7 +127,7 @@ int ChecksumCache::Database::Open(std::chrono::milliseconds busyTimeout) {
     std::int64_t made = 0;
     if ((rc = CheckVersion(made)) != SQLITE_OK) return rc;
     if (made != 0 && made != SchemaVersion) return SQLITE_SCHEMA;
-    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL")) != SQLITE_OK)
+    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF")) != SQLITE_OK)
         return rc;
     if (made == 0 && (rc = Execute(db, CreateSchema)) != SQLITE_OK) return rc;
     if ((rc = BeginScan()) != SQLITE_OK) return rc;
@@ -241,6 +243,16 @@ ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::millisecond
         return;
     }
     int rc = db_->Open(busyTimeout);
+    // Some locks are not waited for by SQLite (another program making the database or
+    // switching it to WAL at this moment): the whole opening is tried again for a while.
+    for (auto waited = RetryPause;
+         (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited <= busyTimeout;
+         waited += RetryPause) {
+        std::this_thread::sleep_for(RetryPause);
+        db_ = std::make_unique<Database>();
+        db_->path = CachePath(folder);
+        rc = db_->Open(busyTimeout);
+    }
     if (rc == SQLITE_SCHEMA || Damaged(rc)) {
         // Made by another version, or damaged: never trusted, made afresh.
         const std::string why =

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "cache/ChecksumCache.h"
 #include "grouping/ListDuplicates.h"
 #include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
@@ -36,6 +38,8 @@ public:
     void Skipped(const std::string& path, int error) override {
         form_.skipped_.push_back(path + ": " + SkipReasonText(error));
     }
+    // Listed with the files skipped: the scan went on without it.
+    void Warning(const std::string& text) override { form_.skipped_.push_back(text); }
 
     void FolderMissing(const std::string& path) override {
         form_.skipped_.push_back(path + ": listed folder not found");
@@ -179,7 +183,11 @@ bool TCloneForm::ScanRunning() const {
 // One display serves both stages, so its refresh timer and event pacing run on unbroken.
 void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
-    scanOutcome_ = ScanPipeline(Settings, display, display).Run(folders, Lists, Files().Result());
+    std::optional<ChecksumCache> cache;
+    if (Settings.UseCache) cache.emplace(DefaultCacheFolder());
+    ScanPipeline pipeline(Settings, display, display);
+    pipeline.UseCache(cache ? &*cache : nullptr);
+    scanOutcome_ = pipeline.Run(folders, Lists, Files().Result());
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.

@@ -24,6 +24,8 @@ struct ScanSettings {
     bool HiddenFolders = false;
     std::vector<std::string> ExcludedFolders{};
     std::string ExcludedNames{};
+    // Checksums of files unchanged since an earlier scan are taken from the checksum cache.
+    bool UseCache = true;
 };
 
 }  // namespace vz

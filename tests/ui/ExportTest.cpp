@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "removal/ListedRemoval.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -150,6 +152,29 @@ TEST_F(ExportTest, AFailedSaveIsToldWithPathAndReason) {
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
     }
+}
+
+// vevizodav-remove's reader takes the export back: the same files in the same groups, with
+// their marks, sizes and times, each still as the scan saw it.
+TEST_F(ExportTest, TheExportReadsBackAsARemovalListOfTheSameGroups) {
+    const std::string path = tree.Path("list.csv");
+    Export(path);
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    ListedFiles list;
+    std::string error;
+    EXPECT_TRUE(ReadRemovalList(in, list, error)) << error;
+    std::fclose(in);
+    const ScanResult& shown = form.Files().Result();
+    ASSERT_EQ(list.result.files.size(), shown.files.size());
+    for (std::size_t i = 0; i < shown.files.size(); ++i) {
+        EXPECT_EQ(list.result.Path(i), shown.Path(i));
+        EXPECT_EQ(list.result.files[i].checked, shown.files[i].checked);
+        EXPECT_EQ(list.result.files[i].group, shown.files[i].group);
+        EXPECT_EQ(list.result.files[i].stamp.size, shown.files[i].stamp.size);
+        EXPECT_EQ(list.result.files[i].stamp.mtimeSec, shown.files[i].stamp.mtimeSec);
+    }
+    EXPECT_TRUE(LeaveOutUnvouched(list).empty());
 }
 
 }  // namespace
