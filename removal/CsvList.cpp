@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "grouping/RowFormat.h"
+#include "platform/DateTime.h"
 
 namespace vz {
 
@@ -39,16 +40,6 @@ std::optional<bool> Flag(const std::string& field) {
     return std::nullopt;
 }
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // "YYYY-MM-DDTHH:MM:SS+HH:MM" as the writer puts it, in seconds since the epoch.
 std::optional<std::int64_t> IsoSeconds(const std::string& text) {
     if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
@@ -68,7 +59,8 @@ std::optional<std::int64_t> IsoSeconds(const std::string& text) {
         return std::nullopt;
     const std::int64_t offset = (*offsetHours * 60 + *offsetMinutes) * 60;
     const std::int64_t local =
-        DaysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second;
+        DaysFromCivil(*year, static_cast<int>(*month), static_cast<int>(*day)) * 86400 +
+        *hour * 3600 + *minute * 60 + *second;
     return text[19] == '+' ? local - offset : local + offset;
 }
 
