@@ -112,6 +112,16 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
 
 using Group = std::vector<GroupMember>;
 
+// One line of output: what happened, the path, and why a file was kept (it may name the kept
+// copy).
+void PrintOutcome(const char* verb, const std::string& path, const std::string* keptBecause) {
+    std::string line = verb;
+    line += '\t' + EscapeListField(path);
+    if (keptBecause) line += '\t' + EscapeListField(*keptBecause);
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+}
+
 const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
     switch (outcome) {
         case RemovalOutcome::Removed:
@@ -130,14 +140,9 @@ bool RemoveGroup(const Group& group, const RemovalRequest& request) {
     for (std::size_t k = 0; k < group.size(); ++k) {
         const MemberResult& result = results[k];
         if (result.outcome == RemovalOutcome::NotChecked) continue;
-        std::string line = Verb(request, result.outcome);
-        line += '\t' + EscapeListField(group[k].path);
-        if (result.outcome == RemovalOutcome::Kept) {
-            line += '\t' + EscapeListField(result.reason);  // it may name the kept copy
-            allWent = false;
-        }
-        line += '\n';
-        std::fputs(line.c_str(), stdout);
+        const bool kept = result.outcome == RemovalOutcome::Kept;
+        PrintOutcome(Verb(request, result.outcome), group[k].path, kept ? &result.reason : nullptr);
+        allWent = allWent && !kept;
     }
     return allWent;
 }
@@ -160,14 +165,10 @@ bool LinkGroup(const Group& group, const LinkRequest& request) {
     for (std::size_t k = 0; k < group.size(); ++k) {
         const LinkResult& result = results[k];
         if (result.outcome == LinkOutcome::NotChecked) continue;
-        std::string line = Verb(request.kind, result.outcome);
-        line += '\t' + EscapeListField(group[k].path);
-        if (result.outcome == LinkOutcome::Kept) {
-            line += '\t' + EscapeListField(result.reason);
-            allShared = false;
-        }
-        line += '\n';
-        std::fputs(line.c_str(), stdout);
+        const bool kept = result.outcome == LinkOutcome::Kept;
+        PrintOutcome(Verb(request.kind, result.outcome), group[k].path,
+                     kept ? &result.reason : nullptr);
+        allShared = allShared && !kept;
     }
     return allShared;
 }
