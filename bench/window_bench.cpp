@@ -5,6 +5,9 @@
 // Both also print the longest time the event loop waited, to show the window stayed live.
 //   window_bench counts ROWS   Check All on ROWS result rows, then one mark by hand: how long
 //                              each takes, and how much of it the status bar's counts take
+//   window_bench memory FOLDER scans FOLDER through the main window (no checksum cache) and
+//                              prints the process's memory: at start, its peak, after the
+//                              scan and once the list is emptied
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +180,43 @@ int Counts(int records, int repetitions) {
     return 0;
 }
 
+// A line of /proc/self/status in KiB, e.g. "VmRSS" or "VmHWM" (the peak of VmRSS).
+long StatusKib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The list is emptied as a new scan empties it before walking (the candidate records are
+// gone by then).
+int Memory(const QString& folder) {
+    ScriptedDialogs dialogs;
+    dialogs.folders << QDir(folder).absolutePath();
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(TempIni());
+    form.Settings.UseCache = false;
+    ShowSettled(form);
+    const long start = StatusKib("VmRSS");
+    form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    ShowSettled(form);  // the rows painted, as a user would see them
+    const int rows = form.Files().Count();
+    if (form.Lists.Count() != 0) std::fprintf(stderr, "the window kept its candidate records\n");
+    const long afterScan = StatusKib("VmRSS");
+    const long peak = StatusKib("VmHWM");
+    form.Files().Clear();
+    ShowSettled(form);
+    std::printf(
+        "window memory: %d rows, start %ld KiB, peak %ld KiB, after the scan %ld KiB, "
+        "list emptied %ld KiB\n",
+        rows, start, peak, afterScan, StatusKib("VmRSS"));
+    vz::SetDialogs(nullptr);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,10 +227,11 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[1] == "scan") return Scan(args[2]);
     if (args.size() >= 3 && args[1] == "group")
         return Group(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 3);
+    if (args.size() >= 3 && args[1] == "memory") return Memory(args[2]);
     if (args.size() >= 3 && args[1] == "counts")
         return Counts(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 5);
     std::fprintf(stderr,
                  "usage: window_bench scan FOLDER | group ROWS [REPETITIONS] | counts ROWS "
-                 "[REPETITIONS]\n");
+                 "[REPETITIONS] | memory FOLDER\n");
     return 2;
 }

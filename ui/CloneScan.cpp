@@ -9,6 +9,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "grouping/ListDuplicates.h"
+#include "platform/FreeMemory.h"
 #include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
@@ -188,6 +189,9 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanPipeline pipeline(Settings, display, display);
     pipeline.UseCache(cache ? &*cache : nullptr);
     scanOutcome_ = pipeline.Run(folders, Lists, Files().Result());
+    // The rows hold all that removal and the views need; the records were as large again.
+    Lists.Clear();
+    GiveBackFreeMemory();
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -225,8 +229,8 @@ void TCloneForm::ClearResults() {
     skipped_.clear();
     foldersMissing_ = 0;
     scanOutcome_ = ScanOutcome::Complete;
-    Files().Clear();
     Lists.Clear();
+    Files().Clear();
     sortColumn_ = -1;  // a new scan lists its groups as it finds them
     ShowSortIndicator();
 }

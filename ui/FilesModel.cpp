@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/FreeMemory.h"
 #include "results/ResultTexts.h"
 
 namespace vz {
@@ -78,6 +79,7 @@ void FilesModel::Clear() {
     shown_ = 0;
     counted_ = false;
     endResetModel();
+    GiveBackFreeMemory();
 }
 
 int FilesModel::rowCount(const QModelIndex& parent) const {

@@ -21,12 +21,7 @@ std::uint64_t DecimalOrderKey(std::uint32_t value) {
 }
 
 void CandidateLists::Clear() {
-    chunks_.clear();
-    folders_.clear();
-    folderRoots_.clear();
-    root_ = 0;
-    count_ = 0;
-    FileCrcs.clear();
+    *this = CandidateLists();  // a moved-into vector frees what it held; clear() keeps it
 }
 
 CandidateLists::Chunk& CandidateLists::ChunkForNext() {

@@ -24,6 +24,7 @@ struct CrcEntry {
 class CandidateLists {
 public:
     std::size_t Count() const { return count_; }
+    // Gives the memory back, not just the records.
     void Clear();
     // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
     void Append(std::string_view folder, std::string_view name, const FileDigest& digest,

@@ -182,9 +182,9 @@ TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     EXPECT_EQ(RowNames(), all);
     for (const std::string& name : all) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
 
-    const std::size_t candidates = form.Lists.Count();
+    // The candidate records went once grouped: the rows hold what removal checks.
+    EXPECT_EQ(form.Lists.Count(), 0u);
     Delete(ConfirmAnswer::Yes);
-    EXPECT_EQ(form.Lists.Count(), candidates);  // the next scan rebuilds them
     // y and z are down to one copy each: their rows leave the list, their files stay.
     EXPECT_EQ(RowNames(), uncheckedX);
     EXPECT_EQ(Marks(), std::vector<bool>(2, false));
