@@ -82,7 +82,7 @@ for name in $trees; do
             rescan=$(best "$state" "$tool" $mode "$dir")
             echo "$name ${mode:-size-first} $state $reference $rescan $first $again" | awk '{
                 ok = $5 <= 1.2 * $4 + 0.1 ? "yes" : "NO"
-                printf "%-8s %-9s %-5s %8.3fs %8.3fs %6.2fx %8s %12d %12d %7.3f%%\n",
+                printf "%-8s %-9s %-5s %8.3fs %8.3fs %6.2fx %8s %12.0f %12.0f %7.3f%%\n",
                     $1, $2, $3, $4, $5, $5 / $4, ok, $6, $7, 100 * $7 / $6 }'
         done
     done

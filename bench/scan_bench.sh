@@ -48,6 +48,11 @@ esac
 mkdir "$scratch/empty"
 read_all=0
 "$tool" --read-all "$scratch/empty" >/dev/null 2>&1 && read_all=1
+# Every run reads what it compares: a checksum cache filled by the run before would flatter
+# the scan (bench/peer_bench.sh times it with the cache as a row of its own).
+no_cache=()
+"$tool" --no-cache "$scratch/empty" >/dev/null 2>&1 && no_cache=(--no-cache)
+export XDG_CACHE_HOME=$scratch/cache  # never the user's own cache
 
 # About 1.9 GiB: ten files of 50 to 200 MiB, six of them copied once more.
 make_large_tree() {
@@ -128,8 +133,8 @@ load_program() { "$1" --version >/dev/null 2>&1 </dev/null || true; }
 # Fills the array `line` with the command called NAME, run on DIR.
 command_line() {
     case $1 in
-        scan) line=("$tool" "$2") ;;
-        read-all) line=("$tool" --read-all "$2") ;;
+        scan) line=("$tool" "${no_cache[@]}" "$2") ;;
+        read-all) line=("$tool" "${no_cache[@]}" --read-all "$2") ;;
         jdupes) line=(jdupes -r -q "$2") ;;
         read+crc) line=("$reader" "$2") ;;
         find+cat) line=(find "$2" -type f -exec cat {} +) ;;
@@ -217,13 +222,13 @@ peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 compare_memory() {
     local dir=$work/tiny scan_kib peer_kib all_kib text
-    scan_kib=$(peak_kib "$tool" "$dir")
+    scan_kib=$(peak_kib "$tool" "${no_cache[@]}" "$dir")
     peer_kib=$(peak_kib jdupes -r -q "$dir")
     text=$(awk -v s="$scan_kib" -v p="$peer_kib" 'BEGIN {
         printf "tiny     peak memory: scan %d KiB | jdupes %d KiB (%.2fx); %.0f vs %.0f bytes",
                s, p, s / p, s * 1024 / 300000, p * 1024 / 300000; printf " per file" }')
     if [ "$read_all" = 1 ]; then
-        all_kib=$(peak_kib "$tool" --read-all "$dir")
+        all_kib=$(peak_kib "$tool" "${no_cache[@]}" --read-all "$dir")
         text+=$(awk -v s="$all_kib" -v p="$peer_kib" 'BEGIN {
             printf " | read-all %d KiB (%.2fx)", s, s / p }')
     fi
@@ -232,9 +237,9 @@ compare_memory() {
 
 sparse_time() {
     local text
-    text=$(awk -v s="$(measure "$tool" "$work/sparse" | cut -d' ' -f1)" 'BEGIN {
+    text=$(awk -v s="$(measure "$tool" "${no_cache[@]}" "$work/sparse" | cut -d' ' -f1)" 'BEGIN {
         printf "sparse   two 64 GiB sparse files: scan %.3f s", s }')
-    [ "$read_all" = 1 ] && text+=$(awk -v s="$(measure "$tool" --read-all "$work/sparse" |
+    [ "$read_all" = 1 ] && text+=$(awk -v s="$(measure "$tool" "${no_cache[@]}" --read-all "$work/sparse" |
         cut -d' ' -f1)" 'BEGIN { printf " | read-all %.3f s", s }')
     echo "$text"
 }

@@ -70,6 +70,8 @@ void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     result_.RemoveFiles(files);
     counted_ = false;
     endResetModel();
+    // The names of the rows removed were freed among those still in use.
+    GiveBackFreeMemory();
 }
 
 void FilesModel::Clear() {
