@@ -7,7 +7,6 @@
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionLayout.h"
-#include "ui/UserDialogs.h"
 #include "ui_OptionUnit.h"
 
 namespace {
@@ -128,7 +127,7 @@ QString TOptionDlg::BoundOrderProblem() const {
 void TOptionDlg::accept() {
     const QString problem = BoundOrderProblem();
     if (!problem.isEmpty()) {
-        vz::Dialogs().Information(this, problem);
+        emit Refused(problem);
         return;
     }
     QDialog::accept();

@@ -29,8 +29,12 @@ public:
     void FileDateCheckBoxClick();
     void FileSizeCheckBoxClick();
 
-    // OK keeps the dialog open while a lower bound lies above its upper bound.
+    // OK keeps the dialog open while a lower bound lies above its upper bound, and says why
+    // through Refused; the dialog's owner tells the user.
     void accept() override;
+
+signals:
+    void Refused(const QString& problem);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -16,6 +16,8 @@ void TCloneForm::OptionsToolButtonClick() {
     OptionDlg->LoadFrom(Settings);
     // Once the program is to end after the running scan, the dialog closes at once.
     if (CloseRequested()) return;
+    connect(OptionDlg, &TOptionDlg::Refused, this, &TCloneForm::OptionsRefused,
+            Qt::UniqueConnection);
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
     // A failed save keeps the new settings for this run only; the user should know that.
@@ -26,6 +28,10 @@ void TCloneForm::OptionsToolButtonClick() {
                             .arg(QFile::decodeName(QByteArray::fromStdString(IniFileName)),
                                  QString::fromLocal8Bit(result.reason.c_str())));
     }
+}
+
+void TCloneForm::OptionsRefused(const QString& problem) {
+    Dialogs().Information(OptionDlg, problem);
 }
 
 }  // namespace vz

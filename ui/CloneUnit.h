@@ -75,6 +75,7 @@ public:
 
     // Options, selection and deletion.
     void OptionsToolButtonClick();
+    void OptionsRefused(const QString& problem);  // the dialog stays open; the user is told
     void CheckAll1Click();
     void UncheckAll1Click();
     void SmartSelect1Click();

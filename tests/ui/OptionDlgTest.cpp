@@ -272,9 +272,11 @@ TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
         {"from and to one day", true, false, QDate(2024, 5, 2), QDate(2024, 5, 2), "", "", {}},
         {"date filter off", false, false, QDate(2024, 5, 2), QDate(2024, 5, 1), "", "", {}},
     };
-    vz::test::FakeDialogs dialogs;
+    std::vector<QString> told;
     for (const auto& c : cases) {
         TOptionDlg dialog;
+        QObject::connect(&dialog, &TOptionDlg::Refused,
+                         [&told](const QString& problem) { told.push_back(problem); });
         Child<QCheckBox>(dialog, "FileDateCheckBox").setChecked(c.dateFilter);
         Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(c.sizeFilter);
         if (c.from.isValid()) {
@@ -286,11 +288,11 @@ TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
         Child<QLineEdit>(dialog, "MinEdit").setText(c.min);
         Child<QLineEdit>(dialog, "MaxEdit").setText(c.max);
         dialog.open();
-        dialogs.informations.clear();
+        told.clear();
         Child<QPushButton>(dialog, "OKBtn").click();
-        const std::vector<QString> told =
+        const std::vector<QString> expected =
             c.refusal.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.refusal};
-        EXPECT_EQ(dialogs.informations, told) << c.what;
+        EXPECT_EQ(told, expected) << c.what;
         EXPECT_EQ(dialog.isVisible(), !c.refusal.isEmpty()) << c.what;
         EXPECT_EQ(dialog.result(), c.refusal.isEmpty() ? QDialog::Accepted : QDialog::Rejected)
             << c.what;
