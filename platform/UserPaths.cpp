@@ -20,7 +20,8 @@ std::string HomeFolder() {
 }
 
 uid_t UserId() {
-    return ::getuid();
+    static const uid_t user = ::geteuid();  // the program never changes who it runs as
+    return user;
 }
 
 int StatFollowingLinks(const std::string& path, struct stat& st) {
@@ -40,6 +41,10 @@ int MakeFolders(const std::string& path, mode_t mode) {
         if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return errno;
         if (slash == std::string::npos) return 0;
     }
+}
+
+bool MayWriteIn(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::uint32_t FreshNonce() {

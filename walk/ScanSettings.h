@@ -18,4 +18,9 @@ struct ScanSettings {
     bool ReadAll = false;
 };
 
+// Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.
+std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
+// The size and date filters: true when the file is left out.
+bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
+
 }  // namespace vz
