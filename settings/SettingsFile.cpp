@@ -85,7 +85,7 @@ bool SaveSettings(const std::string& iniFile, const ScanSettings& settings) {
 
 namespace {
 
-bool HasNoWriteBit(const std::string& file) {
+bool IsReadOnly(const std::string& file) {
     struct stat st {};
     return StatFollowingLinks(file, st) == 0 && HasNoWriteBit(st);
 }
@@ -105,7 +105,7 @@ SaveResult Failed(const std::string& reason) {
 
 SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings) {
     // Owner and root alike could replace it; its mode is what says it must stay.
-    if (HasNoWriteBit(iniFile)) return Failed("the file is read-only");
+    if (IsReadOnly(iniFile)) return Failed("the file is read-only");
     if (const int error = MakeFolderOf(iniFile)) return Failed(std::strerror(error));
     errno = 0;
     if (!SaveSettings(iniFile, settings))

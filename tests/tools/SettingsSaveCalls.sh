@@ -1,6 +1,6 @@
 #!/bin/sh
-# One load and one save of the settings file, under strace: the file is read once and replaced
-# once. Usage: SettingsSaveCalls.sh ROUND_TRIP_PROGRAM
+# One load and one save of the settings file, under strace: the file is replaced once.
+# Usage: SettingsSaveCalls.sh ROUND_TRIP_PROGRAM
 set -eu
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -17,7 +17,8 @@ fsyncs=$(count 'fsync|fdatasync')
 echo "in the settings folder: $opens opens, $renames renames, $fsyncs fsyncs"
 grep -q '^subdir=0' "$ini" || { echo "FAIL: the setting was not saved"; exit 1; }
 [ "$renames" -eq 1 ] || { echo "FAIL: the file was replaced $renames times"; exit 1; }
-# The file read once, its replacement made once, the folder opened once to make it last; the
-# replacement and the folder flushed once each.
-[ "$opens" -le 3 ] || { echo "FAIL: $opens opens"; exit 1; }
+# The file read at the load and again at the save (whose other lines it keeps), its replacement
+# made once, the folder opened once to make the rename last; the replacement and the folder
+# flushed once each. Before: 32 opens, 8 renames, 16 fsyncs.
+[ "$opens" -le 4 ] || { echo "FAIL: $opens opens"; exit 1; }
 [ "$fsyncs" -le 2 ] || { echo "FAIL: $fsyncs fsyncs"; exit 1; }
