@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QRegularExpressionValidator>
+#include <optional>
+#include <utility>
 
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
@@ -29,14 +30,20 @@ void ShowSize(QLineEdit& edit, std::int32_t size) {
         edit.clear();
 }
 
-std::int32_t StoredSize(const QLineEdit& edit) {
-    return vz::ParseProfileInt(edit.text().toStdString()).value_or(0);
+// Blanks around a number are no reason to lose it.
+std::optional<std::int32_t> TypedSize(const QLineEdit& edit) {
+    return vz::ParseProfileInt(edit.text().trimmed().toStdString());
 }
 
-// Kilobytes as plain digits; nine of them stay inside the stored 32-bit range.
-void AcceptDigitsOnly(QLineEdit& edit) {
-    edit.setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), &edit));
+std::int32_t StoredSize(const QLineEdit& edit) {
+    return TypedSize(edit).value_or(0);
+}
+
+// Empty is no bound; anything else must be a count of kilobytes, or OK would store it as none.
+bool IsSizeOrEmpty(const QLineEdit& edit) {
+    if (edit.text().trimmed().isEmpty()) return true;
+    const std::optional<std::int32_t> size = TypedSize(edit);
+    return size && *size >= 0;
 }
 
 // A picker shows a date only, so a date picked in it stands for the whole day.
@@ -52,8 +59,6 @@ TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->setupUi(this);
     SetUpDatePicker(*ui->FromDateTimePicker);
     SetUpDatePicker(*ui->ToDateTimePicker);
-    AcceptDigitsOnly(*ui->MinEdit);
-    AcceptDigitsOnly(*ui->MaxEdit);
     FitFixedFormToFont(*this);
     connect(ui->FileDateCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileDateCheckBoxClick);
     connect(ui->FileSizeCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileSizeCheckBoxClick);
@@ -124,7 +129,29 @@ QString TOptionDlg::BoundOrderProblem() const {
     return {};
 }
 
+// Each field is named by its label, and keeps what was typed for the user to mend.
+QLineEdit* TOptionDlg::SizeNotWhole(QString& problem) const {
+    const std::pair<QLineEdit*, const char*> fields[] = {{ui->MinEdit, "Min:"},
+                                                         {ui->MaxEdit, "Max:"}};
+    for (const auto& [edit, label] : fields) {
+        if (IsSizeOrEmpty(*edit)) continue;
+        problem = QStringLiteral(
+                      "The %1 size must be a whole number of kilobytes, such as 1500: "
+                      "\"%2\" is not one.")
+                      .arg(QLatin1String(label), edit->text());
+        return edit;
+    }
+    return nullptr;
+}
+
 void TOptionDlg::accept() {
+    QString notWhole;
+    if (QLineEdit* field = SizeNotWhole(notWhole)) {
+        emit Refused(notWhole);
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
     const QString problem = BoundOrderProblem();
     if (!problem.isEmpty()) {
         emit Refused(problem);

@@ -9,6 +9,8 @@
 
 #include "walk/ScanSettings.h"
 
+class QLineEdit;
+
 namespace Ui {
 class TOptionDlg;
 }
@@ -22,15 +24,16 @@ public:
 
     // Pickers keep what they hold unless the bound is above 0; edits show only sizes above 0.
     void LoadFrom(const vz::ScanSettings& settings);
-    // Sizes that are empty, malformed or out of range become 0. A date the user picked is a
-    // whole day: From its first second, To its last.
+    // Sizes that are empty, malformed or out of range become 0; blanks around them do not
+    // count. A date the user picked is a whole day: From its first second, To its last.
     void StoreTo(vz::ScanSettings& settings) const;
 
     void FileDateCheckBoxClick();
     void FileSizeCheckBoxClick();
 
-    // OK keeps the dialog open while a lower bound lies above its upper bound, and says why
-    // through Refused; the dialog's owner tells the user.
+    // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
+    // bound lies above its upper bound, and says which through Refused; the dialog's owner
+    // tells the user.
     void accept() override;
 
 signals:
@@ -42,6 +45,7 @@ protected:
 private:
     void FormCreate();
     QString BoundOrderProblem() const;
+    QLineEdit* SizeNotWhole(QString& problem) const;
 
     std::unique_ptr<Ui::TOptionDlg> ui;
     // Bounds loaded from the settings, stored as they were while their picker still shows them.

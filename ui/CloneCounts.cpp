@@ -64,16 +64,24 @@ QString TCloneForm::ListCountsText() const {
         .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
 }
 
-void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed) {
+// A trashed file still takes its room on the disk until the trash is emptied.
+void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed,
+                             int left) {
     const QString files = Counted(removed, "file", "files");
-    removalNote_ =
-        (act == RemovalAct::Delete ? QStringLiteral("Removed %1").arg(files)
-                                   : QStringLiteral("Moved %1 to the trash").arg(files)) +
-        QStringLiteral(", %1 freed").arg(QString::fromUtf8(FormatFileSize(bytes, format_)));
+    const QString size = QString::fromUtf8(FormatFileSize(bytes, format_));
+    removalNote_ = act == RemovalAct::Delete
+                       ? QStringLiteral("Removed %1, %2 freed").arg(files, size)
+                       : QStringLiteral(
+                             "Moved %1 (%2) to the trash: the space comes back when "
+                             "the trash is emptied")
+                             .arg(files, size);
     if (stayed > 0)
         removalNote_ += QStringLiteral("; %1 stayed (see %2)")
                             .arg(stayed)
                             .arg(QLatin1String(stayed == 1 ? "its tool tip" : "their tool tips"));
+    if (left > 0)
+        removalNote_ += QStringLiteral("; cancelled: %1 left as they were")
+                            .arg(Counted(left, "checked file", "checked files"));
 }
 
 void TCloneForm::ShowCounts() {

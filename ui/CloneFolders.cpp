@@ -1,5 +1,8 @@
-// The folder list: rows of folders to scan, added through the folder browser.
+// The folder list: rows of folders to scan, added through the folder browser or dropped from a
+// file manager, in the order the user gives them.
+#include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "platform/DirListing.h"
 #include "ui/CloneUnit.h"
@@ -40,8 +43,46 @@ bool TCloneForm::FolderListed(const QString& path) {
 void TCloneForm::AppendFolderRow(const QString& path) {
     const int row = FolderListView->rowCount();
     FolderListView->insertRow(row);
-    FolderListView->setItem(row, 0, new QTableWidgetItem(path));
+    auto* item = new QTableWidgetItem(path);
+    // A row dragged over another goes before or after it, never into it.
+    item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+    FolderListView->setItem(row, 0, item);
     FolderListView->setCurrentCell(row, 0);
+}
+
+void TCloneForm::MoveUp1Click() {
+    ShowPage(TabSheet1);
+    const int row = FolderListView->currentRow();
+    if (row >= 0) MoveFolderRow(row, row - 1);
+}
+
+void TCloneForm::MoveDown1Click() {
+    ShowPage(TabSheet1);
+    const int row = FolderListView->currentRow();
+    if (row >= 0) MoveFolderRow(row, row + 1);
+}
+
+// Like Add and Remove Folder, not while a scan runs: the scan orders its groups by the list.
+void TCloneForm::MoveFolderRow(int from, int to) {
+    const int rows = FolderListView->rowCount();
+    if (scanInProgress_ || from < 0 || from >= rows || to < 0 || to >= rows || from == to) return;
+    QTableWidgetItem* item = FolderListView->takeItem(from, 0);
+    FolderListView->removeRow(from);
+    FolderListView->insertRow(to);
+    FolderListView->setItem(to, 0, item);
+    FolderListView->setCurrentCell(to, 0);
+}
+
+void TCloneForm::AddDroppedFolders(const QList<QUrl>& urls) {
+    if (scanInProgress_) return;
+    ShowPage(TabSheet1);
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        if (!FolderExists(QFile::encodeName(path).toStdString())) continue;
+        LastFolder = path;
+        if (!FolderListed(path)) AppendFolderRow(path);
+    }
 }
 
 std::string TCloneForm::FolderRowPath(int row) const {

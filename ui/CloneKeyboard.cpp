@@ -31,6 +31,7 @@ std::vector<QAction*> TCloneForm::ResultListActions() const {
 
 void TCloneForm::SetUpKeyboard() {
     for (QAction* action : ResultListActions()) FolderListView->removeAction(action);
+    for (QAction* action : {MoveUp1, MoveDown1}) FilesListView->removeAction(action);
     // The main Enter first: the menu shows the first key.
     OpenFile1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
 

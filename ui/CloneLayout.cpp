@@ -2,11 +2,10 @@
 // shading of result rows.
 #include <QResizeEvent>
 #include <QStyleOptionViewItem>
-#include <QUrl>
 #include <algorithm>
 
+#include "ui/AboutBox.h"
 #include "ui/CloneUnit.h"
-#include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
 
 namespace vz {
@@ -95,7 +94,7 @@ void TCloneForm::FilesListViewCustomDrawItem(QStyleOptionViewItem& option,
 }
 
 void TCloneForm::WebPanelClick() {
-    OpenUrl(QUrl(ProductWebAddress));
+    ShowAboutBox(this);
 }
 
 }  // namespace vz

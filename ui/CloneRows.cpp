@@ -9,6 +9,7 @@
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
+#include "ui/UserDialogs.h"
 
 namespace vz {
 
@@ -27,7 +28,7 @@ void TCloneForm::SetUpRowActions() {
     connect(FilesListView, &QAbstractItemView::activated, this,
             [this] { RunHandler(&TCloneForm::OpenFile1Click); });
     connect(PopupMenu, &QMenu::aboutToHide, this, [this] {
-        for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
+        for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1, MoveUp1, MoveDown1})
             action->setEnabled(true);
     });
 }
@@ -53,16 +54,29 @@ void TCloneForm::PrepareRowActions(QAbstractItemView* view) {
     const bool onRows = view == FilesListView && CurrentFileRow() >= 0;
     for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
         action->setEnabled(onRows);
+    // And from the result list the folder moves would reach a list out of sight.
+    for (QAction* action : {MoveUp1, MoveDown1}) action->setEnabled(view == FolderListView);
 }
 
 void TCloneForm::OpenFile1Click() {
     const int row = CurrentFileRow();
-    if (row >= 0) OpenUrl(QUrl::fromLocalFile(PathOf(Files().Row(row))));
+    if (row >= 0) OpenOnDesktop(PathOf(Files().Row(row)));
 }
 
 void TCloneForm::OpenContainingFolder1Click() {
     const int row = CurrentFileRow();
-    if (row >= 0) OpenUrl(QUrl::fromLocalFile(QFileInfo(PathOf(Files().Row(row))).path()));
+    if (row >= 0) OpenOnDesktop(QFileInfo(PathOf(Files().Row(row))).path());
+}
+
+void TCloneForm::OpenOnDesktop(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        Dialogs().Information(
+            this, QStringLiteral("\"%1\" cannot be opened: it is no longer there.").arg(path));
+        return;
+    }
+    if (!OpenUrl(QUrl::fromLocalFile(path)))
+        Dialogs().Information(
+            this, QStringLiteral("No program could be started to open \"%1\".").arg(path));
 }
 
 void TCloneForm::CopyPath1Click() {

@@ -11,6 +11,7 @@
 #include "removal/VerifiedRemoval.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/RemovalProgress.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
@@ -109,16 +110,20 @@ struct RemovalTally {
 // Each checked file goes only while it is the file the scan read and, unless the user checked
 // every copy of its group, while an unchecked copy still holds the same bytes. One that stays
 // keeps its row, still checked, and says why.
-RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops) {
+RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops,
+                                RemovalProgress& progress) {
     RemovalTally tally;
     RemovalRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
     for (const auto& [key, rows] : GroupsWithCheckedRows(files)) {
+        if (progress.Cancelled()) break;
         std::vector<GroupMember> group;
+        int checked = 0;
         for (int row : rows) {
             const ResultRow& entry = files.Row(row);
             group.push_back(GroupMember{entry.PathBytes, entry.Checked, entry.Stamp});
+            checked += entry.Checked ? 1 : 0;
         }
         const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
         for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -131,6 +136,7 @@ RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& o
                 ++tally.stayed;
             }
         }
+        progress.Advance(checked);
     }
     std::sort(tally.removed.begin(), tally.removed.end());
     return tally;
@@ -200,15 +206,18 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     if (!ConfirmRemoval(act, checked)) return;
 
     RepaintSuspended suspended(*FilesListView);
-    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal);
+    RemovalProgress progress(this, act, static_cast<int>(checked.size()), RemovalProgressDelay);
+    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal, progress);
     const std::vector<int> gone = WithLoneRows(Files(), tally.removed);
     const ViewPlace place(*FilesListView, gone);
     Files().RemoveRows(gone);
     place.Restore();
-    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed);
+    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed,
+                progress.Left());
 }
 
-// The question, then how much goes; when a group would lose every copy, No is the default.
+// The question, then how much goes. No is the default where Enter would lose something for
+// good: a permanent delete, or a group left without any copy.
 bool TCloneForm::ConfirmRemoval(RemovalAct act, const std::vector<int>& checked) {
     const QString question = act == RemovalAct::Delete
                                  ? QStringLiteral("Do you sure to remove these selected files?")
@@ -229,7 +238,8 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act, const std::vector<int>& checked)
                 .arg(bare)
                 .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
-    return Dialogs().Confirm(this, question, details, bare > 0) == ConfirmAnswer::Yes;
+    const bool defaultNo = act == RemovalAct::Delete || bare > 0;
+    return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
 }
 
 }  // namespace vz

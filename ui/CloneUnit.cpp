@@ -64,6 +64,10 @@ void TCloneForm::SetUpLists() {
     // The end of a long path tells more than its start.
     FilesListView->setTextElideMode(Qt::ElideMiddle);
     FolderListView->setTextElideMode(Qt::ElideMiddle);
+    // A wide window gives its room to the folders rather than to empty space.
+    FilesListView->horizontalHeader()->setSectionResizeMode(FilesModel::FolderNameColumn,
+                                                            QHeaderView::Stretch);
+    FolderListView->horizontalHeader()->setStretchLastSection(true);
 
     FilesListView->setItemDelegate(new ListRowDelegate(
         FilesListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
@@ -85,7 +89,7 @@ void TCloneForm::SetUpLists() {
 
 std::array<QToolButton*, 6> TCloneForm::ToolButtons() const {
     return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
-            OptionsToolButton,   RemoveToolButton,       TrashToolButton};
+            OptionsToolButton,   TrashToolButton,        RemoveToolButton};
 }
 
 std::array<QTableView*, 2> TCloneForm::ListViews() const {
@@ -100,9 +104,10 @@ void TCloneForm::SetUpToolBar() {
 }
 
 void TCloneForm::SetUpStatusBar() {
-    WebPanel->setText(ProductWebAddress);
+    WebPanel->setText(QStringLiteral("About %1").arg(ApplicationTitle));
+    WebPanel->setToolTip(QStringLiteral("Version and licence"));
     const int linkWidth =
-        WebPanel->fontMetrics().horizontalAdvance(ProductWebAddress) + kTextPadding + PanelRightGap;
+        WebPanel->fontMetrics().horizontalAdvance(WebPanel->text()) + kTextPadding + PanelRightGap;
     StatusBar->SetPanelWidths({kStatusPanelWidths[0], std::max(kStatusPanelWidths[1], linkWidth)});
 }
 
@@ -110,6 +115,8 @@ void TCloneForm::SetUpBusyPanel() {
     // Floats above the pages and the status bar alike, centred on the whole window.
     LogPanel->setParent(this);
     LogPanel->hide();
+    PathPanel->SetElideMode(Qt::ElideMiddle);
+    FileNamePanel->SetElideMode(Qt::ElideMiddle);
 }
 
 template <class Sender, class Signal>
@@ -141,6 +148,12 @@ void TCloneForm::ConnectHandlers() {
     On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
+    On(MoveUp1, &QAction::triggered, &TCloneForm::MoveUp1Click);
+    On(MoveDown1, &QAction::triggered, &TCloneForm::MoveDown1Click);
+    connect(FolderListView, &FolderTable::RowDropped, this, [this](int row, int before) {
+        if (!scanInProgress_) MoveFolderRow(row, before > row ? before - 1 : before);
+    });
+    connect(FolderListView, &FolderTable::UrlsDropped, this, &TCloneForm::AddDroppedFolders);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
     for (QTableView* list : ListViews())
         connect(list, &QWidget::customContextMenuRequested, this,

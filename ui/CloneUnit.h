@@ -1,9 +1,12 @@
 #pragma once
 // The main window. It owns the scan settings, the folder rows, the candidate lists and the
 // result rows, and every command of the program is one of its handlers.
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,9 +32,6 @@ class FilesModel;
 class ScanDisplay;
 enum class KeepRule;
 
-// Opened by a click on the web link in the status bar.
-inline const QString ProductWebAddress = QStringLiteral("https://vevizodav.example.com/");
-
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
     Q_OBJECT
 public:
@@ -45,6 +45,8 @@ public:
     CandidateLists Lists;
     TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
     RemovalOps* Removal = &SystemRemoval();  // the calls that remove checked files
+    // A removal that lasts longer shows its progress, with Cancel.
+    std::chrono::milliseconds RemovalProgressDelay{500};
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;
@@ -59,12 +61,19 @@ public:
     void FormResize();
     void StatusBarDrawPanel(int panel, const QRect& rect);
     void FilesListViewCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The status bar's link: the About box, with the version and the licence.
     void WebPanelClick();
 
     // Folder list.
     void AddFolderToolButtonClick();
     void RemoveFolderToolButtonClick();
     bool FolderListed(const QString& path);
+    // The folder list's order is the order of "Keep by Folder Order" and of each group.
+    void MoveUp1Click();
+    void MoveDown1Click();
+    void MoveFolderRow(int from, int to);
+    // Folders dropped from a file manager; anything else dropped is passed over.
+    void AddDroppedFolders(const QList<QUrl>& urls);
 
     // Scan.
     void ScanToolButtonClick();
@@ -149,7 +158,10 @@ private:
     void SetStatusPanelShown(QWidget* widget, bool shown);
     void PlaceOnFirstPanel(const QRect& rect);
     void NoteScanEnded();
-    void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed);
+    // `left`: checked files a Cancel left alone.
+    void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
+    // Opens a file or folder in the desktop's program for it, or says why it could not.
+    void OpenOnDesktop(const QString& path);
 
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;

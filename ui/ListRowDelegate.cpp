@@ -2,8 +2,30 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 
 namespace vz {
+
+namespace {
+
+bool IsDark(const QColor& colour) {
+    return colour.lightness() < 128;
+}
+
+QColor Between(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+// What the cell is filled with under its text and check box.
+QColor RowBackground(const QStyleOptionViewItem& option) {
+    if (option.state & QStyle::State_Selected) return option.palette.color(QPalette::Highlight);
+    if (option.backgroundBrush.style() != Qt::NoBrush) return option.backgroundBrush.color();
+    return option.palette.color(QPalette::Base);
+}
+
+}  // namespace
 
 ListRowDelegate::ListRowDelegate(QAbstractItemView* view, CustomDraw customDraw)
     : QStyledItemDelegate(view), view_(view), customDraw_(std::move(customDraw)) {
@@ -22,6 +44,59 @@ void ListRowDelegate::initStyleOption(QStyleOptionViewItem* option,
             option->backgroundBrush = option->palette.base();
     }
     if (customDraw_) customDraw_(*option, index);
+}
+
+void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.data(Qt::CheckStateRole).isValid()) FrameCheckBox(*painter, option, index);
+}
+
+// Styles draw an unchecked box's edge a shade darker than the window, which vanishes on a dark
+// base; a frame halfway between the row and its text stands out on light and dark alike.
+void ListRowDelegate::FrameCheckBox(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QStyleOptionViewItem styled = option;
+    initStyleOption(&styled, index);
+    const QColor background = RowBackground(styled);
+    if (!IsDark(background)) return;
+    const QRect box =
+        view_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &styled, view_);
+    const QPalette::ColorRole text =
+        styled.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    painter.save();
+    painter.setPen(Between(styled.palette.color(text), background));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(1, 1, -2, -2));
+    painter.restore();
+}
+
+bool ListRowDelegate::TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem styled = option;
+    initStyleOption(&styled, index);
+    if (styled.text.isEmpty()) return false;
+    const QStyle* style = view_->style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &styled, view_);
+    // The style keeps this margin on either side of an item's text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    return styled.fontMetrics.horizontalAdvance(styled.text) > room.width() - 2 * margin;
+}
+
+bool ListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStringList lines;
+    if (TextCut(option, index)) lines << index.data(Qt::DisplayRole).toString();
+    const QString own = index.data(Qt::ToolTipRole).toString();
+    if (!own.isEmpty()) lines << own;
+    if (lines.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), lines.join(QLatin1Char('\n')), view);
+    return true;
 }
 
 bool ListRowDelegate::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 // Paints the rows of a list view. The owner may restyle each row before it is painted, and
-// the selected row shows only while its list has the keyboard focus.
+// the selected row shows only while its list has the keyboard focus. A cell too narrow for its
+// text shows the whole text as its tool tip, and a check box on a dark row gets a frame light
+// enough to be seen.
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -15,11 +17,20 @@ public:
 
     explicit ListRowDelegate(QAbstractItemView* view, CustomDraw customDraw = {});
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void FrameCheckBox(QPainter& painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const;
+
     QAbstractItemView* view_;
     CustomDraw customDraw_;
 };

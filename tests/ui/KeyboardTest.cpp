@@ -18,9 +18,10 @@
 namespace vz::test {
 namespace {
 
+// In their order on the tool bar: the trash, which can be undone, before the permanent delete.
 const char* const kToolButtons[] = {"AddFolderToolButton", "RemoveFolderToolButton",
                                     "ScanToolButton",      "OptionsToolButton",
-                                    "RemoveToolButton",    "TrashToolButton"};
+                                    "TrashToolButton",     "RemoveToolButton"};
 
 // The window shown and active, as keys need it, with one folder holding two pairs.
 class KeyboardTest : public WindowOnTree {
@@ -88,6 +89,7 @@ TEST_F(KeyboardTest, CtrlAInTheFolderListNeitherJumpsPagesNorChecksRows) {
     EXPECT_EQ(CheckedCount(), 4);
 }
 
+// The folder moves have theirs in the folder list (FolderOrderTest), the others here.
 TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
     ScanByKeys();
     Files()->setFocus();
@@ -107,10 +109,13 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"SkippedFiles1", QKeySequence("Ctrl+K")},
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
         {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
+    std::map<QString, QKeySequence> everyKey = {{"MoveUp1", QKeySequence("Alt+Up")},
+                                                {"MoveDown1", QKeySequence("Alt+Down")}};
+    everyKey.insert(keys.begin(), keys.end());
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
         if (action->isSeparator()) continue;
-        const auto key = keys.find(action->objectName());
-        ASSERT_NE(key, keys.end()) << action->objectName().toStdString();
+        const auto key = everyKey.find(action->objectName());
+        ASSERT_NE(key, everyKey.end()) << action->objectName().toStdString();
         EXPECT_TRUE(action->shortcuts().contains(key->second))
             << action->objectName().toStdString();
     }
@@ -226,6 +231,16 @@ TEST_F(KeyboardTest, ANarrowWindowKeepsEveryToolButtonInSight) {
         auto* button = Find<QToolButton>(form, name);
         EXPECT_TRUE(button->isVisible()) << name;
         EXPECT_TRUE(bar.contains(button->geometry())) << name;
+    }
+}
+
+TEST_F(KeyboardTest, ToolButtonsStandLeftToRightInTheirOrder) {
+    QTest::qWait(20);
+    int left = -1;
+    for (const char* name : kToolButtons) {
+        const int x = Find<QToolButton>(form, name)->geometry().left();
+        EXPECT_GT(x, left) << name;
+        left = x;
     }
 }
 

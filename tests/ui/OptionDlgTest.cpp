@@ -106,7 +106,7 @@ TEST(OptionDlg, SizeEditsStoreSigned32BitIntegersAndZeroForAnythingElse) {
         {"-$10", -16},
         {"$FFFFFFFF", -1},
         {"12k", 0},
-        {"12 ", 0},
+        {"12 ", 12},
         {"1 2", 0},
         {"abc", 0},
         {"$", 0},
@@ -229,27 +229,45 @@ TEST(OptionDlg, APickedDateBoundsWholeDaysWhileAStoredTimeStaysUntilItsPickerCha
     EXPECT_EQ(stored().first, QDateTime(QDate(2023, 4, 30), QTime(0, 0)));
 }
 
-TEST(OptionDlg, SizeEditsTakeOnlyDigits) {
+// What is typed stays as typed; OK takes it only as a whole number of kilobytes.
+TEST(OptionDlg, OkRefusesASizeThatIsNotAWholeNumberAndNamesItsField) {
     const struct {
         const char* typed;
-        const char* shown;
+        int stored;  // -1: refused
     } cases[] = {
-        {"12k", "12"},
-        {"1.5", "15"},
-        {"-3", "3"},
-        {"+7", "7"},
-        {"0x10", "010"},
-        {" 4 ", "4"},
-        {"1234567890", "123456789"},
+        {"1.5", -1},   {"12k", -1}, {"-3", -1},   {"2147483648", -1},
+        {"1,000", -1}, {" 4 ", 4},  {"0x10", 16}, {"1234567890", 1234567890},
+        {"", 0},
     };
-    TOptionDlg dialog;
-    Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(true);
+    std::vector<QString> refusals;
     for (const char* name : {"MinEdit", "MaxEdit"}) {
-        auto& edit = Child<QLineEdit>(dialog, name);
         for (const auto& c : cases) {
-            edit.clear();
+            TOptionDlg dialog;
+            QObject::connect(&dialog, &TOptionDlg::Refused,
+                             [&refusals](const QString& problem) { refusals.push_back(problem); });
+            Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(true);
+            auto& edit = Child<QLineEdit>(dialog, name);
             QTest::keyClicks(&edit, c.typed);
-            EXPECT_EQ(edit.text(), c.shown) << name << " typed " << c.typed;
+            EXPECT_EQ(edit.text(), c.typed) << name;
+            dialog.open();
+            refusals.clear();
+            Child<QPushButton>(dialog, "OKBtn").click();
+            const std::string what = std::string(name) + " \"" + c.typed + "\"";
+            if (c.stored < 0) {
+                const QString field = name[1] == 'i' ? "Min:" : "Max:";
+                const QString told = "The " + field +
+                                     " size must be a whole number of kilobytes, such as 1500: \"" +
+                                     c.typed + "\" is not one.";
+                EXPECT_EQ(refusals, std::vector<QString>{told}) << what;
+                EXPECT_TRUE(dialog.isVisible()) << what;
+                EXPECT_EQ(edit.text(), c.typed) << what;
+                continue;
+            }
+            EXPECT_TRUE(refusals.empty()) << what;
+            EXPECT_FALSE(dialog.isVisible()) << what;
+            vz::ScanSettings settings;
+            dialog.StoreTo(settings);
+            EXPECT_EQ(name[1] == 'i' ? settings.SizeMin : settings.SizeMax, c.stored) << what;
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -114,7 +116,8 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
     } removals[] = {
         {"RemoveToolButton", "Removed 3 files, 15 Bytes freed; 1 stayed (see its tool tip)"},
         {"TrashToolButton",
-         "Moved 3 files to the trash, 15 Bytes freed; 1 stayed (see its tool tip)"},
+         "Moved 3 files (15 Bytes) to the trash: the space comes back when the trash is emptied; "
+         "1 stayed (see its tool tip)"},
     };
     for (const auto& removal : removals) {
         SCOPED_TRACE(removal.button);
@@ -228,6 +231,131 @@ TEST_F(ResultPageTest, RowActionsOpenTheCurrentFileOrItsFolderAndCopySelectedPat
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Find<QAction>(form, "CopyPath1")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), pathOf(1) + "\n" + pathOf(3));
+}
+
+// The desktop could not start a program for what it was asked to open.
+class RefusedUrls {
+public:
+    RefusedUrls() {
+        SetUrlOpener([](const QUrl&) { return false; });
+    }
+    ~RefusedUrls() { SetUrlOpener({}); }
+    RefusedUrls(const RefusedUrls&) = delete;
+    RefusedUrls& operator=(const RefusedUrls&) = delete;
+};
+
+TEST_F(ResultPageTest, AFileOrFolderThatCannotBeOpenedSaysWhy) {
+    ScanGroups();
+    const QString folder = QString::fromStdString(tree.Path("a"));
+    const QString file = QString::fromStdString(form.Files().Row(0).PathBytes);
+    const QString noProgram = "No program could be started to open \"%1\".";
+    const QString gone = "\"%1\" cannot be opened: it is no longer there.";
+    const struct {
+        const char* action;
+        bool fileDeleted;
+        QString told;
+    } cases[] = {
+        {"OpenFile1", false, noProgram.arg(file)},
+        {"OpenContainingFolder1", false, noProgram.arg(folder)},
+        {"OpenFile1", true, gone.arg(file)},
+    };
+    const RefusedUrls refused;
+    Files()->setCurrentIndex(form.Files().index(0, 0));
+    for (const auto& c : cases) {
+        if (c.fileDeleted) std::remove(form.Files().Row(0).PathBytes.c_str());
+        dialogs.informations.clear();
+        Find<QAction>(form, c.action)->trigger();
+        EXPECT_EQ(dialogs.informations, std::vector<QString>{c.told}) << c.action;
+    }
+}
+
+// The system's removal calls; at the `cancelAt`th file gone the user presses the progress
+// box's Cancel, if it is up.
+class CancellingOps : public RemovalOps {
+public:
+    CancellingOps(QWidget& form, int cancelAt) : form_(form), cancelAt_(cancelAt) {}
+
+    int Unlink(const FolderHandle& folder, const std::string& name,
+               const std::string& path) override {
+        const int error = RemovalOps::Unlink(folder, name, path);
+        Removed();
+        return error;
+    }
+    TrashResult Trash(const FolderHandle& folder, const std::string& name, const std::string& path,
+                      TrashFolder& trash) override {
+        const TrashResult result = RemovalOps::Trash(folder, name, path, trash);
+        Removed();
+        return result;
+    }
+
+    bool boxSeen = false;
+    QString boxText;
+
+private:
+    void Removed() {
+        auto* box = form_.findChild<QProgressDialog*>("RemovalProgressDialog");
+        if (!box || !box->isVisible()) return;
+        boxSeen = true;
+        boxText = box->labelText();
+        if (++removed_ >= cancelAt_) box->findChild<QPushButton*>()->click();
+    }
+
+    QWidget& form_;
+    int cancelAt_, removed_ = 0;
+};
+
+TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups) {
+    tree.Folder("data");
+    const TrashUnderTree trash(tree.Path("data"));
+    tree.Folder("a");
+    // Four pairs: one checked copy in each.
+    for (const char* name : {"p1", "p2", "q1", "q2", "r1", "r2", "s1", "s2"})
+        tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
+    const struct {
+        const char* button;
+        QString box;
+        QString news;
+    } cases[] = {
+        {"RemoveToolButton", "Deleting 4 checked files...",
+         "Removed 2 files, 12 Bytes freed; cancelled: 2 checked files left as they were"},
+        {"TrashToolButton", "Moving 4 checked files to the trash...",
+         "Moved 2 files (12 Bytes) to the trash: the space comes back when the trash is emptied; "
+         "cancelled: 2 checked files left as they were"},
+    };
+    AddFolder(form, dialogs, tree.Path("a"));
+    form.RemovalProgressDelay = std::chrono::milliseconds(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Scan();
+        ASSERT_EQ(form.Files().Count(), 8);
+        // The box comes up after the first group, so Cancel is pressed during the second.
+        CancellingOps cancelling(form, 1);
+        form.Removal = &cancelling;
+        dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+        Click(form, c.button);
+        form.Removal = &SystemRemoval();
+        EXPECT_TRUE(cancelling.boxSeen);
+        EXPECT_EQ(cancelling.boxText, c.box);
+        EXPECT_EQ(Counts(), c.news);
+        EXPECT_EQ(form.Files().Count(), 4);
+        EXPECT_EQ(form.Files().CheckedCount(), 2);
+        for (int i = 0; i < form.Files().Count(); ++i)
+            EXPECT_TRUE(Exists(form.Files().Row(i).PathBytes)) << form.Files().Row(i).FileName;
+        for (const char* name : {"p1", "p2", "q1", "q2", "r1", "r2", "s1", "s2"})
+            if (!Exists(tree.Path(std::string("a/") + name)))
+                tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
+    }
+
+    // A removal over before the delay shows no box.
+    form.RemovalProgressDelay = std::chrono::hours(1);
+    Scan();
+    CancellingOps watching(form, 1);
+    form.Removal = &watching;
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    form.Removal = &SystemRemoval();
+    EXPECT_FALSE(watching.boxSeen);
+    EXPECT_EQ(form.Files().Count(), 0);
 }
 
 TEST_F(ResultPageTest, RowActionsAreOffInTheFolderListsMenu) {

@@ -244,13 +244,35 @@ TEST_F(SelectDeleteTest, TheQuestionSaysHowMuchGoesAndDefaultsToNoWhenNoCopyWoul
     EXPECT_EQ(dialogs.confirmations[0], kConfirmation);
     EXPECT_EQ(dialogs.confirmationDetails[0],
               QStringLiteral("4 files (19 Bytes) will be deleted permanently."));
-    EXPECT_FALSE(dialogs.confirmationDefaultNo[0]);
 
     Find<QAction>(form, "CheckAll1")->trigger();
     Delete(ConfirmAnswer::No);
     EXPECT_TRUE(dialogs.confirmationDetails[1].contains("Every copy is checked in 3 groups"))
         << dialogs.confirmationDetails[1].toStdString();
-    EXPECT_TRUE(dialogs.confirmationDefaultNo[1]);
+    EXPECT_EQ(form.Files().Count(), 7);
+}
+
+// Enter answers Yes only where nothing is lost for good: a trash that leaves a copy of each.
+TEST_F(SelectDeleteTest, EnterAnswersYesOnlyToATrashThatLeavesACopyOfEachGroup) {
+    const struct {
+        const char* command;
+        bool everyCopy;
+        bool defaultNo;
+    } cases[] = {
+        {"RemoveToolButton", false, true},
+        {"RemoveToolButton", true, true},
+        {"TrashToolButton", false, false},
+        {"TrashToolButton", true, true},
+    };
+    ScanGroups();
+    for (const auto& c : cases) {
+        Find<QAction>(form, c.everyCopy ? "CheckAll1" : "SmartSelect1")->trigger();
+        dialogs.confirmationDefaultNo.clear();
+        dialogs.confirmAnswers.push_back(ConfirmAnswer::Cancel);
+        Click(form, c.command);
+        EXPECT_EQ(dialogs.confirmationDefaultNo, std::vector<bool>{c.defaultNo})
+            << c.command << (c.everyCopy ? " with every copy checked" : "");
+    }
     EXPECT_EQ(form.Files().Count(), 7);
 }
 

@@ -1,7 +1,8 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
 // the deletion's question, the folder browser, a scan that found nothing, the narrowest window,
-// a dark palette and the status bar after a deletion.
+// a dark palette, a wide window, the tool bar, the About box, the progress of a deletion and
+// the status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <functional>
@@ -164,6 +166,40 @@ bool SaveVariants(ScriptedDialogs& dialogs, const QStringList& folders, const QD
     return saved;
 }
 
+// The result page of a wide window, the tool bar alone and the About box of the status bar's
+// link.
+bool SaveWide(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(ini);
+    form.resize(1500, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    bool saved = Save(form, output, "wide.png");
+    saved &= Save(*form.findChild<QWidget*>("ToolBar"), output, "toolbar.png");
+    vz::SetDialogs(nullptr);
+    saved &= SaveModalBox(output, "about.png", [&form] { form.WebPanelClick(); });
+    vz::SetDialogs(&dialogs);
+    return saved;
+}
+
+// The system's removal calls, saving the progress box once it is up.
+class PictureOfProgress : public vz::RemovalOps {
+public:
+    PictureOfProgress(QWidget& form, const QDir& output) : form_(form), output_(output) {}
+    int Unlink(const vz::FolderHandle& folder, const std::string& name,
+               const std::string& path) override {
+        auto* box = form_.findChild<QWidget*>("RemovalProgressDialog");
+        if (!saved && box && box->isVisible()) saved = Save(*box, output_, "removal-progress.png");
+        return vz::RemovalOps::Unlink(folder, name, path);
+    }
+    bool saved = false;
+
+private:
+    QWidget& form_;
+    const QDir& output_;
+};
+
 // Deletes the checked files but one, which changed after the scan and so stays; the groups
 // down to one copy leave the list.
 bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
@@ -180,10 +216,16 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
         changed.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         break;
     }
+    // The progress box would wait until the removal had lasted half a second.
+    PictureOfProgress picturing(form, output);
+    form.Removal = &picturing;
+    form.RemovalProgressDelay = std::chrono::milliseconds(0);
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
     form.findChild<QAbstractButton*>("RemoveToolButton")->click();
     dialogs.removalAnswer = vz::ConfirmAnswer::No;
-    return Save(form, output, "removed.png");
+    form.Removal = &vz::SystemRemoval();
+    if (!picturing.saved) std::printf("FAILED removal-progress.png: no box came up\n");
+    return Save(form, output, "removed.png") && picturing.saved;
 }
 
 }  // namespace
@@ -247,6 +289,7 @@ int main(int argc, char** argv) {
 
     saved &= SaveBoxes(form, output);
     saved &= SaveVariants(dialogs, args.mid(2), output);
+    saved &= SaveWide(dialogs, args.mid(2), output);
     saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

@@ -1,0 +1,37 @@
+#include "ui/RemovalProgress.h"
+
+#include <QCoreApplication>
+#include <limits>
+
+#include "ui/ScanStatus.h"
+#include "ui/VevizodavApplication.h"
+
+namespace vz {
+
+RemovalProgress::RemovalProgress(QWidget* owner, RemovalAct act, int files,
+                                 std::chrono::milliseconds delay)
+    : dialog_(owner), delay_(delay), total_(files) {
+    dialog_.setObjectName(QStringLiteral("RemovalProgressDialog"));
+    dialog_.setWindowTitle(ApplicationTitle);
+    const QString counted = Counted(files, "checked file", "checked files");
+    dialog_.setLabelText(act == RemovalAct::Delete
+                             ? QStringLiteral("Deleting %1...").arg(counted)
+                             : QStringLiteral("Moving %1 to the trash...").arg(counted));
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+    // It comes up by the removal's own clock, not by Qt's guess of the time left.
+    dialog_.setMinimumDuration(std::numeric_limits<int>::max());
+    dialog_.setRange(0, files);
+    dialog_.setValue(0);
+    clock_.start();
+}
+
+void RemovalProgress::Advance(int files) {
+    done_ += files;
+    if (dialog_.isHidden() && clock_.elapsed() >= delay_.count()) dialog_.show();
+    dialog_.setValue(done_);
+    if (!dialog_.isHidden()) QCoreApplication::processEvents();
+}
+
+}  // namespace vz

@@ -1,0 +1,30 @@
+#pragma once
+// How far a removal of checked files got, in a box with Cancel that comes up only once the
+// removal has lasted long enough to be noticed. Cancel takes effect between groups of copies,
+// so no group is left half checked and half gone by it.
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <chrono>
+
+#include "removal/FileRemoval.h"
+
+namespace vz {
+
+class RemovalProgress {
+public:
+    RemovalProgress(QWidget* owner, RemovalAct act, int files, std::chrono::milliseconds delay);
+
+    // `files` more were dealt with, removed or not; lets the box come up and Cancel be pressed.
+    void Advance(int files);
+    bool Cancelled() const { return dialog_.wasCanceled(); }
+    // Checked files not dealt with because of Cancel.
+    int Left() const { return total_ - done_; }
+
+private:
+    QProgressDialog dialog_;
+    QElapsedTimer clock_;
+    std::chrono::milliseconds delay_;
+    int total_, done_ = 0;
+};
+
+}  // namespace vz
