@@ -58,7 +58,14 @@ std::uint64_t LittleEndianTail(const unsigned char* p, std::size_t n) {
     return word;
 }
 
-SipKey RandomKey() {
+SipKey& ProcessKey() {
+    static SipKey key = RandomSipKey();
+    return key;
+}
+
+}  // namespace
+
+SipKey RandomSipKey() {
     SipKey key;
     if (::getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
         // No entropy to be had: the clock is still unknown to whoever made the files.
@@ -69,8 +76,6 @@ SipKey RandomKey() {
     }
     return key;
 }
-
-}  // namespace
 
 ContentHash SipHash128(const SipKey& key, const void* data, std::size_t size, SipRounds rounds) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -92,8 +97,11 @@ ContentHash SipHash128(const SipKey& key, const void* data, std::size_t size, Si
 }
 
 ContentHash KeyedHash(const void* data, std::size_t size) {
-    static const SipKey key = RandomKey();
-    return SipHash128(key, data, size, SipRounds{1, 3});
+    return SipHash128(ProcessKey(), data, size, SipRounds{1, 3});
+}
+
+void SetKeyedHashKey(const SipKey& key) {
+    ProcessKey() = key;
 }
 
 }  // namespace vz

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
@@ -22,12 +23,13 @@ namespace {
 using namespace vz;
 
 constexpr int ExitBadArguments = 2;
-constexpr int ExitOutputFailed = 1;
+constexpr int ExitOutputFailed = 1;  // also: the cache could not be cleared
 
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
-    "                      [--format tsv|csv] [--read-all] FOLDER...\n"
+    "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
+    "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
@@ -39,7 +41,11 @@ const char* const UsageText =
     "Only files whose size another file shares are read, and only as far as it takes to tell\n"
     "them apart; in each group the file under the folder named first, then the first by path,\n"
     "stays unchecked. --read-all reads every file whole and lists the groups in the order of\n"
-    "the original program.\n";
+    "the original program.\n"
+    "Checksums are kept in $XDG_CACHE_HOME/vevizodav/ (~/.cache/vevizodav/ by default), each\n"
+    "with the file's device, inode, size, and modification and change times; a rescan reads\n"
+    "only files whose stamp changed. --no-cache neither uses nor fills it; --clear-cache\n"
+    "empties it first (alone, it only empties it).\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,6 +57,8 @@ struct ToolArguments {
     bool helpOnly = false;
     bool versionOnly = false;
     RowFormat format = RowFormat::TabSeparated;
+    bool useCache = true;
+    bool clearCache = false;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -100,6 +108,14 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.settings.ReadAll = true;
             continue;
         }
+        if (arg == "--no-cache") {
+            args.useCache = false;
+            continue;
+        }
+        if (arg == "--clear-cache") {
+            args.clearCache = true;
+            continue;
+        }
         if (k + 1 >= argc) throw UsageError(arg + " needs a value");
         const std::string value = argv[++k];
         if (arg == "--format") {
@@ -122,7 +138,7 @@ ToolArguments ParseArguments(int argc, char** argv) {
             throw UsageError("unknown option " + arg);
         }
     }
-    if (args.folders.empty()) throw UsageError("no folder to scan");
+    if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
     return args;
 }
 
@@ -138,6 +154,9 @@ public:
     void Skipped(const std::string& path, int error) override {
         std::fprintf(stderr, "vevizodav-scan: warning: cannot read '%s': %s, skipped\n",
                      EscapeListField(path).c_str(), SkipReasonText(error).c_str());
+    }
+    void Warning(const std::string& text) override {
+        std::fprintf(stderr, "vevizodav-scan: warning: %s\n", EscapeListField(text).c_str());
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
 
@@ -166,10 +185,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::string error;
+    if (args.clearCache && !ClearChecksumCache(DefaultCacheFolder(), error)) {
+        std::fprintf(stderr, "vevizodav-scan: cannot clear the checksum cache: %s\n",
+                     error.c_str());
+        return ExitOutputFailed;
+    }
+    if (args.folders.empty()) return 0;
+
     RowWriter writer(args.format, stdout);
     ToolOutput output(writer);
     CandidateLists lists;
-    ScanPipeline(args.settings, UserRegionalFormat(), output, output).Run(args.folders, lists);
+    std::optional<ChecksumCache> cache;
+    if (args.useCache) cache.emplace(DefaultCacheFolder());
+    ScanPipeline pipeline(args.settings, UserRegionalFormat(), output, output);
+    pipeline.UseCache(cache ? &*cache : nullptr);
+    pipeline.Run(args.folders, lists);
     if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
         return ExitOutputFailed;

@@ -98,13 +98,28 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
 bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
     const std::vector<Task> tasks = TasksInDiskOrder(sets, ReadWholeMaxSize + 1, false);
     if (tasks.empty()) return true;
-    CompareProgress progress;
-    progress.files = tasks.size();
-    for (const Task& task : tasks) progress.bytesTotal += EndBytes(lists_.FileSize(task.record));
     std::vector<Result> results(tasks.size());
     std::vector<std::uint64_t> endKeys(tasks.size());
-    const bool complete = reads_.Run(
-        tasks.size(), [&](std::size_t k) { ReadEnds(tasks[k], results[k], endKeys[k]); }, progress);
+    std::vector<std::size_t> unknown;  // the tasks whose ends the cache does not hold
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (cache_ && known_[tasks[k].record].hasEnds) {
+            endKeys[k] = known_[tasks[k].record].ends;
+            results[k].outcome = Outcome::Read;
+        } else {
+            unknown.push_back(k);
+        }
+    }
+    CompareProgress progress;
+    progress.files = unknown.size();
+    for (const std::size_t k : unknown)
+        progress.bytesTotal += EndBytes(lists_.FileSize(tasks[k].record));
+    const bool complete = unknown.empty() || reads_.Run(
+                                                 unknown.size(),
+                                                 [&](std::size_t u) {
+                                                     const std::size_t k = unknown[u];
+                                                     ReadEnds(tasks[k], results[k], endKeys[k]);
+                                                 },
+                                                 progress);
     ReportFailures(tasks, results);
     if (!complete) return false;
 
@@ -140,6 +155,12 @@ void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key
     }
     reads_.BytesDone() += EndBytes(size);
     result.outcome = Outcome::Read;
+    if (cache_ != nullptr) {  // the ends stage reads each record once
+        CachedFile& known = known_[task.record];
+        known.hasEnds = true;
+        known.ends = key;
+        cache_->Store(lists_.Stamp(task.record), known);
+    }
 }
 
 // Said on the calling thread, in the order of the listing.

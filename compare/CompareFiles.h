@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "compare/CandidateSets.h"
 #include "compare/ParallelReads.h"
 #include "compare/RecordedFile.h"
@@ -28,6 +29,10 @@ constexpr std::size_t FilesAlongside = 7;
 class FileComparer {
 public:
     FileComparer(CandidateLists& lists, ScanObserver& observer, FileOpener& opener, bool startCold);
+
+    // What `cache` holds of the files of `sets` is taken from it rather than read, and what
+    // is read is kept in it.
+    void UseCache(ChecksumCache& cache, const std::vector<CandidateSet>& sets);
 
     // Splits the sets of files larger than ReadWholeMaxSize by their first block (and last,
     // from LastBlockMinSize). False when Cancel stopped it.
@@ -72,11 +77,24 @@ private:
     std::vector<CandidateSet> SameChecksums(const std::vector<std::uint32_t>& records) const;
     Comparison Compare(std::uint32_t record, std::uint32_t with, int& error);
     void ClassifyDiffering(const std::vector<std::uint32_t>& differing, ProofClasses& classes);
+    void LookUp(const CandidateSet& set);
+    bool Cached(std::uint32_t record) const { return cache_ && known_[record].hasWhole; }
+    bool ProvenByCache(const CandidateSet& set) const;
+    void TakeFromCache(std::uint32_t record, Result& result);
+    std::vector<Task> NotInCache(std::vector<Task> tasks, const std::vector<CandidateSet>& sets,
+                                 SetResults& results);
+    void Remember(std::uint32_t record, const FileDigest& digest, std::uint64_t proof);
+    std::uint64_t ProofOf(std::uint32_t record) const;
+    // Whether the cache shows `record` and `first` (which share checksums) as compared.
+    bool ProvenEqual(std::uint32_t record, std::uint32_t first) const;
+    void RememberProven(std::uint32_t record, std::uint32_t first);
 
     CandidateLists& lists_;
     ScanObserver& observer_;
     FileOpener& opener_;
     ParallelReads reads_;
+    ChecksumCache* cache_ = nullptr;
+    std::vector<CachedFile> known_;  // by record, when there is a cache
 };
 
 }  // namespace vz

@@ -58,10 +58,14 @@ Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& 
 
 bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
     const std::vector<CandidateSet> groups = SameChecksums(records);
+    if (cache_ != nullptr) {
+        for (const CandidateSet& group : groups) LookUp(group);
+    }
     std::vector<Task> tasks;  // every file but the first of its group
     CompareProgress progress;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (std::size_t m = 1; m < groups[g].size(); ++m) {
+            if (ProvenEqual(groups[g][m], groups[g].front())) continue;
             tasks.push_back(
                 Task{groups[g][m], static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(m)});
             progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(groups[g][m]));
@@ -74,7 +78,9 @@ bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, Proo
     const bool complete = reads_.Run(
         tasks.size(),
         [&](std::size_t k) {
-            outcomes[k] = Compare(tasks[k].record, groups[tasks[k].set].front(), results[k].error);
+            const std::uint32_t first = groups[tasks[k].set].front();
+            outcomes[k] = Compare(tasks[k].record, first, results[k].error);
+            if (outcomes[k] == Comparison::Same) RememberProven(tasks[k].record, first);
             if (outcomes[k] != Comparison::Failed) return;
             results[k].outcome = Outcome::Failed;
             if (results[k].error == 0) results[k].error = FileChangedWhileRead;
@@ -109,8 +115,10 @@ void FileComparer::ClassifyDiffering(const std::vector<std::uint32_t>& differing
         std::uint32_t cls = 0;
         for (std::size_t c = 0; c < firsts.size() && cls == 0; ++c) {
             int error = 0;
-            if (Compare(record, firsts[c], error) == Comparison::Same)
+            if (Compare(record, firsts[c], error) == Comparison::Same) {
                 cls = static_cast<std::uint32_t>(c + 1);
+                RememberProven(record, firsts[c]);
+            }
         }
         if (cls == 0 && firsts.size() < MaxClassesPerGroup) {
             firsts.push_back(record);

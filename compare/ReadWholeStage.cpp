@@ -12,13 +12,13 @@ namespace vz {
 
 std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSet>& sets,
                                                    ProofClasses& classes, bool& complete) {
-    const std::vector<Task> tasks = TasksInDiskOrder(sets, 0, true);
     CompareProgress progress;
     SetResults results(sets.size());
     for (std::size_t s = 0; s < sets.size(); ++s) {
         results[s].resize(sets[s].size());
         progress.files += sets[s].size();
     }
+    const std::vector<Task> tasks = NotInCache(TasksInDiskOrder(sets, 0, true), sets, results);
     for (const Task& task : tasks) progress.bytesTotal += UnitBytes(task, sets[task.set]);
     complete = tasks.empty() || reads_.Run(
                                     tasks.size(),
@@ -68,6 +68,7 @@ void FileComparer::ReadOne(std::uint32_t record, Result& result) {
     // Each record belongs to one task: the threads write different records.
     lists_.SetChecksums(record, digest->crc, digest->hash);
     result.outcome = Outcome::Read;
+    Remember(record, *digest, ProofOf(record));
 }
 
 // The set's first file (its result written by the unit of the second) and members
@@ -97,9 +98,11 @@ void FileComparer::ReadUnit(const Task& task, const CandidateSet& set,
             [this](std::uint64_t bytes) { reads_.BytesDone() += bytes; });
     }
     if (reads_.Stopped()) return;  // the unit is left unread
+    const std::uint64_t firstProof = ProofOf(set.front());
     if (read.first) {
         lists_.SetChecksums(set.front(), read.first->crc, read.first->hash);
         firstResult.outcome = Outcome::Read;
+        Remember(set.front(), *read.first, firstProof);
     } else {
         firstResult.outcome = Outcome::Failed;
         if (firstResult.error == 0) firstResult.error = read.firstError;
@@ -112,6 +115,7 @@ void FileComparer::ReadUnit(const Task& task, const CandidateSet& set,
         if (read.same[k]) {
             lists_.SetChecksums(set[members[k]], read.first->crc, read.first->hash);
             result.outcome = Outcome::Read;
+            Remember(set[members[k]], *read.first, firstProof);
             continue;
         }
         files[members[k] - begin].Close();

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "checksum/KeyedHash.h"
 #include "compare/CandidateSets.h"
 #include "compare/CompareFiles.h"
 #include "compare/StackedViews.h"
@@ -45,8 +46,20 @@ std::vector<std::uint32_t> EveryRecord(const CandidateLists& lists) {
 }  // namespace
 
 ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
-    return settings_.ReadAll ? ReadEveryFile(folders, lists)
-                             : ReadWhatCanBeDuplicate(folders, lists);
+    // The small files' hashes kept in the cache were made under its key.
+    if (ChecksumCache* cache = WorkingCache()) SetKeyedHashKey(cache->Key());
+    const ScanOutcome outcome =
+        settings_.ReadAll ? ReadEveryFile(folders, lists) : ReadWhatCanBeDuplicate(folders, lists);
+    if (ChecksumCache* cache = WorkingCache()) cache->Flush();
+    WorkingCache();
+    return outcome;
+}
+
+ChecksumCache* ScanPipeline::WorkingCache() {
+    if (cache_ == nullptr) return nullptr;
+    const std::string warning = cache_->TakeWarning();
+    if (!warning.empty()) walk_.Warning(warning);
+    return cache_->Usable() ? cache_ : nullptr;
 }
 
 // The original program's way: every file read whole as the walk meets it, rows in the
@@ -60,6 +73,7 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
     const bool cancelled = !walk_.ScanRunning();
     ProofAfterCancel uncancelled(walk_);
     FileComparer comparer(lists, cancelled ? uncancelled : walk_, opener_, false);
+    if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, {});
     ProofClasses classes;
     const std::vector<std::uint32_t> records = EveryRecord(lists);
     const bool proven = comparer.ProveContents(records, classes);
@@ -81,6 +95,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     if (!walk_.ScanRunning()) return ScanOutcome::NothingCompared;
     std::vector<CandidateSet> sets = SetsBySize(lists);
     FileComparer comparer(lists, walk_, opener_, cold);
+    if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, sets);
     if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
     bool complete = true;
     ProofClasses classes;
@@ -93,6 +108,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
 bool ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                                FileJobPool& pool, WalkMode mode) {
     FolderWalker walker(settings_, lists, walk_, &pool, mode);
+    if (mode == WalkMode::ReadEveryFile) walker.UseCache(WorkingCache());
     for (std::size_t k = 0; k < folders.size(); ++k) {
         lists.SetRoot(static_cast<std::uint32_t>(k));
         // Walked, shown and later removed from under the one path that reaches it without a

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "compare/RecordedFile.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
@@ -29,6 +30,10 @@ public:
     // every-file mode a cancelled walk still has its records grouped.
     ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists);
 
+    // Checksums of files unchanged since an earlier scan are taken from `cache` rather than
+    // read; none (the default) reads every file it compares.
+    void UseCache(ChecksumCache* cache) { cache_ = cache; }
+
 private:
     ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists);
     ScanOutcome ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
@@ -36,12 +41,15 @@ private:
     // Whether the listing found the cache cold.
     bool WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                      FileJobPool& pool, WalkMode mode);
+    // The cache while it works, having said why it no longer does.
+    ChecksumCache* WorkingCache();
 
     const ScanSettings& settings_;
     RegionalFormat format_;  // a copy: callers often pass a temporary
     ScanObserver& walk_;
     GroupingObserver& grouping_;
     FileOpener& opener_;
+    ChecksumCache* cache_ = nullptr;
 };
 
 }  // namespace vz

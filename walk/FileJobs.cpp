@@ -7,6 +7,7 @@
 #include <exception>
 #include <system_error>
 
+#include "cache/CachedDigest.h"
 #include "platform/DateTime.h"
 #include "platform/FolderEntries.h"
 #include "reading/PieceReader.h"
@@ -89,7 +90,11 @@ void RunFileJob(FileJob& job) {
     if (stamp.size >= ReadInPiecesMinSize ||
         Excluded(job.settings, stamp.size, PackedFromUnixTime(stamp.mtimeSec)))
         return;
-    job.digest = DigestQuietly(job.file, job.readError);
+    job.digest = RecallDigest(job.cache, stamp);
+    if (!job.digest) {
+        job.digest = DigestQuietly(job.file, job.readError);
+        if (job.digest) RememberDigest(job.cache, *job.digest);
+    }
     job.read = true;
     job.file.Close();
 }

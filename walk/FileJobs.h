@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "platform/FileIo.h"
 #include "platform/FolderHandle.h"
 #include "reading/FileDigest.h"
@@ -28,6 +29,7 @@ struct FileJob {
     std::string name;
     ScanSettings settings;  // the filters as they were when the job was made
     FolderWriters writers;
+    ChecksumCache* cache = nullptr;  // digests of earlier scans, when kept
 
     int openError = 0;
     // Stays open when the file was not read here: too large to read on one core, or left

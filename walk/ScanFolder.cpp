@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "cache/CachedDigest.h"
 #include "platform/DateTime.h"
 #include "platform/FileIo.h"
 #include "platform/FolderEntries.h"
@@ -199,6 +200,7 @@ void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& 
         if (jobsOut_ >= FilesAhead) break;
         if (entry.type != DT_REG || entry.job) continue;
         entry.job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
+        entry.job->cache = cache_;
         batch.push_back(entry.job);
         ++jobsOut_;
     }
@@ -266,6 +268,7 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
         TakeJob(*job, upcoming);
     } else {
         job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
+        job->cache = cache_;
         RunFileJob(*job);
     }
     if (job->openError != 0) {
@@ -280,11 +283,15 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     if (seen_.Contains(stamp.device, stamp.inode)) return;
 
     if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
-        // Cancel during a large file leaves it out rather than wait for its end.
-        job->digest = DigestQuietly(job->file, job->readError, [this] {
-            observer_.ProcessPendingEvents();
-            return observer_.ScanRunning();
-        });
+        job->digest = RecallDigest(cache_, stamp);
+        if (!job->digest) {
+            // Cancel during a large file leaves it out rather than wait for its end.
+            job->digest = DigestQuietly(job->file, job->readError, [this] {
+                observer_.ProcessPendingEvents();
+                return observer_.ScanRunning();
+            });
+            if (job->digest) RememberDigest(cache_, *job->digest);
+        }
         job->file.Close();
     }
     if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);

@@ -17,6 +17,7 @@
 
 namespace vz {
 
+class ChecksumCache;
 class FileJobPool;
 class FolderEntries;
 class FolderHandle;
@@ -57,6 +58,8 @@ public:
         static_cast<void>(path);
         static_cast<void>(error);
     }
+    // What the scan goes on without, such as a checksum cache it could not use; said once.
+    virtual void Warning(const std::string& text) { static_cast<void>(text); }
     // Several times a second while files are compared (not in the every-file mode), followed
     // by ProcessPendingEvents.
     virtual void ShowComparing(const CompareProgress& progress) { static_cast<void>(progress); }
@@ -80,6 +83,8 @@ public:
     FolderWalker& operator=(const FolderWalker&) = delete;
 
     void ScanFolder(std::string path);
+    // Files read whole are first looked up in `cache`, and kept in it once read.
+    void UseCache(ChecksumCache* cache) { cache_ = cache; }
     // Listing only: whether the folders listed lately looked out of the page cache.
     bool ListingCold() const { return pace_.cold; }
 
@@ -131,6 +136,7 @@ private:
     WalkMode mode_;
     ListingPace pace_;
     std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
+    ChecksumCache* cache_ = nullptr;
 };
 
 }  // namespace vz

@@ -1,0 +1,65 @@
+#pragma once
+// What earlier scans read of each file, kept between runs so that a rescan reads only what
+// changed. A value is given back only for the very file it was read from: same device, inode,
+// size, and modification and change time to the nanosecond (a file rewritten with its
+// modification time put back still shows a new change time).
+// A fault of the database (a folder that cannot be made, a lock held too long, a damaged or
+// read-only file, a full disk) turns the cache off for the rest of the scan and is said once
+// (TakeWarning): a scan never stops for it. Every member may be called from any thread.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "checksum/DigestTypes.h"
+#include "checksum/KeyedHash.h"
+#include "platform/DirListing.h"
+
+namespace vz {
+
+struct CachedFile {
+    bool hasEnds = false, hasWhole = false;
+    std::uint64_t ends = 0;  // the key of the first (and last) block
+    std::uint32_t crc = 0;
+    ContentHash hash;  // as the digest's; up to KeyedHashMaxSize under the cache's key
+    // The file's bytes were found equal to those of the file whose stamp this is (ProofOf);
+    // its own stamp's when it was read alone. Two files with the same proof hold equal bytes.
+    std::uint64_t proof = 0;
+};
+
+class ChecksumCache {
+public:
+    static constexpr std::chrono::milliseconds DefaultBusyTimeout{5000};
+
+    // Opens the database in `folder`, making both when missing. Counts one scan.
+    explicit ChecksumCache(const std::string& folder,
+                           std::chrono::milliseconds busyTimeout = DefaultBusyTimeout);
+    ~ChecksumCache();  // writes what is pending, then prunes
+    ChecksumCache(const ChecksumCache&) = delete;
+    ChecksumCache& operator=(const ChecksumCache&) = delete;
+
+    bool Usable() const;
+    // The fault that turned the cache off, once; empty otherwise.
+    std::string TakeWarning();
+    // The key of the keyed hashes stored here (SetKeyedHashKey).
+    SipKey Key() const;
+    // A hash of `stamp` under the key: a proof nobody can forge by choosing dates.
+    std::uint64_t ProofOf(const FileStamp& stamp) const;
+
+    std::optional<CachedFile> Find(const FileStamp& stamp);
+    // Written with others in one transaction (now and then, and at Flush).
+    void Store(const FileStamp& stamp, const CachedFile& file);
+    void Flush();
+
+private:
+    struct Database;
+    std::unique_ptr<Database> db_;
+};
+
+// $XDG_CACHE_HOME/vevizodav, or ~/.cache/vevizodav.
+std::string DefaultCacheFolder();
+// Removes the database from `folder`; false with the reason in `error` when it is still there.
+bool ClearChecksumCache(const std::string& folder, std::string& error);
+
+}  // namespace vz

@@ -1,0 +1,101 @@
+// The reading stages with a checksum cache: what an earlier scan read of a file that has not
+// changed since is taken from the cache; what is read is kept there.
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "compare/CompareFiles.h"
+
+namespace vz {
+
+void FileComparer::UseCache(ChecksumCache& cache, const std::vector<CandidateSet>& sets) {
+    cache_ = &cache;
+    known_.assign(lists_.Count(), CachedFile{});
+    for (const CandidateSet& set : sets) LookUp(set);
+}
+
+void FileComparer::LookUp(const CandidateSet& set) {
+    for (const std::uint32_t record : set) {
+        if (const std::optional<CachedFile> found = cache_->Find(lists_.Stamp(record)))
+            known_[record] = *found;
+    }
+}
+
+// Files above KeyedHashMaxSize share an unkeyed hash only when their bytes were compared:
+// those with equal checksums must carry one proof.
+bool FileComparer::ProvenByCache(const CandidateSet& set) const {
+    std::map<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>, std::uint64_t> proofs;
+    for (const std::uint32_t record : set) {
+        if (!Cached(record)) return false;
+        const CachedFile& file = known_[record];
+        const auto [at, added] =
+            proofs.emplace(std::make_tuple(file.crc, file.hash.low, file.hash.high), file.proof);
+        if (!added && at->second != file.proof) return false;
+    }
+    return true;
+}
+
+void FileComparer::TakeFromCache(std::uint32_t record, Result& result) {
+    lists_.SetChecksums(record, known_[record].crc, known_[record].hash);
+    result.outcome = Outcome::Read;
+}
+
+// Small files are taken one by one; a set of larger ones only as a whole.
+std::vector<FileComparer::Task> FileComparer::NotInCache(std::vector<Task> tasks,
+                                                         const std::vector<CandidateSet>& sets,
+                                                         SetResults& results) {
+    if (cache_ == nullptr) return tasks;
+    std::vector<bool> answered(sets.size(), false);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const bool large = lists_.FileSize(sets[s].front()) > KeyedHashMaxSize;
+        if (large && !ProvenByCache(sets[s])) {
+            // Read again, each will carry the proof it is given now.
+            for (const std::uint32_t record : sets[s]) known_[record].hasWhole = false;
+            continue;
+        }
+        for (std::size_t m = 0; m < sets[s].size(); ++m) {
+            if (Cached(sets[s][m])) TakeFromCache(sets[s][m], results[s][m]);
+        }
+        answered[s] = large;
+    }
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                               [&](const Task& task) {
+                                   return answered[task.set] ||
+                                          results[task.set][task.member].outcome == Outcome::Read;
+                               }),
+                tasks.end());
+    return tasks;
+}
+
+// Any thread: known_ is only read while files are read, and the cache has its lock.
+void FileComparer::Remember(std::uint32_t record, const FileDigest& digest, std::uint64_t proof) {
+    if (cache_ == nullptr) return;
+    CachedFile file = known_[record];
+    file.hasWhole = true;
+    file.crc = digest.crc;
+    file.hash = digest.hash;
+    file.proof = proof;
+    cache_->Store(lists_.Stamp(record), file);
+}
+
+bool FileComparer::ProvenEqual(std::uint32_t record, std::uint32_t first) const {
+    const auto same = [this](std::uint32_t r) {
+        return known_[r].crc == lists_.FileCrc(r) && known_[r].hash == lists_.Hash(r);
+    };
+    return Cached(record) && Cached(first) && same(record) && same(first) &&
+           known_[record].proof == known_[first].proof;
+}
+
+// Equal to `first`, so equal to what `first` was proven equal to: the proof `first` has in
+// the cache.
+void FileComparer::RememberProven(std::uint32_t record, std::uint32_t first) {
+    if (cache_ == nullptr) return;
+    const std::uint64_t proof = Cached(first) ? known_[first].proof : ProofOf(first);
+    Remember(record, FileDigest{lists_.FileCrc(record), lists_.Hash(record), {}}, proof);
+}
+
+std::uint64_t FileComparer::ProofOf(std::uint32_t record) const {
+    return cache_ ? cache_->ProofOf(lists_.Stamp(record)) : 0;
+}
+
+}  // namespace vz

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cache/ChecksumCache.h"
+#include "core/ForgedCollision.h"
+#include "core/TempTree.h"
+#include "core/ToolRun.h"
+#include "search/NoProgress.h"
+#include "search/ScanPipeline.h"
+
+namespace vz {
+namespace {
+
+using test::TempTree;
+
+const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
+constexpr std::chrono::milliseconds ShortWait{100};
+
+class Collector : public NoProgress {
+public:
+    void AddRow(ResultRow row) override { text += (row.Checked ? " +" : "\n") + row.PathBytes; }
+    void Warning(const std::string& warning) override { warnings.push_back(warning); }
+
+    std::string text;  // a line per group, the checked files marked
+    std::vector<std::string> warnings;
+};
+
+class CountingOpener : public FileOpener {
+public:
+    int Open(std::string_view folder, std::string_view name, ReadOnlyFile& file) override {
+        std::lock_guard<std::mutex> lock(mutex_);  // files are opened on several threads
+        ++opens;
+        return FileOpener::Open(folder, name, file);
+    }
+    int opens = 0;
+
+private:
+    std::mutex mutex_;
+};
+
+std::string Pattern(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k)
+        bytes[k] = static_cast<char>((k * 2654435761u + seed) >> 11);
+    return bytes;
+}
+
+// Small and large copies, files that differ only in the middle, a hard link, and two files
+// made to share CRC-32 and XXH3-128.
+void MakeTree(const TempTree& tree) {
+    tree.File("small1", "tiny text");
+    tree.File("small2", "tiny text");
+    tree.File("small3", "tinY text");
+    const std::string big = Pattern(300 * 1024, 1);
+    tree.Folder("backup");
+    for (const char* name : {"big1", "backup/big2", "backup/big3"}) tree.File(name, big);
+    tree.File("bigMiddle", big.substr(0, 150000) + "X" + big.substr(150001));
+    EXPECT_EQ(::link(tree.Path("big1").c_str(), tree.Path("bigLink").c_str()), 0);
+    const auto [original, forged] = test::ForgedCollision(std::size_t{64} << 10, 20);
+    tree.File("original", original);
+    tree.File("copy", original);
+    tree.File("forged", forged);
+    tree.File("unique", Pattern(5000, 2));
+}
+
+struct ScanResult {
+    std::string rows;
+    std::vector<std::string> warnings;
+    int opens = 0;
+};
+
+ScanResult Scan(const std::string& root, bool readAll, ChecksumCache* cache) {
+    ScanSettings settings;
+    settings.ReadAll = readAll;
+    CandidateLists lists;
+    Collector observer;
+    CountingOpener opener;
+    ScanPipeline pipeline(settings, IsoFormat, observer, observer, opener);
+    pipeline.UseCache(cache);
+    pipeline.Run({root}, lists);
+    return ScanResult{observer.text, observer.warnings, opener.opens};
+}
+
+ScanResult ScanWithCache(const std::string& root, const std::string& cacheFolder, bool readAll,
+                         std::chrono::milliseconds busyTimeout = ShortWait) {
+    ChecksumCache cache(cacheFolder, busyTimeout);
+    return Scan(root, readAll, &cache);
+}
+
+class ChecksumCacheScan : public testing::TestWithParam<bool> {  // reading every file
+protected:
+    std::string CacheFolder() const { return cacheHome.Path("vevizodav"); }
+    TempTree tree, cacheHome;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ChecksumCacheScan, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ReadAll" : "SizeFirst"; });
+
+TEST_P(ChecksumCacheScan, RescanOfAnUnchangedTreeOpensNothingAndFindsTheSameGroups) {
+    MakeTree(tree);
+    const ScanResult without = Scan(tree.Root(), GetParam(), nullptr);
+
+    const ScanResult first = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
+    const ScanResult again = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
+
+    EXPECT_EQ(first.rows, without.rows);
+    EXPECT_EQ(again.rows, without.rows);
+    // The forged file shares checksums with the copies but was never found equal to them: it
+    // is compared again (read with its set, or against the first copy).
+    EXPECT_EQ(again.opens, GetParam() ? 2 : 4);
+    EXPECT_TRUE(first.warnings.empty() && again.warnings.empty());
+}
+
+// Rewritten in place with the modification time put back: only the change time tells.
+TEST_P(ChecksumCacheScan, ContentChangedWithItsDatePutBackIsReadAgain) {
+    for (const std::size_t size : {std::size_t{100}, std::size_t{200} * 1024}) {
+        const std::string name = std::to_string(size);
+        const std::string content = Pattern(size, 3);
+        tree.File(name + "a", content);
+        tree.File(name + "b", content);
+    }
+    const std::string together = ScanWithCache(tree.Root(), CacheFolder(), GetParam()).rows;
+    EXPECT_EQ(std::count(together.begin(), together.end(), '+'), 2) << together;
+
+    for (const char* name : {"100b", "204800b"}) {
+        struct stat before {};
+        ASSERT_EQ(::stat(tree.Path(name).c_str(), &before), 0);
+        std::string content = Pattern(static_cast<std::size_t>(before.st_size), 3);
+        content[content.size() / 2] ^= 1;
+        tree.File(name, content);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(name).c_str(), times, 0), 0);
+    }
+
+    EXPECT_EQ(ScanWithCache(tree.Root(), CacheFolder(), GetParam()).rows, "");
+}
+
+// Each way the cache can fail: one warning, and the rows of a scan without it.
+TEST(ChecksumCacheFaults, EachGivesOneWarningAndTheSameRows) {
+    TempTree tree;
+    MakeTree(tree);
+    const std::string expected = Scan(tree.Root(), false, nullptr).rows;
+    struct Case {
+        const char* name;
+        // Spoils the cache in `folder`, which works so far, or names another; returns what
+        // must stay alive during the scan.
+        std::function<std::shared_ptr<void>(std::string& folder)> spoil;
+        bool startedAfresh;  // the next scan uses it again
+    };
+    const auto execute = [](const std::string& folder, const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open((folder + "/checksums.sqlite").c_str(), &db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        return std::shared_ptr<void>(db, [](void* d) { sqlite3_close(static_cast<sqlite3*>(d)); });
+    };
+    const Case cases[] = {
+        {"damaged file",
+         [](std::string& folder) {
+             std::FILE* file = std::fopen((folder + "/checksums.sqlite").c_str(), "wb");
+             std::fputs(std::string(8192, 'x').c_str(), file);
+             std::fclose(file);
+             return nullptr;
+         },
+         true},
+        {"database locked by another program",
+         [&](std::string& folder) { return execute(folder, "BEGIN EXCLUSIVE"); }, false},
+        {"folder that cannot be made",
+         [](std::string& folder) {
+             folder = "/proc/vz-cache-test";  // not even root may make one there
+             return nullptr;
+         },
+         false},
+        {"made by a newer version",
+         [&](std::string& folder) {
+             execute(folder, "PRAGMA user_version = 99");
+             return nullptr;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree cacheHome;
+        std::string folder = cacheHome.Path("vevizodav");
+        ScanWithCache(tree.Root(), folder, false);
+        const std::shared_ptr<void> held = c.spoil(folder);
+
+        const ScanResult spoilt = ScanWithCache(tree.Root(), folder, false);
+
+        EXPECT_EQ(spoilt.rows, expected);
+        EXPECT_EQ(spoilt.warnings.size(), 1u);
+        if (!c.startedAfresh) continue;
+        const ScanResult next = ScanWithCache(tree.Root(), folder, false);
+        EXPECT_EQ(next.rows, expected);
+        EXPECT_TRUE(next.warnings.empty());
+        EXPECT_EQ(next.opens, 4) << "only the forged pair's set is read";
+    }
+}
+
+TEST(ChecksumCacheFaults, TwoScansAtOnceBothUseIt) {
+    TempTree tree, cacheHome;
+    MakeTree(tree);
+    const std::string expected = Scan(tree.Root(), false, nullptr).rows;
+    const std::string folder = cacheHome.Path("vevizodav");
+    ScanResult one, two;
+    std::thread other([&] {
+        one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::DefaultBusyTimeout);
+    });
+    two = ScanWithCache(tree.Root(), folder, true, ChecksumCache::DefaultBusyTimeout);
+    other.join();
+    EXPECT_EQ(one.rows, expected);
+    EXPECT_TRUE(one.warnings.empty() && two.warnings.empty());
+
+    // And two programs, as the window and the tool would.
+    const test::ScopedEnv home("XDG_CACHE_HOME", cacheHome.Root());
+    test::StartedTool first(VZ_SCAN_TOOL, {tree.Root()}), second(VZ_SCAN_TOOL, {tree.Root()});
+    const test::ToolRun a = first.Wait(), b = second.Wait();
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_EQ(b.exitCode, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err + b.err, "");
+}
+
+TEST(ChecksumCacheStore, KeepsAValueOnlyForTheWholeStamp) {
+    TempTree cacheHome;
+    const FileStamp stamp{1, 2, 300, 4, 5, 6, 7};
+    CachedFile file;
+    file.hasWhole = true;
+    file.crc = 0xdeadbeef;
+    file.hash = ContentHash{8, 9};
+    {
+        ChecksumCache cache(cacheHome.Root());
+        cache.Store(stamp, file);
+    }
+    ChecksumCache cache(cacheHome.Root());
+    const std::optional<CachedFile> found = cache.Find(stamp);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->crc, 0xdeadbeef);
+    EXPECT_EQ(found->hash, file.hash);
+    EXPECT_FALSE(found->hasEnds);
+    for (std::int64_t FileStamp::*field :
+         {&FileStamp::size, &FileStamp::mtimeSec, &FileStamp::mtimeNsec, &FileStamp::ctimeSec,
+          &FileStamp::ctimeNsec}) {
+        FileStamp changed = stamp;
+        ++(changed.*field);
+        EXPECT_FALSE(cache.Find(changed));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(cacheHome.Path("checksums.sqlite").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
+    TempTree cacheHome;
+    const FileStamp kept{1, 1, 10, 0, 0, 0, 0}, dropped{1, 2, 10, 0, 0, 0, 0};
+    CachedFile file;
+    file.hasEnds = true;
+    {
+        ChecksumCache cache(cacheHome.Root());
+        cache.Store(kept, file);
+        cache.Store(dropped, file);
+    }
+    for (int scan = 0; scan < 60; ++scan) ChecksumCache(cacheHome.Root()).Find(kept);
+    ChecksumCache cache(cacheHome.Root());
+    EXPECT_TRUE(cache.Find(kept));
+    EXPECT_FALSE(cache.Find(dropped));
+}
+
+TEST(ChecksumCacheTool, NoCacheLeavesItAloneAndClearCacheEmptiesIt) {
+    TempTree tree, cacheHome;
+    MakeTree(tree);
+    const test::ScopedEnv home("XDG_CACHE_HOME", cacheHome.Root());
+    const std::string database = cacheHome.Path("vevizodav/checksums.sqlite");
+
+    const test::ToolRun uncached = test::RunProgram(VZ_SCAN_TOOL, {"--no-cache", tree.Root()});
+    EXPECT_NE(::access(database.c_str(), F_OK), 0);
+    const test::ToolRun cached = test::RunProgram(VZ_SCAN_TOOL, {tree.Root()});
+    EXPECT_EQ(::access(database.c_str(), F_OK), 0);
+    EXPECT_EQ(cached.out, uncached.out);
+
+    const test::ToolRun cleared = test::RunProgram(VZ_SCAN_TOOL, {"--clear-cache"});
+    EXPECT_EQ(cleared.exitCode, 0);
+    EXPECT_NE(::access(database.c_str(), F_OK), 0);
+
+    // A damaged cache: said once on stderr, and the same rows.
+    EXPECT_EQ(::mkdir(cacheHome.Path("vevizodav").c_str(), 0700) == 0 || errno == EEXIST, true);
+    std::FILE* file = std::fopen(database.c_str(), "wb");
+    std::fputs(std::string(4096, 'x').c_str(), file);
+    std::fclose(file);
+    const test::ToolRun damaged = test::RunProgram(VZ_SCAN_TOOL, {tree.Root()});
+    EXPECT_EQ(damaged.out, uncached.out);
+    EXPECT_EQ(std::count(damaged.err.begin(), damaged.err.end(), '\n'), 1) << damaged.err;
+}
+
+}  // namespace
+}  // namespace vz
