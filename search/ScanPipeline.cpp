@@ -62,7 +62,7 @@ ChecksumCache* ScanPipeline::WorkingCache() {
     return cache_->Usable() ? cache_ : nullptr;
 }
 
-// The original program's way: every file read whole as the walk meets it, rows in the
+// The every-file way: each file read whole as the walk meets it, rows in the
 // order its sort leaves them.
 ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
                                         CandidateLists& lists) {
