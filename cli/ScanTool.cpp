@@ -1,5 +1,8 @@
 // vevizodav-scan: the window program's search, headless, printing the result rows. It only
 // reads: nothing is ever written to or deleted from the scanned folders.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
+#include "search/FiltersText.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
 #include "walk/CandidateLists.h"
@@ -23,14 +27,25 @@ namespace {
 using namespace vz;
 
 constexpr int ExitBadArguments = 2;
-constexpr int ExitOutputFailed = 1;  // also: the cache could not be cleared
+constexpr int ExitIncomplete = 1;  // a folder missing, the rows unwritten, the cache not cleared
 
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
+    "                      [--exclude PATTERN]... [--hidden]\n"
     "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
-    "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'.\n"
+    "       vevizodav-scan -h | --help | --version\n"
+    "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'; a\n"
+    "--date-to without a time takes in that whole day. KB is a whole number of kilobytes of\n"
+    "1000 bytes; the lower bound may not lie above the upper one.\n"
+    "--exclude leaves out every file and sub-folder whose name matches the glob PATTERN\n"
+    "(*, ? and [...]); a PATTERN with a '/' names a folder (from the current one when not\n"
+    "absolute), left out with all it holds. Sub-folders whose name begins with '.' are left\n"
+    "out unless --hidden is given. Symbolic links, second hard links to a file already found,\n"
+    "empty files, FIFOs, sockets and devices, and files that change while they are read are\n"
+    "never listed. When a filter is on, it is said on stderr before the scan. A FOLDER whose\n"
+    "name begins with '-' goes after --.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
     "newline and carriage return are written as \\\\, \\t, \\n and \\r, other control bytes as\n"
@@ -45,7 +60,12 @@ const char* const UsageText =
     "Checksums are kept in $XDG_CACHE_HOME/vevizodav/ (~/.cache/vevizodav/ by default), each\n"
     "with the file's device, inode, size, and modification and change times; a rescan reads\n"
     "only files whose stamp changed. --no-cache neither uses nor fills it; --clear-cache\n"
-    "empties it first (alone, it only empties it).\n";
+    "empties it first (alone, it only empties it).\n"
+    "Exit status:\n"
+    "  0  every listed folder was scanned and the rows were printed (also when none)\n"
+    "  1  a listed folder was missing or not a folder (the rows of the others are printed),\n"
+    "     the rows could not be written, or the checksum cache could not be cleared\n"
+    "  2  wrong arguments; nothing was scanned\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -68,15 +88,52 @@ std::int32_t ParseKilobytes(const std::string& option, const std::string& text) 
     if (text.empty() || error != std::errc() || stop != end) {
         throw UsageError(option + " needs a whole number of kilobytes, not '" + text + "'");
     }
+    if (value < 0) throw UsageError(option + " needs 0 or more kilobytes, not '" + text + "'");
     return value;
 }
 
-DateTimeValue ParseDateTimeArgument(const std::string& option, const std::string& text) {
+// A date alone is a whole day: from its first second, or to its last, as in the window.
+DateTimeValue ParseDateTimeArgument(const std::string& option, const std::string& text,
+                                    bool upperBound) {
     const std::optional<DateTimeValue> value = ParseIsoDateTime(text);
     if (!value) {
         throw UsageError(option + " needs YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, not '" + text + "'");
     }
-    return *value;
+    // 0 or less would silently mean no bound at all.
+    if (*value <= 0)
+        throw UsageError(option + " needs a date after 1899-12-30, not '" + text + "'");
+    const bool dateOnly = text.find_first_of("T ") == std::string::npos;
+    return upperBound && dateOnly ? EndOfDay(*value) : *value;
+}
+
+// A name glob, or with a '/' a folder, made absolute against the current folder.
+void AddExclusion(ScanSettings& settings, const std::string& pattern) {
+    if (pattern.empty()) throw UsageError("--exclude needs a pattern");
+    if (pattern.find('/') == std::string::npos) {
+        if (pattern.find(';') != std::string::npos)
+            throw UsageError("--exclude takes one pattern, without ';': '" + pattern + "'");
+        if (!settings.ExcludedNames.empty()) settings.ExcludedNames += ';';
+        settings.ExcludedNames += pattern;
+        return;
+    }
+    if (pattern.front() == '/') {
+        settings.ExcludedFolders.push_back(pattern);
+        return;
+    }
+    std::vector<char> cwd(4096);
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) throw UsageError("--exclude: the current folder cannot be named");
+        cwd.resize(cwd.size() * 2);
+    }
+    settings.ExcludedFolders.push_back(std::string(cwd.data()) + '/' + pattern);
+}
+
+// The window refuses the same.
+void RefuseInvertedBounds(const ScanSettings& s) {
+    if (s.FileSize && s.SizeMin > 0 && s.SizeMax > 0 && s.SizeMin > s.SizeMax)
+        throw UsageError("--size-min is larger than --size-max");
+    if (s.FileDate && s.DateFrom > 0 && s.DateTo > 0 && s.DateFrom > s.DateTo)
+        throw UsageError("--date-from is later than --date-to");
 }
 
 ToolArguments ParseArguments(int argc, char** argv) {
@@ -84,7 +141,8 @@ ToolArguments ParseArguments(int argc, char** argv) {
     bool optionsEnded = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
-        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        // A folder whose name begins with '-' comes after "--".
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             args.folders.push_back(arg);
             continue;
         }
@@ -92,7 +150,7 @@ ToolArguments ParseArguments(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             args.helpOnly = true;
             return args;
         }
@@ -106,6 +164,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
         }
         if (arg == "--read-all") {
             args.settings.ReadAll = true;
+            continue;
+        }
+        if (arg == "--hidden") {
+            args.settings.HiddenFolders = true;
             continue;
         }
         if (arg == "--no-cache") {
@@ -130,15 +192,18 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.settings.SizeMax = ParseKilobytes(arg, value);
         } else if (arg == "--date-from") {
             args.settings.FileDate = true;
-            args.settings.DateFrom = ParseDateTimeArgument(arg, value);
+            args.settings.DateFrom = ParseDateTimeArgument(arg, value, false);
         } else if (arg == "--date-to") {
             args.settings.FileDate = true;
-            args.settings.DateTo = ParseDateTimeArgument(arg, value);
+            args.settings.DateTo = ParseDateTimeArgument(arg, value, true);
+        } else if (arg == "--exclude") {
+            AddExclusion(args.settings, value);
         } else {
             throw UsageError("unknown option " + arg);
         }
     }
     if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
+    RefuseInvertedBounds(args.settings);
     return args;
 }
 
@@ -148,6 +213,7 @@ public:
     explicit ToolOutput(RowWriter& writer) : writer_(writer) {}
 
     void FolderMissing(const std::string& path) override {
+        folderMissing = true;
         std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
                      EscapeListField(path).c_str());
     }
@@ -159,6 +225,8 @@ public:
         std::fprintf(stderr, "vevizodav-scan: warning: %s\n", EscapeListField(text).c_str());
     }
     void AddRow(ResultRow row) override { writer_.Write(row); }
+
+    bool folderMissing = false;
 
 private:
     RowWriter& writer_;
@@ -185,11 +253,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const std::string filters = FiltersText(args.settings);
+    if (!filters.empty())
+        std::fprintf(stderr, "vevizodav-scan: %s\n", EscapeListField(filters).c_str());
     std::string error;
     if (args.clearCache && !ClearChecksumCache(DefaultCacheFolder(), error)) {
         std::fprintf(stderr, "vevizodav-scan: cannot clear the checksum cache: %s\n",
                      error.c_str());
-        return ExitOutputFailed;
+        return ExitIncomplete;
     }
     if (args.folders.empty()) return 0;
 
@@ -203,7 +274,7 @@ int main(int argc, char** argv) {
     pipeline.Run(args.folders, lists);
     if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
-        return ExitOutputFailed;
+        return ExitIncomplete;
     }
-    return 0;
+    return output.folderMissing ? ExitIncomplete : 0;
 }

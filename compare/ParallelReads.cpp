@@ -32,12 +32,17 @@ ParallelReads::ParallelReads(ScanObserver& observer, bool startCold, unsigned wa
 
 bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress progress) {
     bytesDone_ = 0;
-    for (std::size_t begin = 0; begin < count && !stopped_;) {
+    for (std::size_t begin = 0; begin < count;) {
+        if (stopped_ || (begin > 0 && !observer_.ScanRunning())) {
+            stopped_ = true;
+            leftOut_ = true;
+            break;
+        }
         const std::size_t end = std::min(count, begin + (begin == 0 ? FirstBatch : Batch));
         RunBatch(begin, end, read, progress);
         begin = end;
     }
-    return !stopped_;
+    return !leftOut_;
 }
 
 void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
@@ -74,7 +79,13 @@ void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask&
 
 void ParallelReads::Work(std::size_t end, const ReadTask& read) {
     const std::uint64_t coldBefore = ColdReadsOnThisThread();
-    for (std::size_t k = next_++; k < end && !stopped_; k = next_++) read(k);
+    for (std::size_t k = next_++; k < end; k = next_++) {
+        if (stopped_) {
+            leftOut_ = true;
+            break;
+        }
+        read(k);
+    }
     coldReads_ += ColdReadsOnThisThread() - coldBefore;
     std::lock_guard<std::mutex> lock(mutex_);
     if (--working_ == 0) workersDone_.notify_all();

@@ -22,12 +22,18 @@ public:
     ParallelReads(ScanObserver& observer, bool startCold, unsigned warmThreads,
                   unsigned coldThreads);
 
-    // Every task from 0 to count - 1 in that order, unless Cancel is pressed: false then.
+    // Every task from 0 to count - 1 in that order, unless Cancel is pressed: false then,
+    // unless every task had ended before any of them looked.
     // `progress` names the stage's files and bytes; reads add what they did to BytesDone().
     bool Run(std::size_t count, const ReadTask& read, CompareProgress progress);
 
     std::atomic<std::uint64_t>& BytesDone() { return bytesDone_; }
-    bool Stopped() const { return stopped_; }
+    // A task that finds it true leaves its files unread; that alone makes the stage partial.
+    bool Stopped() const {
+        if (!stopped_) return false;
+        leftOut_ = true;
+        return true;
+    }
     bool Cold() const { return cold_; }
 
 private:
@@ -47,6 +53,8 @@ private:
     unsigned working_ = 0;  // threads still in the batch; under the mutex
     std::atomic<std::uint64_t> coldReads_{0};
     std::atomic<bool> stopped_{false};
+    // Cancel came and a task was skipped or gave up: a Cancel once all was read leaves none.
+    mutable std::atomic<bool> leftOut_{false};
 };
 
 // Reads in flight when the cache is cold: enough to keep a disk's queue full.

@@ -1,9 +1,12 @@
 #include "settings/OptionUnit.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPalette>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
@@ -46,6 +49,18 @@ bool IsSizeOrEmpty(const QLineEdit& edit) {
     return size && *size >= 0;
 }
 
+void ShowFolders(QListWidget& list, const std::vector<std::string>& folders) {
+    list.clear();
+    for (const std::string& folder : folders) list.addItem(QString::fromStdString(folder));
+}
+
+std::vector<std::string> ListedFolders(const QListWidget& list) {
+    std::vector<std::string> folders;
+    for (int row = 0; row < list.count(); ++row)
+        folders.push_back(list.item(row)->text().toStdString());
+    return folders;
+}
+
 // A picker shows a date only, so a date picked in it stands for the whole day.
 vz::DateTimeValue StoredBound(const QDateTimeEdit& picker, const std::optional<QDateTime>& loaded,
                               QTime timeOfDay) {
@@ -62,6 +77,10 @@ TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     FitFixedFormToFont(*this);
     connect(ui->FileDateCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileDateCheckBoxClick);
     connect(ui->FileSizeCheckBox, &QCheckBox::toggled, this, &TOptionDlg::FileSizeCheckBoxClick);
+    connect(ui->AddExcludedFolderButton, &QPushButton::clicked, this,
+            &TOptionDlg::AddExcludedFolderButtonClick);
+    connect(ui->RemoveExcludedFolderButton, &QPushButton::clicked, this,
+            &TOptionDlg::RemoveExcludedFolderButtonClick);
     FormCreate();
     // Without this, QDialog would start on its default button; the first opening starts on
     // the first control in tab order instead, and later ones where the focus was left.
@@ -90,11 +109,27 @@ void TOptionDlg::FileSizeCheckBoxClick() {
     EnableField(*ui->MaxEdit, on);
 }
 
+void TOptionDlg::AddExcludedFolderButtonClick() {
+    // The browser opens where the last one left off.
+    const QListWidget& list = *ui->ExcludedFolderList;
+    QString folder = list.count() > 0 ? list.item(list.count() - 1)->text() : QString();
+    if (!vz::Dialogs().BrowseForFolder(this, QStringLiteral("Leave out a folder"), folder)) return;
+    if (!ui->ExcludedFolderList->findItems(folder, Qt::MatchExactly).isEmpty()) return;
+    ui->ExcludedFolderList->addItem(folder);
+}
+
+void TOptionDlg::RemoveExcludedFolderButtonClick() {
+    for (QListWidgetItem* item : ui->ExcludedFolderList->selectedItems()) delete item;
+}
+
 void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->SubdirCheckBox->setChecked(settings.SubDir);
     ui->FileDateCheckBox->setChecked(settings.FileDate);
     ui->FileSizeCheckBox->setChecked(settings.FileSize);
     ui->ReadAllCheckBox->setChecked(settings.ReadAll);
+    ui->HiddenFoldersCheckBox->setChecked(settings.HiddenFolders);
+    ShowFolders(*ui->ExcludedFolderList, settings.ExcludedFolders);
+    ui->ExcludedNamesEdit->setText(QString::fromStdString(settings.ExcludedNames));
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -116,6 +151,9 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.SizeMin = StoredSize(*ui->MinEdit);
     settings.SizeMax = StoredSize(*ui->MaxEdit);
     settings.ReadAll = ui->ReadAllCheckBox->isChecked();
+    settings.HiddenFolders = ui->HiddenFoldersCheckBox->isChecked();
+    settings.ExcludedFolders = ListedFolders(*ui->ExcludedFolderList);
+    settings.ExcludedNames = ui->ExcludedNamesEdit->text().trimmed().toStdString();
 }
 
 QString TOptionDlg::BoundOrderProblem() const {

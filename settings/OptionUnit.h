@@ -30,6 +30,10 @@ public:
 
     void FileDateCheckBoxClick();
     void FileSizeCheckBoxClick();
+    // The excluded folders: Add asks for one through the folder browser, Remove drops the
+    // selected ones.
+    void AddExcludedFolderButtonClick();
+    void RemoveExcludedFolderButtonClick();
 
     // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
     // bound lies above its upper bound, and says which through Refused; the dialog's owner

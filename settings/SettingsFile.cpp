@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <variant>
+#include <vector>
 
 #include "platform/DirListing.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/UserPaths.h"
+#include "settings/PathList.h"
 
 namespace vz {
 
@@ -21,7 +23,8 @@ const char kSection[] = "options";
 // The keys of the settings file, each with the field it holds. The field's type is the key's
 // kind: it picks how the value is read and written.
 using SettingField =
-    std::variant<bool ScanSettings::*, std::int32_t ScanSettings::*, DateTimeValue ScanSettings::*>;
+    std::variant<bool ScanSettings::*, std::int32_t ScanSettings::*, DateTimeValue ScanSettings::*,
+                 std::string ScanSettings::*, std::vector<std::string> ScanSettings::*>;
 
 struct SettingKey {
     const char* name;
@@ -29,10 +32,17 @@ struct SettingKey {
 };
 
 const SettingKey kKeys[] = {
-    {"subdir", &ScanSettings::SubDir},     {"filedate", &ScanSettings::FileDate},
-    {"filesize", &ScanSettings::FileSize}, {"datefrom", &ScanSettings::DateFrom},
-    {"dateto", &ScanSettings::DateTo},     {"sizemin", &ScanSettings::SizeMin},
-    {"sizemax", &ScanSettings::SizeMax},   {"readall", &ScanSettings::ReadAll},
+    {"subdir", &ScanSettings::SubDir},
+    {"filedate", &ScanSettings::FileDate},
+    {"filesize", &ScanSettings::FileSize},
+    {"datefrom", &ScanSettings::DateFrom},
+    {"dateto", &ScanSettings::DateTo},
+    {"sizemin", &ScanSettings::SizeMin},
+    {"sizemax", &ScanSettings::SizeMax},
+    {"readall", &ScanSettings::ReadAll},
+    {"hiddenfolders", &ScanSettings::HiddenFolders},
+    {"excludedfolders", &ScanSettings::ExcludedFolders},
+    {"excludednames", &ScanSettings::ExcludedNames},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {
@@ -50,6 +60,14 @@ void ParseInto(const std::string& text, const RegionalFormat& fmt, DateTimeValue
     if (value) setting = *value;
 }
 
+void ParseInto(const std::string& text, const RegionalFormat&, std::string& setting) {
+    setting = text;
+}
+
+void ParseInto(const std::string& text, const RegionalFormat&, std::vector<std::string>& setting) {
+    setting = DecodePathList(text);
+}
+
 std::string TextOf(bool setting) {
     return setting ? "1" : "0";
 }
@@ -60,6 +78,14 @@ std::string TextOf(std::int32_t setting) {
 
 std::string TextOf(DateTimeValue setting) {
     return FormatIsoDateTime(setting);
+}
+
+std::string TextOf(const std::string& setting) {
+    return setting;
+}
+
+std::string TextOf(const std::vector<std::string>& setting) {
+    return EncodePathList(setting);
 }
 
 }  // namespace

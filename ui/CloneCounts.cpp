@@ -48,10 +48,14 @@ QString TCloneForm::CountsText() const {
                        : ListCountsText();
     if (scanOutcome_ == ScanOutcome::Partial)
         text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
-    if (!skipped_.empty())
-        text += QStringLiteral("; %1 could not be read (Skipped Files...)")
-                    .arg(Counted(static_cast<std::int64_t>(skipped_.size()), "file or folder",
-                                 "files or folders"));
+    const std::int64_t unread = static_cast<std::int64_t>(skipped_.size()) - foldersMissing_;
+    if (foldersMissing_ > 0)
+        text += QStringLiteral("; %1 not found")
+                    .arg(Counted(foldersMissing_, "listed folder", "listed folders"));
+    if (unread > 0)
+        text += QStringLiteral("; %1 could not be read")
+                    .arg(Counted(unread, "file or folder", "files or folders"));
+    if (!skipped_.empty()) text += QStringLiteral(" (Skipped Files...)");
     return text;
 }
 
@@ -94,6 +98,11 @@ void TCloneForm::ShowCounts() {
     CountsPanel->setToolTip(removalNote_.isEmpty() || scanInProgress_ ? QString() : counts);
     SetStatusPanelShown(CountsPanel, !text.isEmpty());
     NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
+}
+
+void TCloneForm::ShowFilters(const std::string& text) {
+    FiltersLabel->setText(QString::fromStdString(text));
+    FiltersLabel->setVisible(!text.empty());
 }
 
 void TCloneForm::ShowScanStatus(const QString& text) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "grouping/ListDuplicates.h"
+#include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
@@ -36,6 +37,11 @@ public:
         form_.skipped_.push_back(path + ": " + SkipReasonText(error));
     }
 
+    void FolderMissing(const std::string& path) override {
+        form_.skipped_.push_back(path + ": listed folder not found");
+        ++form_.foldersMissing_;
+    }
+
     void ShowFile(const std::string& name) override {
         file_ = name;
         ++filesShown_;
@@ -55,6 +61,7 @@ public:
         }
         comparing_ = progress;
         changed_ = true;
+        if (form_.comparingShownHook_) form_.comparingShownHook_(progress);
     }
 
     void ProcessPendingEvents() override { LetEventsThrough(); }
@@ -179,6 +186,7 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
 // Busy and idle are one switch each: everything a scan changes in the window is here.
 void TCloneForm::BusyDisplay() {
     scanInProgress_ = true;
+    ShowFilters(FiltersText(Settings));
     SetToolButtonsEnabled(false);
     LogPanel->show();
     LogPanel->raise();
@@ -206,6 +214,7 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
 void TCloneForm::ClearResults() {
     removalNote_.clear();
     skipped_.clear();
+    foldersMissing_ = 0;
     scanOutcome_ = ScanOutcome::Complete;
     Files().Clear();
     Lists.Clear();

@@ -192,6 +192,10 @@ void TCloneForm::SetFileShownHook(std::function<void(const std::string&)> hook) 
     fileShownHook_ = std::move(hook);
 }
 
+void TCloneForm::SetComparingShownHook(std::function<void(const CompareProgress&)> hook) {
+    comparingShownHook_ = std::move(hook);
+}
+
 void TCloneForm::ShowPage(QWidget* page) {
     if (PageControl->currentWidget() != page) PageControl->setCurrentWidget(page);
 }

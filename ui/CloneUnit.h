@@ -55,6 +55,8 @@ public:
     bool CloseRequested() const { return closeRequested_; }
     // Lets tests act in the middle of a walk, as a user would: cancel it or make it fail.
     void SetFileShownHook(std::function<void(const std::string& name)> hook);
+    // The same while files are compared, at each report of how far the reading got.
+    void SetComparingShownHook(std::function<void(const CompareProgress& progress)> hook);
 
     // Window events.
     void FormCreate();
@@ -158,6 +160,8 @@ private:
     void SetStatusPanelShown(QWidget* widget, bool shown);
     void PlaceOnFirstPanel(const QRect& rect);
     void NoteScanEnded();
+    // The filters the shown result was found with, under the list; hidden when none.
+    void ShowFilters(const std::string& text);
     // `left`: checked files a Cancel left alone.
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
     // Opens a file or folder in the desktop's program for it, or says why it could not.
@@ -179,11 +183,13 @@ private:
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;
+    std::function<void(const CompareProgress&)> comparingShownHook_;
 
     QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
     bool countsRefreshPending_ = false;
     bool scanned_ = false;              // a scan has ended since the window opened
     std::vector<std::string> skipped_;  // "path: reason", in the order the walk met them
+    std::int64_t foldersMissing_ = 0;   // of skipped_, listed folders not found
     ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row

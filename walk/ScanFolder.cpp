@@ -109,6 +109,7 @@ FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
       lists_(lists),
       observer_(observer),
       seen_(lists),
+      scope_(settings),
       pool_(pool),
       mode_(mode) {}
 
@@ -124,7 +125,7 @@ void FolderWalker::ScanFolder(std::string path) {
         return;
     }
     const auto folder = std::make_shared<const FolderHandle>(std::move(opened));
-    if (!observer_.ScanRunning()) return;
+    if (!observer_.ScanRunning() || Scope().LeavesOutListed(path)) return;
     path_ = std::move(path);
     WalkFolder(folder, 0);
 }
@@ -179,7 +180,9 @@ void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries,
             break;
         }
         Upcoming entry = Listed(*folder, raw);
-        if (warm && entry.type == DT_DIR && entry.name[0] != '.') subFolders.push_back(entry.name);
+        if (entry.type == DT_REG && !Scope().TakesFile(raw.name)) continue;
+        if (warm && entry.type == DT_DIR && Scope().EntersFolder(path_, raw.name))
+            subFolders.push_back(entry.name);
         upcoming.push_back(std::move(entry));
     }
     if (pool_ == nullptr) return;
@@ -218,6 +221,11 @@ void FolderWalker::TakeJob(FileJob& job, std::deque<Upcoming>& upcoming) {
     pool_->Wait(job);
 }
 
+const ScanScope& FolderWalker::Scope() {
+    if (!scope_.MadeFrom(settings_)) scope_ = ScanScope(settings_);
+    return scope_;
+}
+
 bool FolderWalker::IsOwnAncestor(const FileId& folder) const {
     return std::find(ancestors_.begin(), ancestors_.end(), folder) != ancestors_.end();
 }
@@ -231,9 +239,9 @@ void FolderWalker::ScanEntry(const SharedFolder& folder, Upcoming& entry,
                              std::deque<Upcoming>& upcoming, std::size_t depth) {
     switch (entry.type) {
         case DT_DIR:
-            // Also skips "." and "..", and version-control folders.
-            if (entry.name[0] == '.') return;
-            if (settings_.SubDir) ScanSubFolder(*folder, entry.name, depth + 1);
+            // Also skips "." and "..", and hidden folders such as version-control ones.
+            if (settings_.SubDir && Scope().EntersFolder(path_, entry.name.c_str()))
+                ScanSubFolder(*folder, entry.name, depth + 1);
             return;
         case DT_REG:  // the listing takes its own files
             ScanFile(folder, entry, upcoming);
@@ -375,8 +383,11 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
     RawEntry raw;
     while (entries.Next(raw)) {
         Upcoming entry = Listed(*folder, raw);
-        if (entry.type == DT_REG) files.push_back(entry.name);
-        if (entry.type == DT_DIR && entry.name[0] != '.' && settings_.SubDir)
+        if (entry.type == DT_REG) {
+            if (!Scope().TakesFile(raw.name)) continue;
+            files.push_back(entry.name);
+        }
+        if (entry.type == DT_DIR && settings_.SubDir && Scope().EntersFolder(path_, raw.name))
             subFolders.push_back(entry.name);
         listed.push_back(std::move(entry));
     }
@@ -394,7 +405,7 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
 void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth,
                               std::int64_t& spent) {
     if (entry.type == DT_REG) {
-        ListFile(*folder, entry.name, spent);
+        if (Scope().TakesFile(entry.name.c_str())) ListFile(*folder, entry.name, spent);
     } else {
         std::deque<Upcoming> none;  // nothing is read ahead while listing
         ScanEntry(folder, entry, none, depth);

@@ -12,6 +12,7 @@
 
 #include "platform/FileIo.h"
 #include "walk/CandidateLists.h"
+#include "walk/ScanScope.h"
 #include "walk/ScanSettings.h"
 #include "walk/SeenFiles.h"
 
@@ -120,12 +121,14 @@ private:
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
+    const ScanScope& Scope();
     std::vector<char>& ListingBuffer(std::size_t depth);
 
     const ScanSettings& settings_;
     CandidateLists& lists_;
     ScanObserver& observer_;
     SeenFiles seen_;
+    ScanScope scope_;  // made again when the settings change during the walk
     // Folders being walked, outermost first; a bind mount of one of them inside itself would
     // otherwise repeat the walk without end.
     std::vector<FileId> ancestors_;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
 
@@ -16,6 +18,12 @@ struct ScanSettings {
     // Every file that passes the filters is read whole, in listing order, and the rows come in
     // the order of the original program; otherwise only files whose size repeats are read.
     bool ReadAll = false;
+    // What the walk leaves out besides the filters. Folders whose name begins with a full
+    // stop are entered only with HiddenFolders; the excluded folders are absolute paths, left
+    // out with all they hold; the names are NamePatterns text.
+    bool HiddenFolders = false;
+    std::vector<std::string> ExcludedFolders{};
+    std::string ExcludedNames{};
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

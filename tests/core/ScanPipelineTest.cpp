@@ -64,5 +64,42 @@ TEST(ScanPipeline, CancelledWalkStillGroupsWhatItReadWhenReadingEveryFile) {
     EXPECT_EQ(observer.rows.size(), 2u);
 }
 
+// Cancel pressed once the last file was read, while the rows are still to come, leaves none
+// of them out; pressed while files are still read, it does.
+TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
+    class CancelWhenRead : public Collector {
+    public:
+        void ShowComparing(const CompareProgress& progress) override {
+            allRead = progress.bytesTotal > 0 && progress.bytesDone == progress.bytesTotal;
+            anyRead = anyRead || progress.bytesDone > 0;
+        }
+        void ProcessPendingEvents() override {
+            if (cancelOnceAllRead ? allRead : anyRead) running = false;
+        }
+        bool cancelOnceAllRead = true, allRead = false, anyRead = false;
+    };
+    TempTree tree;
+    for (int k = 0; k < 40; ++k)
+        tree.File("f" + std::to_string(k), std::string(3000 + k % 2, 'x') + std::to_string(k % 2));
+    ScanSettings settings;
+    {
+        CandidateLists lists;
+        CancelWhenRead observer;
+        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
+                  ScanOutcome::Complete);
+        EXPECT_FALSE(observer.running) << "the Cancel came";
+        EXPECT_EQ(observer.rows.size(), 40u);
+    }
+    {
+        CandidateLists lists;
+        CancelWhenRead observer;
+        observer.cancelOnceAllRead = false;
+        tree.File("large1", std::string(32 << 20, 'L'));
+        tree.File("large2", std::string(32 << 20, 'L'));
+        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
+                  ScanOutcome::Partial);
+    }
+}
+
 }  // namespace
 }  // namespace vz

@@ -66,6 +66,15 @@ TEST(ScanTool, BadArgumentsExitWithTwo) {
         {"--date-to", "2020-01-01T24:00:00", dir},
         {"--date-to", "2020-01-01X12:00:00", dir},
         {"--format", "xml", dir},
+        // The window refuses these bounds too.
+        {"--size-min", "5", "--size-max", "1", dir},
+        {"--size-min", "-1", dir},
+        {"--size-max", "-5", dir},
+        {"--date-from", "2020-01-02", "--date-to", "2020-01-01T23:00:00", dir},
+        {"--date-from", "1899-12-29", dir},
+        {"--exclude", "", dir},
+        {"--exclude", "*.o;*.a", dir},
+        {"-x", dir},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -84,7 +93,7 @@ TEST(ScanTool, MissingFolderIsReportedAndSkipped) {
 
     const ToolRun run = RunTool({missing, tree.Root()});
 
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1) << "not every listed folder was scanned";
     EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
     EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"a", "b"}));
 
@@ -163,7 +172,9 @@ TEST(ScanTool, OptionsSetTheFilters) {
         {{"--size-min", "1"}, {"large1", "large2"}},
         {{"--size-max", "1"}, {"small1", "small2", "old1", "old2", "deep1", "deep2"}},
         {{"--date-to", "2020-01-01 12:00:00"}, {"old1", "old2"}},
-        {{"--date-to", "2020-01-01"}, {}},
+        {{"--date-to", "2020-01-01T11:59:59"}, {}},
+        {{"--date-to", "2020-01-01"}, {"old1", "old2"}},  // the whole day, as in the window
+        {{"--date-from", "2020-01-01", "--date-to", "2020-01-01"}, {"old1", "old2"}},
         {{"--date-from", "2020-01-01T12:00:02"},
          {"small1", "small2", "large1", "large2", "deep1", "deep2"}},
         {{"--date-from", "2020-01-01", "--date-to", "2020-01-02"}, {"old1", "old2"}},
@@ -175,6 +186,58 @@ TEST(ScanTool, OptionsSetTheFilters) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(NamesPrinted(run), c.names);
+    }
+}
+
+TEST(ScanTool, DashHIsHelpUnlessOptionsHaveEnded) {
+    const ToolRun help = RunTool({"-h"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, RunTool({"--help"}).out);
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+
+    TempTree tree;
+    tree.Folder("-h");
+    tree.File("-h/a", "same");
+    tree.File("-h/b", "same");
+    const ToolRun folder = test::RunProgramIn(tree.Root(), VZ_SCAN_TOOL, {"--", "-h"});
+    EXPECT_EQ(folder.exitCode, 0) << folder.err;
+    EXPECT_EQ(NamesPrinted(folder), (std::set<std::string>{"a", "b"}));
+}
+
+TEST(ScanTool, ExcludeAndHiddenSetTheScopeAndTheFiltersAreSaid) {
+    TempTree tree;
+    for (const char* folder : {".cache", "build", "src", "src/build"}) tree.Folder(folder);
+    for (const char* file : {"top", "x.tmp", ".cache/c", "build/b", "src/s", "src/build/sb"})
+        tree.File(file, "same");
+    struct Case {
+        std::vector<std::string> options;
+        std::set<std::string> names;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{}, {"top", "x.tmp", "b", "s", "sb"}, ""},
+        {{"--hidden"},
+         {"top", "x.tmp", "c", "b", "s", "sb"},
+         "vevizodav-scan: Filters: hidden folders included\n"},
+        {{"--exclude", "*.tmp", "--exclude", "build"},
+         {"top", "s"},
+         "vevizodav-scan: Filters: 2 exclusions\n"},
+        // A pattern with a '/' is one folder, from the current folder when relative.
+        {{"--exclude", "build/", "--size-max", "1"},
+         {"top", "x.tmp", "s", "sb"},
+         "vevizodav-scan: Filters: size 1 KB or less; 1 exclusion\n"},
+        {{"--exclude", tree.Path("src")},
+         {"top", "x.tmp", "b"},
+         "vevizodav-scan: Filters: 1 exclusion\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.push_back(".");
+        const ToolRun run = test::RunProgramIn(tree.Root(), VZ_SCAN_TOOL, args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(NamesPrinted(run), c.names);
+        EXPECT_EQ(run.err, c.said) << "and nothing when no filter is on";
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/TempTree.h"
 #include "settings/SettingsFile.h"
@@ -11,14 +13,17 @@ namespace vz {
 bool operator==(const ScanSettings& a, const ScanSettings& b) {
     return a.SubDir == b.SubDir && a.FileDate == b.FileDate && a.FileSize == b.FileSize &&
            a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
-           a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll;
+           a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll && a.HiddenFolders == b.HiddenFolders &&
+           a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
     *os << "subdir=" << s.SubDir << " filedate=" << s.FileDate << " filesize=" << s.FileSize
         << " datefrom=" << FormatIsoDateTime(s.DateFrom)
         << " dateto=" << FormatIsoDateTime(s.DateTo) << " sizemin=" << s.SizeMin
-        << " sizemax=" << s.SizeMax << " readall=" << s.ReadAll;
+        << " sizemax=" << s.SizeMax << " readall=" << s.ReadAll << " hidden=" << s.HiddenFolders
+        << " names=" << s.ExcludedNames << " folders=";
+    for (const std::string& folder : s.ExcludedFolders) *os << '[' << folder << ']';
 }
 
 namespace {
@@ -102,7 +107,8 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     ASSERT_TRUE(SaveSettings(ini, saved));
     EXPECT_EQ(ReadText(ini),
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
-              "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n");
+              "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
+              "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -122,7 +128,41 @@ TEST(SettingsFile, AFileWithoutReadAllLoadsItUnticked) {
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_FALSE(loaded.ReadAll);
+    EXPECT_FALSE(loaded.HiddenFolders);
+    EXPECT_TRUE(loaded.ExcludedFolders.empty());
+    EXPECT_TRUE(loaded.ExcludedNames.empty());
     EXPECT_EQ(loaded.SizeMax, 9) << "the other keys still load";
+}
+
+// Any folder name comes back whole, and a list emptied in the dialog empties the key.
+TEST(SettingsFile, ScanScopeKeysSaveAndLoadBack) {
+    ScanSettings saved;
+    saved.HiddenFolders = true;
+    saved.ExcludedFolders = {"/home/me/My Cache", "/tmp/a;b%20c", "/tmp/line\nbreak", "/x/\xff"};
+    saved.ExcludedNames = "*.tmp; Thumbs.db";
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
+    ASSERT_TRUE(SaveSettings(ini, saved));
+    EXPECT_NE(ReadText(ini).find("\nexcludedfolders=/home/me/My%20Cache;/tmp/a%3Bb%2520c;"
+                                 "/tmp/line%0Abreak;/x/\xff\nexcludednames=*.tmp; Thumbs.db\n"),
+              std::string::npos)
+        << ReadText(ini);
+    ScanSettings loaded;
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded, saved);
+
+    saved.ExcludedFolders.clear();
+    saved.ExcludedNames.clear();
+    ASSERT_TRUE(SaveSettings(ini, saved));
+    loaded = ScanSettings{};
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded, saved);
+
+    // Written by hand: empty parts and a stray '%' are taken as they stand.
+    WriteText(ini, "[options]\nexcludedfolders=;/a%;/b%4;/c%41;;\n");
+    loaded = ScanSettings{};
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded.ExcludedFolders, (std::vector<std::string>{"/a%", "/b%4", "/cA"}));
 }
 
 TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
@@ -139,7 +179,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
-              "readall=0\r\n"
+              "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

@@ -32,7 +32,9 @@ inline std::string ReadWhole(std::FILE* file) {
 // collects what it printed. Several can run at once.
 class StartedTool {
 public:
-    StartedTool(const char* program, const std::vector<std::string>& args) {
+    // In `folder` when one is given, else in the caller's current folder.
+    StartedTool(const char* program, const std::vector<std::string>& args,
+                const std::string& folder = {}) {
         std::vector<std::string> env{"LC_ALL=C"};
         for (char** e = environ; *e != nullptr; ++e) {
             if (std::string(*e).compare(0, 3, "LC_") != 0) env.emplace_back(*e);
@@ -50,6 +52,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fileno(out_), STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, fileno(err_), STDERR_FILENO);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -80,6 +83,11 @@ private:
 
 inline ToolRun RunProgram(const char* program, const std::vector<std::string>& args) {
     return StartedTool(program, args).Wait();
+}
+
+inline ToolRun RunProgramIn(const std::string& folder, const char* program,
+                            const std::vector<std::string>& args) {
+    return StartedTool(program, args, folder).Wait();
 }
 
 }  // namespace vz::test

@@ -352,10 +352,12 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (FocusedName() != order.back()) order.push_back(FocusedName());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"CancelBtn", "SubdirCheckBox", "ReadAllCheckBox",
-                                               "FileDateCheckBox", "FromDateTimePicker",
-                                               "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
-                                               "MaxEdit", "OKBtn", "CancelBtn"}));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
+                         "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
+                         "MaxEdit", "HiddenFoldersCheckBox", "ExcludedFolderList",
+                         "AddExcludedFolderButton", "RemoveExcludedFolderButton",
+                         "ExcludedNamesEdit", "OKBtn", "CancelBtn"}));
 
     TOptionDlg fresh;
     ShowAndActivate(fresh);
@@ -376,9 +378,22 @@ TEST(OptionDlg, EnterOnACheckBoxPressesOkAndEscapeCancels) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+class WithAppFont {
+public:
+    explicit WithAppFont(const QFont& font) : saved_(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ~WithAppFont() { QApplication::setFont(saved_); }
+
+private:
+    QFont saved_;
+};
+
 TEST(OptionDlg, ReopensWithTheFocusAndPlaceItWasClosedWith) {
+    // The dialog, centred on the window, fits the test's 800-pixel screen.
+    WithAppFont small(QFont("DejaVu Sans Condensed", 7));
     QWidget mainWindow;
-    mainWindow.setGeometry(100, 100, 800, 600);
+    mainWindow.setGeometry(30, 40, 760, 520);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     TOptionDlg dialog(&mainWindow);
@@ -400,17 +415,6 @@ TEST(OptionDlg, ReopensWithTheFocusAndPlaceItWasClosedWith) {
     dialog.reject();
 }
 
-class WithAppFont {
-public:
-    explicit WithAppFont(const QFont& font) : saved_(QApplication::font()) {
-        QApplication::setFont(font);
-    }
-    ~WithAppFont() { QApplication::setFont(saved_); }
-
-private:
-    QFont saved_;
-};
-
 QRect Rect(QWidget& dialog, const char* name) {
     return Child<QWidget>(dialog, name).geometry();
 }
@@ -420,8 +424,9 @@ TEST(OptionDlg, KeepsItsDrawnLayoutWhenTheFontFits) {
     TOptionDlg dialog;
     EXPECT_EQ(dialog.objectName(), "OptionDlg");
     EXPECT_EQ(dialog.windowTitle(), "Scan Options");
-    EXPECT_EQ(dialog.minimumSize(), QSize(374, 136));
-    EXPECT_EQ(dialog.maximumSize(), QSize(374, 136));
+    // The scope's controls stand in a column of their own to the right of the drawn ones.
+    EXPECT_EQ(dialog.minimumSize(), QSize(712, 136));
+    EXPECT_EQ(dialog.maximumSize(), QSize(712, 136));
     EXPECT_EQ(Rect(dialog, "FromDateTimePicker"), QRect(163, 39, 82, 21));
     EXPECT_EQ(Rect(dialog, "MaxEdit"), QRect(276, 66, 56, 21));
     EXPECT_EQ(Rect(dialog, "FromLabel"), QRect(129, 43, 28, 13));
@@ -432,7 +437,7 @@ TEST(OptionDlg, GrowsWithALargeFontInsteadOfClippingItsTexts) {
     WithAppFont large(QFont("DejaVu Sans", 14));
     TOptionDlg dialog;
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_NEAR(double(dialog.width()) / dialog.height(), 374.0 / 136, 0.03);
+    EXPECT_NEAR(double(dialog.width()) / dialog.height(), 712.0 / 136, 0.03);
     const auto controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (const QWidget* control : controls) {
         const std::string name = control->objectName().toStdString();
