@@ -113,7 +113,8 @@ void TOptionDlg::AddExcludedFolderButtonClick() {
     // The browser opens where the last one left off.
     const QListWidget& list = *ui->ExcludedFolderList;
     QString folder = list.count() > 0 ? list.item(list.count() - 1)->text() : QString();
-    if (!vz::Dialogs().BrowseForFolder(this, QStringLiteral("Leave out a folder"), folder)) return;
+    if (!browseForFolder || !browseForFolder(this, QStringLiteral("Leave out a folder"), folder))
+        return;
     if (!ui->ExcludedFolderList->findItems(folder, Qt::MatchExactly).isEmpty()) return;
     ui->ExcludedFolderList->addItem(folder);
 }

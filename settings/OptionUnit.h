@@ -4,6 +4,7 @@
 // never touches the settings.
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ public:
     // bound lies above its upper bound, and says which through Refused; the dialog's owner
     // tells the user.
     void accept() override;
+
+    // The folder browser its owner lends it: true only when a folder was chosen, then in
+    // `folder`.
+    std::function<bool(QWidget* owner, const QString& title, QString& folder)> browseForFolder;
 
 signals:
     void Refused(const QString& problem);

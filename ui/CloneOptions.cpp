@@ -18,6 +18,9 @@ void TCloneForm::OptionsToolButtonClick() {
     if (CloseRequested()) return;
     connect(OptionDlg, &TOptionDlg::Refused, this, &TCloneForm::OptionsRefused,
             Qt::UniqueConnection);
+    OptionDlg->browseForFolder = [](QWidget* owner, const QString& title, QString& folder) {
+        return Dialogs().BrowseForFolder(owner, title, folder);
+    };
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
     // A failed save keeps the new settings for this run only; the user should know that.
