@@ -81,7 +81,8 @@ int OpenThroughLook(int folderFd, const char* name, struct stat& st, int& error)
 }  // namespace
 
 FolderWriters WritersOf(const struct stat& folder) {
-    const bool ownOnly = folder.st_uid == UserId() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    static const uid_t user = UserId();  // the program never changes who it runs as
+    const bool ownOnly = folder.st_uid == user && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     return ownOnly ? FolderWriters::OwnerOnly : FolderWriters::Others;
 }
 

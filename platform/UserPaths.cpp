@@ -20,8 +20,7 @@ std::string HomeFolder() {
 }
 
 uid_t UserId() {
-    static const uid_t user = ::geteuid();  // the program never changes who it runs as
-    return user;
+    return ::geteuid();
 }
 
 int StatFollowingLinks(const std::string& path, struct stat& st) {
