@@ -28,14 +28,13 @@ vz::CandidateLists Records(int records, bool oneCrc) {
     return lists;
 }
 
-const vz::RegionalFormat Format{"%Y-%m-%d", "%H:%M:%S", "."};
-
 void OriginalGrouping(benchmark::State& state) {
     const vz::CandidateLists records = Records(static_cast<int>(state.range(0)), state.range(1));
     for (auto _ : state) {
         vz::CandidateLists lists = records;
-        vz::NoProgress rows;
-        vz::ListDuplicates(lists, vz::ProofClasses{}, rows, Format);
+        vz::NoProgress quiet;
+        vz::ScanResult result;
+        vz::ListDuplicates(lists, vz::ProofClasses{}, quiet, result);
     }
 }
 
@@ -44,8 +43,9 @@ void SizeFirstGrouping(benchmark::State& state) {
     std::vector<std::uint32_t> all(lists.Count());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
     for (auto _ : state) {
-        vz::NoProgress rows;
-        vz::ListOrderedDuplicates(lists, all, vz::ProofClasses{}, rows, Format);
+        vz::NoProgress quiet;
+        vz::ScanResult result;
+        vz::ListOrderedDuplicates(lists, all, vz::ProofClasses{}, quiet, result);
     }
 }
 

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,12 +45,9 @@ private:
     qint64 longest_ = 0;
 };
 
-// Headless grouping keeps the rows, as any user of them would, in the container the window
-// keeps them in.
-class KeptRows final : public vz::GroupingObserver {
+// Headless grouping keeps the result, as any user of it would.
+class Quiet final : public vz::GroupingObserver {
 public:
-    std::deque<vz::ResultRow> rows;
-    void AddRow(vz::ResultRow row) override { rows.push_back(std::move(row)); }
     void SetProgressVisible(bool) override {}
     void SetProgress(int) override {}
 };
@@ -104,7 +100,6 @@ vz::CandidateLists MakeRecords(int records) {
 
 int Group(int records, int repetitions) {
     const vz::CandidateLists records0 = MakeRecords(records);
-    const vz::RegionalFormat format = vz::UserRegionalFormat();
     vz::TCloneForm form(TempIni());
     form.Settings.ReadAll = true;  // records already read: the original program's grouping
     ShowSettled(form);
@@ -112,10 +107,11 @@ int Group(int records, int repetitions) {
     qint64 longestWait = 0;
     for (int run = 0; run < repetitions; ++run) {
         vz::CandidateLists lists = records0;
-        KeptRows kept;
+        Quiet quiet;
+        vz::ScanResult kept;
         QElapsedTimer timer;
         timer.start();
-        vz::ListDuplicates(lists, vz::ProofClasses{}, kept, format);
+        vz::ListDuplicates(lists, vz::ProofClasses{}, quiet, kept);
         headless = std::min(headless, static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
         form.Files().Clear();
@@ -125,7 +121,7 @@ int Group(int records, int repetitions) {
         form.FindDuplicates({});  // no folders: the grouping stage alone
         window = std::min(window, static_cast<double>(timer.nsecsElapsed()) / 1e9);
         longestWait = std::max(longestWait, watch.LongestMs());
-        if (form.Files().Count() != static_cast<int>(kept.rows.size())) {
+        if (form.Files().Count() != static_cast<int>(kept.files.size())) {
             std::fprintf(stderr, "row counts differ\n");
             return 1;
         }

@@ -1,7 +1,6 @@
 #include "cache/ChecksumCache.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cache/CacheStatements.h"
 #include "platform/FolderHandle.h"
+#include "platform/UserPaths.h"
 
 namespace vz {
 
@@ -29,6 +30,7 @@ constexpr std::int64_t MaxEntries = 2'000'000;
 // Entries written in one transaction.
 constexpr std::size_t BatchSize = 2048;
 const char* const DatabaseName = "checksums.sqlite";
+constexpr std::chrono::milliseconds RetryPause{50};
 
 const char* const CreateSchema =
     "BEGIN IMMEDIATE;"
@@ -44,15 +46,6 @@ const char* const CreateSchema =
 
 std::string CachePath(const std::string& folder) {
     return folder + "/" + DatabaseName;
-}
-
-// The folder and those above it, for the owner alone where they are made here.
-int MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) return 0;
-    }
 }
 
 // SQLite makes its files readable by all; the database is made first, for the owner alone,
@@ -125,7 +118,7 @@ int ChecksumCache::Database::Open(std::chrono::milliseconds busyTimeout) {
     std::int64_t made = 0;
     if ((rc = CheckVersion(made)) != SQLITE_OK) return rc;
     if (made != 0 && made != SchemaVersion) return SQLITE_SCHEMA;
-    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL")) != SQLITE_OK)
+    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF")) != SQLITE_OK)
         return rc;
     if (made == 0 && (rc = Execute(db, CreateSchema)) != SQLITE_OK) return rc;
     if ((rc = BeginScan()) != SQLITE_OK) return rc;
@@ -236,11 +229,21 @@ void ChecksumCache::Database::Prune() {
 ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::milliseconds busyTimeout)
     : db_(std::make_unique<Database>()) {
     db_->path = CachePath(folder);
-    if (const int error = MakeFolders(folder)) {
+    if (const int error = MakeFolders(folder, 0700)) {
         db_->Fault(std::strerror(error));
         return;
     }
     int rc = db_->Open(busyTimeout);
+    // Some locks are not waited for by SQLite (another program making the database or
+    // switching it to WAL at this moment): the whole opening is tried again for a while.
+    for (auto waited = RetryPause;
+         (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited <= busyTimeout;
+         waited += RetryPause) {
+        std::this_thread::sleep_for(RetryPause);
+        db_ = std::make_unique<Database>();
+        db_->path = CachePath(folder);
+        rc = db_->Open(busyTimeout);
+    }
     if (rc == SQLITE_SCHEMA || Damaged(rc)) {
         // Made by another version, or damaged: never trusted, made afresh.
         const std::string why =
@@ -331,12 +334,7 @@ std::string DefaultCacheFolder() {
     // Relative paths in XDG variables are to be ignored.
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/vevizodav";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/.cache/vevizodav";
+    return HomeFolder() + "/.cache/vevizodav";
 }
 
 bool ClearChecksumCache(const std::string& folder, std::string& error) {

@@ -13,6 +13,8 @@
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
 #include "removal/FileRemoval.h"
+#include "removal/ListedRemoval.h"
+#include "removal/PlannedRemoval.h"
 #include "removal/RemovalList.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
@@ -25,9 +27,14 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash | --link hard|clone] [--dry-run] [--verbose] [LIST]\n"
+    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE] [--dry-run]\n"
+    "                        [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
-    "the files whose checked column is 1. Rows in a run with the same shade are one group.\n"
+    "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
+    "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
+    "window's Export List writes it, is read too: its group column gives the groups; a file\n"
+    "whose size or modification time is no longer the listed one, or whose path the list\n"
+    "could not write exactly, is kept and not relied on as a copy.\n"
     "A checked file goes only when an unchecked copy of its group is still there and holds\n"
     "the same bytes, the path reaches it without a symbolic link, and it is a regular file\n"
     "with a write permission bit. A group whose every row is checked is left whole.\n"
@@ -40,6 +47,9 @@ const char* const UsageText =
     "             file's place (it then has that copy's owner, permissions and times), or a\n"
     "             clone sharing its blocks (btrfs, XFS; the checked file's owner,\n"
     "             permissions and times stay); the same checks as a removal come first\n"
+    "  --keep first|oldest|newest|shortest-path\n"
+    "             mark every group anew before acting: the first row, the oldest or newest\n"
+    "             file, or the shortest path stays unchecked, the others are checked\n"
     "  --dry-run  check everything, change nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
@@ -49,11 +59,13 @@ const char* const UsageText =
     "link, clone), or kept with the reason, then the path. Exit status: 0 when every checked\n"
     "file went (or now shares its copy), 1 when any stayed as it was,\n"
     "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
-    "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n";
+    "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n"
+    "Groups are worked through folder by folder.\n";
 
 struct ToolArguments {
     RemovalRequest request;
     std::optional<LinkKind> link;
+    std::optional<KeepRule> keep;
     std::string list = "-";
     bool verbose = false;
     bool helpOnly = false;
@@ -73,6 +85,10 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
         } else if (arg == "--link" && k + 1 < argc &&
                    (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
             args.link = std::string(argv[++k]) == "hard" ? LinkKind::Hard : LinkKind::Clone;
+        } else if (KeepRule rule;
+                   arg == "--keep" && k + 1 < argc && ParseKeepRule(argv[k + 1], rule)) {
+            args.keep = rule;
+            ++k;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -96,6 +112,16 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
 
 using Group = std::vector<GroupMember>;
 
+// One line of output: what happened, the path, and why a file was kept (it may name the kept
+// copy).
+void PrintOutcome(const char* verb, const std::string& path, const std::string* keptBecause) {
+    std::string line = verb;
+    line += '\t' + EscapeListField(path);
+    if (keptBecause) line += '\t' + EscapeListField(*keptBecause);
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+}
+
 const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
     switch (outcome) {
         case RemovalOutcome::Removed:
@@ -114,14 +140,9 @@ bool RemoveGroup(const Group& group, const RemovalRequest& request) {
     for (std::size_t k = 0; k < group.size(); ++k) {
         const MemberResult& result = results[k];
         if (result.outcome == RemovalOutcome::NotChecked) continue;
-        std::string line = Verb(request, result.outcome);
-        line += '\t' + EscapeListField(group[k].path);
-        if (result.outcome == RemovalOutcome::Kept) {
-            line += '\t' + EscapeListField(result.reason);  // it may name the kept copy
-            allWent = false;
-        }
-        line += '\n';
-        std::fputs(line.c_str(), stdout);
+        const bool kept = result.outcome == RemovalOutcome::Kept;
+        PrintOutcome(Verb(request, result.outcome), group[k].path, kept ? &result.reason : nullptr);
+        allWent = allWent && !kept;
     }
     return allWent;
 }
@@ -144,14 +165,10 @@ bool LinkGroup(const Group& group, const LinkRequest& request) {
     for (std::size_t k = 0; k < group.size(); ++k) {
         const LinkResult& result = results[k];
         if (result.outcome == LinkOutcome::NotChecked) continue;
-        std::string line = Verb(request.kind, result.outcome);
-        line += '\t' + EscapeListField(group[k].path);
-        if (result.outcome == LinkOutcome::Kept) {
-            line += '\t' + EscapeListField(result.reason);
-            allShared = false;
-        }
-        line += '\n';
-        std::fputs(line.c_str(), stdout);
+        const bool kept = result.outcome == LinkOutcome::Kept;
+        PrintOutcome(Verb(request.kind, result.outcome), group[k].path,
+                     kept ? &result.reason : nullptr);
+        allShared = allShared && !kept;
     }
     return allShared;
 }
@@ -185,9 +202,9 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return ExitBadInput;
     }
-    std::vector<Group> groups;
+    ListedFiles list;
     std::string error;
-    const bool read = ReadRemovalList(in, groups, error);
+    const bool read = ReadRemovalList(in, list, error);
     if (in != stdin) std::fclose(in);
     if (!read) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing removed\n",
@@ -197,7 +214,16 @@ int main(int argc, char** argv) {
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
     bool allWent = true;
-    for (const Group& group : groups) allWent = ActOnGroup(group, args) && allWent;
+    for (const LeftOut& file : LeaveOutUnvouched(list)) {
+        if (!file.checked) continue;
+        const std::string line =
+            "kept\t" + EscapeListField(file.path) + '\t' + EscapeListField(file.reason) + '\n';
+        std::fputs(line.c_str(), stdout);
+        allWent = false;
+    }
+    if (args.keep) ApplyKeepRule(list.result, *args.keep);
+    for (const PlannedGroup& planned : PlanRemoval(list.result))
+        allWent = ActOnGroup(MembersOf(list.result, planned, false), args) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;
 }

@@ -207,11 +207,9 @@ ToolArguments ParseArguments(int argc, char** argv) {
     return args;
 }
 
-// Quiet but for the warnings; each row is written the moment it is grouped.
+// Quiet but for the warnings.
 class ToolOutput : public NoProgress {
 public:
-    explicit ToolOutput(RowWriter& writer) : writer_(writer) {}
-
     void FolderMissing(const std::string& path) override {
         folderMissing = true;
         std::fprintf(stderr, "vevizodav-scan: warning: no folder '%s', skipped\n",
@@ -224,12 +222,8 @@ public:
     void Warning(const std::string& text) override {
         std::fprintf(stderr, "vevizodav-scan: warning: %s\n", EscapeListField(text).c_str());
     }
-    void AddRow(ResultRow row) override { writer_.Write(row); }
 
     bool folderMissing = false;
-
-private:
-    RowWriter& writer_;
 };
 
 }  // namespace
@@ -264,14 +258,18 @@ int main(int argc, char** argv) {
     }
     if (args.folders.empty()) return 0;
 
-    RowWriter writer(args.format, stdout);
-    ToolOutput output(writer);
-    CandidateLists lists;
-    std::optional<ChecksumCache> cache;
-    if (args.useCache) cache.emplace(DefaultCacheFolder());
-    ScanPipeline pipeline(args.settings, UserRegionalFormat(), output, output);
-    pipeline.UseCache(cache ? &*cache : nullptr);
-    pipeline.Run(args.folders, lists);
+    ToolOutput output;
+    ScanResult result;
+    {
+        CandidateLists lists;
+        std::optional<ChecksumCache> cache;
+        if (args.useCache) cache.emplace(DefaultCacheFolder());
+        ScanPipeline pipeline(args.settings, output, output);
+        pipeline.UseCache(cache ? &*cache : nullptr);
+        pipeline.Run(args.folders, lists, result);
+    }
+    RowWriter writer(args.format, stdout, UserRegionalFormat());
+    writer.Write(result);
     if (!writer.Finish()) {
         std::perror("vevizodav-scan: writing the result rows");
         return ExitIncomplete;

@@ -11,18 +11,6 @@ namespace vz {
 
 namespace {
 
-// size / unit to two decimals, halves rounded up, without binary floating point.
-std::string WithTwoDecimals(std::int64_t size, std::int64_t unit, const RegionalFormat& fmt) {
-    const std::int64_t step = unit / 100;
-    std::int64_t hundredths = size / step;
-    if (size % step * 2 >= step) ++hundredths;
-    const int fraction = static_cast<int>(hundredths % 100);
-    std::string text = std::to_string(hundredths / 100) + fmt.decimalSeparator;
-    text += static_cast<char>('0' + fraction / 10);
-    text += static_cast<char>('0' + fraction % 10);
-    return text;
-}
-
 struct ContentKey {
     std::int64_t size;
     ContentHash hash;
@@ -45,11 +33,10 @@ struct ContentKeyHash {
 // of their own, so two different files never share a group.
 class RunGrouper {
 public:
-    RunGrouper(const CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
-               const RegionalFormat& fmt)
-        : lists_(lists), classes_(classes), observer_(observer), fmt_(fmt) {}
+    RunGrouper(const CandidateLists& lists, const ProofClasses& classes, ScanResult& result)
+        : lists_(lists), classes_(classes), result_(result) {}
 
-    void Start(const std::string& text, int record);
+    void Start(int record);
     void Add(int record);
     void Finish();
 
@@ -68,30 +55,23 @@ private:
                lists_.Hash(At(a)) == lists_.Hash(At(b)) && ClassOf(a) == ClassOf(b);
     }
     void AddToOtherContent(int record);
-    std::string NextGroupKey();
-    void AddRow(int record, const std::string& groupKey, bool checked);
+    void StartGroup() { result_.StartGroup(lists_.FileCrc(At(firstRecord_))); }
+    void AddFile(int record, bool checked) { AddResultFile(lists_, At(record), checked, result_); }
 
     const CandidateLists& lists_;
     const ProofClasses& classes_;
-    GroupingObserver& observer_;
-    const RegionalFormat& fmt_;
-    int shade_ = 1;
-    std::string text_;
+    ScanResult& result_;
     int firstRecord_ = -1;
     int pending_ = -1;  // the run's first file, until a second file with its content is met
-    std::string firstKey_;
-    int groupsShown_ = 0;
     std::vector<OtherContent> others_;  // in the order their first file was met
     // Where each other content is in others_: a run of many colliding files is grouped in
     // time proportional to its length.
     std::unordered_map<ContentKey, std::size_t, ContentKeyHash> otherAt_;
 };
 
-void RunGrouper::Start(const std::string& text, int record) {
-    text_ = text;
+void RunGrouper::Start(int record) {
     firstRecord_ = record;
     pending_ = record;
-    groupsShown_ = 0;
     others_.clear();
     otherAt_.clear();
 }
@@ -102,12 +82,11 @@ void RunGrouper::Add(int record) {
         return;
     }
     if (pending_ >= 0) {
-        shade_ = 1 - shade_;
-        firstKey_ = NextGroupKey();
-        AddRow(pending_, firstKey_, false);
+        StartGroup();
+        AddFile(pending_, false);
         pending_ = -1;
     }
-    AddRow(record, firstKey_, true);
+    AddFile(record, true);
 }
 
 void RunGrouper::AddToOtherContent(int record) {
@@ -123,24 +102,11 @@ void RunGrouper::AddToOtherContent(int record) {
 void RunGrouper::Finish() {
     for (const OtherContent& other : others_) {
         if (other.records.size() < 2) continue;
-        shade_ = 1 - shade_;
-        const std::string key = NextGroupKey();
-        for (std::size_t m = 0; m < other.records.size(); ++m) {
-            AddRow(other.records[m], key, m != 0);
-        }
+        StartGroup();
+        for (std::size_t m = 0; m < other.records.size(); ++m) AddFile(other.records[m], m != 0);
     }
     others_.clear();
     otherAt_.clear();
-}
-
-std::string RunGrouper::NextGroupKey() {
-    ++groupsShown_;
-    if (groupsShown_ == 1) return text_;
-    return text_ + "#" + std::to_string(groupsShown_);
-}
-
-void RunGrouper::AddRow(int record, const std::string& groupKey, bool checked) {
-    observer_.AddRow(MakeResultRow(lists_, At(record), text_, groupKey, shade_, checked, fmt_));
 }
 
 // Made here rather than while walking, so the entries take exactly the room they need.
@@ -162,12 +128,12 @@ void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause)
 }
 
 void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
-                    const RegionalFormat& fmt) {
+                    ScanResult& result) {
     if (lists.Count() == 0) return;
     MakeCrcEntries(lists);
     SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
     ProgressShown progress(observer);
-    RunGrouper grouper(lists, classes, observer, fmt);
+    RunGrouper grouper(lists, classes, result);
     const std::size_t count = lists.FileCrcs.size();
     std::uint64_t current = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -176,8 +142,7 @@ void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, Grouping
         if (i == 0 || entry.key != current) {
             grouper.Finish();
             current = entry.key;
-            grouper.Start(std::to_string(lists.FileCrc(static_cast<std::size_t>(entry.index))),
-                          entry.index);
+            grouper.Start(entry.index);
         } else {
             grouper.Add(entry.index);
         }
@@ -185,31 +150,14 @@ void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, Grouping
     grouper.Finish();
 }
 
-ResultRow MakeResultRow(const CandidateLists& lists, std::size_t record, const std::string& crcText,
-                        const std::string& groupKey, int shade, bool checked,
-                        const RegionalFormat& fmt) {
-    ResultRow row;
-    row.ImageIndex = shade;
-    row.FileName = lists.FileName(record);
-    row.SizeText = FormatFileSize(lists.FileSize(record), fmt);
-    row.DateText = FormatFileDate(lists.FileDate(record), fmt);
-    row.FolderName = lists.FolderName(record);
-    row.CrcText = crcText;
-    row.GroupKey = groupKey;
-    row.Checked = checked;
-    row.PathBytes = row.FolderName + row.FileName;
-    row.Stamp = lists.Stamp(record);
-    return row;
-}
-
-std::string FormatFileSize(std::int64_t size, const RegionalFormat& fmt) {
-    if (size >= 1000000) return WithTwoDecimals(size, 1000000, fmt) + " MB";
-    if (size >= 1000) return WithTwoDecimals(size, 1000, fmt) + " KB";
-    return std::to_string(size) + " Bytes";
-}
-
-std::string FormatFileDate(std::int32_t packed, const RegionalFormat& fmt) {
-    return FormatDateTime(DateTimeFromPacked(packed), fmt);
+void AddResultFile(const CandidateLists& lists, std::size_t record, bool checked,
+                   ScanResult& result) {
+    ResultFile file;
+    file.stamp = lists.Stamp(record);
+    file.name = lists.FileName(record);
+    file.date = lists.FileDate(record);
+    file.checked = checked;
+    result.AddFile(lists.FolderName(record), std::move(file));
 }
 
 }  // namespace vz

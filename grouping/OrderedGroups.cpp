@@ -83,7 +83,7 @@ int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_v
 
 void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
                            const ProofClasses& classes, GroupingObserver& observer,
-                           const RegionalFormat& fmt) {
+                           ScanResult& result) {
     if (records.empty()) return;
     std::vector<Ordered> ordered;
     ordered.reserve(records.size());
@@ -96,24 +96,14 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
         ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
         observer);
     ProgressShown progress(observer);
-    int shade = 1;
-    std::uint32_t lastCrc = 0;
-    int groupsOfCrc = 0;
     for (std::size_t begin = 0; begin < ordered.size();) {
         std::size_t end = begin + 1;
         while (end < ordered.size() && SameContent(lists, ordered[begin], ordered[end])) ++end;
         if (end - begin >= 2) {
-            const std::uint32_t crc = lists.FileCrc(ordered[begin].record);
-            groupsOfCrc = groupsOfCrc > 0 && crc == lastCrc ? groupsOfCrc + 1 : 1;
-            lastCrc = crc;
-            const std::string text = std::to_string(crc);
-            const std::string key =
-                groupsOfCrc == 1 ? text : text + "#" + std::to_string(groupsOfCrc);
-            shade = 1 - shade;
+            result.StartGroup(lists.FileCrc(ordered[begin].record));
             for (std::size_t k = begin; k < end; ++k) {
                 observer.SetProgress(PercentRoundedHalfEven(k, ordered.size()));
-                observer.AddRow(
-                    MakeResultRow(lists, ordered[k].record, text, key, shade, k != begin, fmt));
+                AddResultFile(lists, ordered[k].record, k != begin, result);
             }
         }
         begin = end;

@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the size-first search, in an order people can predict: groups in the order of
+// The groups of the size-first search, in an order people can predict: groups in the order of
 // their checksum texts, and in each group first the files under the folder highest in the
 // folder list, then by full path in byte order. The first file of a group stays unchecked, so
 // which copy is kept never depends on files outside the group.
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "grouping/ListDuplicates.h"
-#include "platform/DateTime.h"
 #include "walk/CandidateLists.h"
 #include "walk/ProofClasses.h"
 
@@ -17,7 +16,7 @@ namespace vz {
 // differ apart.
 void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
                            const ProofClasses& classes, GroupingObserver& observer,
-                           const RegionalFormat& fmt);
+                           ScanResult& result);
 
 // Compares folder + name of one path with those of another, as the joined bytes would.
 int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_view folderB,

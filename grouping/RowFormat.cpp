@@ -1,11 +1,13 @@
 #include "grouping/RowFormat.h"
 
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "results/ResultTexts.h"
 
 namespace vz {
 
@@ -221,17 +223,22 @@ std::optional<std::string> UnescapeListField(std::string_view text) {
     return plain;
 }
 
-std::string TabSeparatedLine(const ResultRow& row) {
+std::string TabSeparatedLine(const ScanResult& result, std::size_t file,
+                             const RegionalFormat& fmt) {
+    const ResultFile& row = result.files[file];
+    const ResultGroup& group = result.GroupOf(file);
     std::string line;
-    line += row.ImageIndex == 0 ? '0' : '1';
+    line += group.shade == 0 ? '0' : '1';
     line += '\t';
-    line += row.Checked ? '1' : '0';
-    for (const std::string* field : {&row.CrcText, &row.SizeText, &row.DateText}) {
+    line += row.checked ? '1' : '0';
+    for (const std::string& field :
+         {ChecksumText(group.checksum), FormatFileSize(row.stamp.size, fmt),
+          FormatFileDate(row.date, fmt)}) {
         line += '\t';
-        line += *field;
+        line += field;
     }
-    line += '\t' + EscapeListField(row.FolderName);
-    line += '\t' + EscapeListField(row.FileName);
+    line += '\t' + EscapeListField(result.FolderOf(file));
+    line += '\t' + EscapeListField(row.name);
     line += '\n';
     return line;
 }
@@ -248,21 +255,24 @@ std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
     if (folder->empty() || folder->front() != '/' || folder->back() != '/') return std::nullopt;
     if (name->empty() || name->find('/') != std::string::npos) return std::nullopt;
     if (*name == "." || *name == "..") return std::nullopt;
-    return ListedRow{*shade ? 1 : 0, *checked, *folder + *name};
+    std::uint32_t checksum = 0;
+    std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), checksum);
+    return ListedRow{*shade ? 1 : 0, *checked, checksum, *folder + *name};
 }
 
 std::string CsvHeaderLine() {
     return std::string("group,checked,size,modified,folder,name,exact") + CsvLineBreak;
 }
 
-std::string CsvLine(const ResultRow& row, int groupNumber) {
-    std::string line = std::to_string(groupNumber);
-    line += row.Checked ? ",1," : ",0,";
-    line += std::to_string(row.Stamp.size) + ',';
-    line += IsoLocalTime(row.Stamp.mtimeSec) + ',';
+std::string CsvLine(const ScanResult& result, std::size_t file) {
+    const ResultFile& row = result.files[file];
+    std::string line = std::to_string(row.group + 1);
+    line += row.checked ? ",1," : ",0,";
+    line += std::to_string(row.stamp.size) + ',';
+    line += IsoLocalTime(row.stamp.mtimeSec) + ',';
     bool exact = true;
-    line += CsvField(Neutralised(AsUtf8(row.FolderName, exact), exact)) + ',';
-    line += CsvField(Neutralised(AsUtf8(row.FileName, exact), exact));
+    line += CsvField(Neutralised(AsUtf8(result.FolderOf(file), exact), exact)) + ',';
+    line += CsvField(Neutralised(AsUtf8(row.name, exact), exact));
     line += exact ? ",1" : ",0";
     line += CsvLineBreak;
     return line;

@@ -1,11 +1,13 @@
 #pragma once
-// The text forms of a result row, one line each, for the tool's output and saved lists.
+// The text forms of a result file, one line each, for the tool's output and saved lists.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "grouping/ListDuplicates.h"
+#include "platform/DateTime.h"
+#include "results/ScanResult.h"
 
 namespace vz {
 
@@ -22,7 +24,7 @@ enum class RowFormat {
 // (EscapeListField), so a name cannot break a line, shift a column or drive a terminal; other
 // bytes stay raw. In the CSV line a folder or name that a spreadsheet would take for a formula
 // gets a single quote before it, and its row's exact column says 0.
-std::string TabSeparatedLine(const ResultRow& row);
+std::string TabSeparatedLine(const ScanResult& result, std::size_t file, const RegionalFormat& fmt);
 
 // Backslash, TAB, newline and carriage return as \\, \t, \n and \r; every other control byte
 // (C0, DEL, and C1 whether raw or as UTF-8) as \x and two hex digits. Paths in the tools'
@@ -35,11 +37,13 @@ std::optional<std::string> UnescapeListField(std::string_view text);  // none: a
 struct ListedRow {
     int shade = 0;
     bool checked = false;
+    std::uint32_t checksum = 0;  // 0 as well when the column is not a number
     std::string path;
 };
 std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
 std::string CsvHeaderLine();
-std::string CsvLine(const ResultRow& row, int groupNumber);
+// Groups are numbered from 1.
+std::string CsvLine(const ScanResult& result, std::size_t file);
 
 // The fields of a list line, split at every TAB.
 std::vector<std::string_view> SplitAtTabs(std::string_view line);

@@ -2,11 +2,13 @@
 
 namespace vz {
 
-RowWriter::RowWriter(RowFormat format, std::FILE* stream) : format_(format), stream_(stream) {
+RowWriter::RowWriter(RowFormat format, std::FILE* stream, const RegionalFormat& fmt)
+    : format_(format), fmt_(fmt), stream_(stream) {
     Start();
 }
 
-RowWriter::RowWriter(RowFormat format, std::string& text) : format_(format), text_(&text) {
+RowWriter::RowWriter(RowFormat format, std::string& text, const RegionalFormat& fmt)
+    : format_(format), fmt_(fmt), text_(&text) {
     Start();
 }
 
@@ -14,14 +16,16 @@ void RowWriter::Start() {
     if (format_ == RowFormat::Csv) Put(CsvHeaderLine());
 }
 
-void RowWriter::Write(const ResultRow& row) {
-    switch (format_) {
-        case RowFormat::TabSeparated:
-            Put(TabSeparatedLine(row));
-            return;
-        case RowFormat::Csv:
-            Put(CsvLine(row, GroupNumberOf(row)));
-            return;
+void RowWriter::Write(const ScanResult& result) {
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        switch (format_) {
+            case RowFormat::TabSeparated:
+                Put(TabSeparatedLine(result, i, fmt_));
+                break;
+            case RowFormat::Csv:
+                Put(CsvLine(result, i));
+                break;
+        }
     }
 }
 
@@ -36,15 +40,6 @@ void RowWriter::Put(const std::string& line) {
         return;
     }
     if (std::fwrite(line.data(), 1, line.size(), stream_) != line.size()) failed_ = true;
-}
-
-// Groups are numbered from 1 in the order they come; rows of one group come together.
-int RowWriter::GroupNumberOf(const ResultRow& row) {
-    if (groupNumber_ == 0 || row.GroupKey != groupKey_) {
-        ++groupNumber_;
-        groupKey_ = row.GroupKey;
-    }
-    return groupNumber_;
 }
 
 }  // namespace vz

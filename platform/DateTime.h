@@ -17,6 +17,8 @@ struct CivilTime {
 // Local time of an instant, with the offset in force at that instant, clamped to the
 // packed range (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
 std::int32_t PackedFromUnixTime(std::int64_t unixSeconds);
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
 std::int32_t PackCivil(const CivilTime& t);  // clamps to the packed range
 CivilTime UnpackCivil(std::int32_t packed);  // invalid fields are brought into range
 

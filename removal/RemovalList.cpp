@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grouping/RowFormat.h"
+#include "removal/CsvList.h"
 
 namespace vz {
 
@@ -77,6 +78,11 @@ bool ReadLine(std::FILE* in, std::string& line) {
     return !line.empty();
 }
 
+bool ReadFailed(std::string& error) {
+    error = std::string("reading: ") + std::strerror(errno);
+    return false;
+}
+
 }  // namespace
 
 std::string RowProblem(std::string_view line) {
@@ -91,27 +97,33 @@ std::string RowProblem(std::string_view line) {
     return ColumnProblem(SplitAtTabs(line));
 }
 
-bool ReadRemovalList(std::FILE* in, std::vector<std::vector<GroupMember>>& groups,
-                     std::string& error) {
+bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
     std::string line;
     line.reserve(LongestRow + 1);
+    if (!ReadLine(in, line)) return !std::ferror(in) || ReadFailed(error);
+    if (IsCsvHeader(line)) return ReadCsvRows(in, list, error);
+    long number = 1;
     int lastShade = -1;
-    for (long number = 1; ReadLine(in, line); ++number) {
+    std::uint32_t lastChecksum = 0;
+    do {
         if (const std::string problem = RowProblem(line); !problem.empty()) {
             error =
                 "line " + std::to_string(number) + " is not a row of vevizodav-scan: " + problem;
             return false;
         }
         const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
-        if (row->shade != lastShade) groups.emplace_back();
+        if (row->shade != lastShade || row->checksum != lastChecksum)
+            list.result.StartGroup(row->checksum);
         lastShade = row->shade;
-        groups.back().push_back(GroupMember{row->path, row->checked, std::nullopt});
-    }
-    if (std::ferror(in)) {
-        error = std::string("reading: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+        lastChecksum = row->checksum;
+        const std::size_t slash = row->path.rfind('/');
+        ResultFile file;
+        file.name = row->path.substr(slash + 1);
+        file.checked = row->checked;
+        list.result.AddFile(std::string_view(row->path).substr(0, slash + 1), std::move(file));
+        ++number;
+    } while (ReadLine(in, line));
+    return !std::ferror(in) || ReadFailed(error);
 }
 
 }  // namespace vz

@@ -1,6 +1,6 @@
 #pragma once
-// For a search nobody watches: the walk runs to its end, progress goes nowhere and rows are
-// dropped. The headless tool and the tests override only what they need.
+// For a search nobody watches: the walk runs to its end and progress goes nowhere. The headless
+// tool and the tests override only what they need.
 #include <string>
 
 #include "grouping/ListDuplicates.h"
@@ -16,7 +16,6 @@ public:
     bool ScanRunning() override { return true; }
     void FolderMissing(const std::string&) override {}
 
-    void AddRow(ResultRow) override {}
     void SetProgressVisible(bool) override {}
     void SetProgress(int) override {}
 };

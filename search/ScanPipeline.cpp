@@ -45,11 +45,12 @@ std::vector<std::uint32_t> EveryRecord(const CandidateLists& lists) {
 
 }  // namespace
 
-ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists) {
+ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists,
+                              ScanResult& result) {
     // The small files' hashes kept in the cache were made under its key.
     if (ChecksumCache* cache = WorkingCache()) SetKeyedHashKey(cache->Key());
-    const ScanOutcome outcome =
-        settings_.ReadAll ? ReadEveryFile(folders, lists) : ReadWhatCanBeDuplicate(folders, lists);
+    const ScanOutcome outcome = settings_.ReadAll ? ReadEveryFile(folders, lists, result)
+                                                  : ReadWhatCanBeDuplicate(folders, lists, result);
     if (ChecksumCache* cache = WorkingCache()) cache->Flush();
     WorkingCache();
     return outcome;
@@ -65,7 +66,7 @@ ChecksumCache* ScanPipeline::WorkingCache() {
 // The every-file way: each file read whole as the walk meets it, rows in the
 // order its sort leaves them.
 ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
-                                        CandidateLists& lists) {
+                                        CandidateLists& lists, ScanResult& result) {
     {
         FileJobPool pool(FileThreads());
         WalkFolders(folders, lists, pool, WalkMode::ReadEveryFile);
@@ -78,14 +79,14 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
     const std::vector<std::uint32_t> records = EveryRecord(lists);
     const bool proven = comparer.ProveContents(records, classes);
     SetApartStackedViews(lists, records, classes);
-    ListDuplicates(lists, classes, grouping_, format_);
+    ListDuplicates(lists, classes, grouping_, result);
     return cancelled || !proven ? ScanOutcome::Partial : ScanOutcome::Complete;
 }
 
 // List (size and dates from a stat), keep the sizes several files share, split those by
 // their first and last blocks, read what is left whole, group.
 ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
-                                                 CandidateLists& lists) {
+                                                 CandidateLists& lists, ScanResult& result) {
     bool cold = false;
     {
         // No thread until the listing looks cold.
@@ -101,7 +102,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     ProofClasses classes;
     std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
     SetApartStackedViews(lists, read, classes);
-    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, format_);
+    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // The whole search in two stages: walk the listed folders into candidate records, then group
-// equal records into result rows.
+// equal records into a scan result.
 #include <string>
 #include <vector>
 
 #include "cache/ChecksumCache.h"
 #include "compare/RecordedFile.h"
 #include "grouping/ListDuplicates.h"
-#include "platform/DateTime.h"
+#include "results/ScanResult.h"
 #include "walk/CandidateLists.h"
 #include "walk/ScanFolder.h"
 #include "walk/ScanSettings.h"
@@ -21,23 +21,25 @@ enum class ScanOutcome { Complete, NothingCompared, Partial };
 class ScanPipeline {
 public:
     // Settings are read while the walk runs, so the caller keeps them alive and may change
-    // them. Rows come out through grouping's AddRow, group by group.
-    ScanPipeline(const ScanSettings& settings, const RegionalFormat& format, ScanObserver& walk,
-                 GroupingObserver& grouping, FileOpener& opener = SystemFileOpener())
-        : settings_(settings), format_(format), walk_(walk), grouping_(grouping), opener_(opener) {}
+    // them.
+    ScanPipeline(const ScanSettings& settings, ScanObserver& walk, GroupingObserver& grouping,
+                 FileOpener& opener = SystemFileOpener())
+        : settings_(settings), walk_(walk), grouping_(grouping), opener_(opener) {}
 
-    // The caller owns the lists: deletion later re-checks the files they recorded. In the
+    // Groups are added to `result` one after another, while the caller may show them. In the
     // every-file mode a cancelled walk still has its records grouped.
-    ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists);
+    ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists,
+                    ScanResult& result);
 
     // Checksums of files unchanged since an earlier scan are taken from `cache` rather than
     // read; none (the default) reads every file it compares.
     void UseCache(ChecksumCache* cache) { cache_ = cache; }
 
 private:
-    ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists);
+    ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists,
+                              ScanResult& result);
     ScanOutcome ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
-                                       CandidateLists& lists);
+                                       CandidateLists& lists, ScanResult& result);
     // Whether the listing found the cache cold.
     bool WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                      FileJobPool& pool, WalkMode mode);
@@ -45,7 +47,6 @@ private:
     ChecksumCache* WorkingCache();
 
     const ScanSettings& settings_;
-    RegionalFormat format_;  // a copy: callers often pass a temporary
     ScanObserver& walk_;
     GroupingObserver& grouping_;
     FileOpener& opener_;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cache/ChecksumCache.h"
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionLayout.h"
@@ -81,6 +82,7 @@ TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
             &TOptionDlg::AddExcludedFolderButtonClick);
     connect(ui->RemoveExcludedFolderButton, &QPushButton::clicked, this,
             &TOptionDlg::RemoveExcludedFolderButtonClick);
+    connect(ui->ClearCacheBtn, &QPushButton::clicked, this, &TOptionDlg::ClearCacheBtnClick);
     FormCreate();
     // Without this, QDialog would start on its default button; the first opening starts on
     // the first control in tab order instead, and later ones where the focus was left.
@@ -131,6 +133,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->HiddenFoldersCheckBox->setChecked(settings.HiddenFolders);
     ShowFolders(*ui->ExcludedFolderList, settings.ExcludedFolders);
     ui->ExcludedNamesEdit->setText(QString::fromStdString(settings.ExcludedNames));
+    ui->UseCacheCheckBox->setChecked(settings.UseCache);
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -155,6 +158,19 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.HiddenFolders = ui->HiddenFoldersCheckBox->isChecked();
     settings.ExcludedFolders = ListedFolders(*ui->ExcludedFolderList);
     settings.ExcludedNames = ui->ExcludedNamesEdit->text().trimmed().toStdString();
+    settings.UseCache = ui->UseCacheCheckBox->isChecked();
+}
+
+// Emptied at once, not on OK: there is nothing to take back. Said on the button itself.
+void TOptionDlg::ClearCacheBtnClick() {
+    std::string error;
+    if (vz::ClearChecksumCache(vz::DefaultCacheFolder(), error)) {
+        ui->ClearCacheBtn->setText(QStringLiteral("Cleared"));
+        ui->ClearCacheBtn->setEnabled(false);
+    } else {
+        ui->ClearCacheBtn->setToolTip(QStringLiteral("The checksum cache could not be cleared: %1")
+                                          .arg(QString::fromLocal8Bit(error.c_str())));
+    }
 }
 
 QString TOptionDlg::BoundOrderProblem() const {

@@ -35,6 +35,7 @@ public:
     // selected ones.
     void AddExcludedFolderButtonClick();
     void RemoveExcludedFolderButtonClick();
+    void ClearCacheBtnClick();
 
     // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
     // bound lies above its upper bound, and says which through Refused; the dialog's owner

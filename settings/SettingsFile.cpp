@@ -43,6 +43,7 @@ const SettingKey kKeys[] = {
     {"hiddenfolders", &ScanSettings::HiddenFolders},
     {"excludedfolders", &ScanSettings::ExcludedFolders},
     {"excludednames", &ScanSettings::ExcludedNames},
+    {"usecache", &ScanSettings::UseCache},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "results/ResultTexts.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/ScanStatus.h"
@@ -60,12 +61,12 @@ QString TCloneForm::CountsText() const {
 }
 
 QString TCloneForm::ListCountsText() const {
-    const FilesModel& files = *filesModel_;
+    const ResultCounts& counts = filesModel_->Counts();
     return QStringLiteral("%1, %2, %3 checked: %4 to free")
-        .arg(Counted(files.GroupCount(), "group", "groups"),
-             Counted(files.Count(), "duplicate file", "duplicate files"))
-        .arg(files.CheckedCount())
-        .arg(QString::fromUtf8(FormatFileSize(files.CheckedBytes(), format_)));
+        .arg(Counted(counts.groups, "group", "groups"),
+             Counted(counts.files, "duplicate file", "duplicate files"))
+        .arg(counts.checked)
+        .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)));
 }
 
 // A trashed file still takes its room on the disk until the trash is emptied.

@@ -19,7 +19,7 @@ void TCloneForm::ExportList1Click() {
 
     std::string text;
     RowWriter writer(RowFormat::Csv, text);
-    for (int i = 0; i < Files().Count(); ++i) writer.Write(Files().Row(i));
+    writer.Write(Files().Result());
     writer.Finish();
     // A reader of the old file, or a crash halfway, never sees half a list.
     std::string reason;

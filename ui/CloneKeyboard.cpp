@@ -24,9 +24,22 @@ void ClickOnKey(QToolButton* button, const QKeySequence& key, QWidget* scope,
 // Commands on result rows: their keys work where the rows are, not from the folder list,
 // where Ctrl+A used to jump pages and check every row.
 std::vector<QAction*> TCloneForm::ResultListActions() const {
-    return {CheckAll1,         UncheckAll1,        SmartSelect1, KeepOldest1,           KeepNewest1,
-            KeepShortestPath1, KeepByFolderOrder1, OpenFile1,    OpenContainingFolder1, CopyPath1,
-            ExportList1,       SkippedFiles1,      MoveToTrash1, DeleteDuplicateFiles1};
+    return {CheckAll1,
+            UncheckAll1,
+            SmartSelect1,
+            KeepOldest1,
+            KeepNewest1,
+            KeepShortestPath1,
+            KeepByFolderOrder1,
+            OpenFile1,
+            OpenContainingFolder1,
+            CopyPath1,
+            ExportList1,
+            SkippedFiles1,
+            MoveToTrash1,
+            DeleteDuplicateFiles1,
+            ReplaceWithHardLinks1,
+            ReplaceWithClones1};
 }
 
 void TCloneForm::SetUpKeyboard() {

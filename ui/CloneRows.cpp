@@ -15,8 +15,8 @@ namespace vz {
 
 namespace {
 
-QString PathOf(const ResultRow& row) {
-    return QFile::decodeName(QByteArray::fromStdString(row.PathBytes));
+QString PathOf(const FilesModel& files, int row) {
+    return QFile::decodeName(QByteArray::fromStdString(files.Path(row)));
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ void TCloneForm::PrepareRowActions(QAbstractItemView* view) {
 
 void TCloneForm::OpenFile1Click() {
     const int row = CurrentFileRow();
-    if (row >= 0) OpenOnDesktop(PathOf(Files().Row(row)));
+    if (row >= 0) OpenOnDesktop(PathOf(Files(), row));
 }
 
 void TCloneForm::OpenContainingFolder1Click() {
     const int row = CurrentFileRow();
-    if (row >= 0) OpenOnDesktop(QFileInfo(PathOf(Files().Row(row))).path());
+    if (row >= 0) OpenOnDesktop(QFileInfo(PathOf(Files(), row)).path());
 }
 
 void TCloneForm::OpenOnDesktop(const QString& path) {
@@ -84,7 +84,7 @@ void TCloneForm::CopyPath1Click() {
     if (rows.empty() && CurrentFileRow() >= 0) rows.push_back(CurrentFileRow());
     if (rows.empty()) return;
     QStringList paths;
-    for (int row : rows) paths << PathOf(Files().Row(row));
+    for (int row : rows) paths << PathOf(Files(), row);
     QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
 }
 

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "cache/ChecksumCache.h"
 #include "grouping/ListDuplicates.h"
 #include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
@@ -36,6 +38,8 @@ public:
     void Skipped(const std::string& path, int error) override {
         form_.skipped_.push_back(path + ": " + SkipReasonText(error));
     }
+    // Listed with the files skipped: the scan went on without it.
+    void Warning(const std::string& text) override { form_.skipped_.push_back(text); }
 
     void FolderMissing(const std::string& path) override {
         form_.skipped_.push_back(path + ": listed folder not found");
@@ -67,12 +71,6 @@ public:
     void ProcessPendingEvents() override { LetEventsThrough(); }
 
     bool ScanRunning() override { return form_.ScanRunning(); }
-
-    void AddRow(ResultRow row) override {
-        const bool selects = row.Checked;
-        form_.Files().Append(std::move(row));
-        if (selects) selectedRow_ = form_.Files().AppendedCount() - 1;
-    }
 
     // The grouping's bar takes the whole panel, without words.
     void SetProgressVisible(bool visible) override {
@@ -133,7 +131,11 @@ private:
         form_.ShowScanProgress(PercentRead(comparing_));
     }
 
+    // The last checked file the grouping added becomes the selected row.
     void ShowRows() {
+        const std::vector<ResultFile>& files = form_.Files().Result().files;
+        for (; seenFiles_ < files.size(); ++seenFiles_)
+            if (files[seenFiles_].checked) selectedRow_ = static_cast<int>(seenFiles_);
         form_.Files().Flush();
         if (selectedRow_ >= 0) form_.SelectFileRow(selectedRow_);
     }
@@ -149,6 +151,7 @@ private:
     bool changed_ = false;
     bool grouping_ = false;
     int selectedRow_ = -1;
+    std::size_t seenFiles_ = 0;
 };
 
 void TCloneForm::ScanToolButtonClick() {
@@ -180,7 +183,11 @@ bool TCloneForm::ScanRunning() const {
 // One display serves both stages, so its refresh timer and event pacing run on unbroken.
 void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
-    scanOutcome_ = ScanPipeline(Settings, format_, display, display).Run(folders, Lists);
+    std::optional<ChecksumCache> cache;
+    if (Settings.UseCache) cache.emplace(DefaultCacheFolder());
+    ScanPipeline pipeline(Settings, display, display);
+    pipeline.UseCache(cache ? &*cache : nullptr);
+    scanOutcome_ = pipeline.Run(folders, Lists, Files().Result());
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -208,7 +215,9 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
     for (QToolButton* button : ToolButtons()) button->setEnabled(enabled);
     // The pop-up's commands that remove files go with the tool buttons, and their keys with
     // them: rows that come in while a scan runs are not the scan's last word.
-    for (QAction* action : {MoveToTrash1, DeleteDuplicateFiles1}) action->setEnabled(enabled);
+    for (QAction* action :
+         {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
+        action->setEnabled(enabled);
 }
 
 void TCloneForm::ClearResults() {
@@ -218,6 +227,8 @@ void TCloneForm::ClearResults() {
     scanOutcome_ = ScanOutcome::Complete;
     Files().Clear();
     Lists.Clear();
+    sortColumn_ = -1;  // a new scan lists its groups as it finds them
+    ShowSortIndicator();
 }
 
 void TCloneForm::FocusCancelButton() {

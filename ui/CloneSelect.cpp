@@ -2,13 +2,12 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "removal/FileRemoval.h"
-#include "removal/VerifiedRemoval.h"
+#include "removal/PlannedRemoval.h"
+#include "results/ResultTexts.h"
+#include "results/Selections.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/RemovalProgress.h"
@@ -73,34 +72,6 @@ private:
     std::vector<int> selected_;
 };
 
-std::vector<int> CheckedRows(const FilesModel& files) {
-    std::vector<int> rows;
-    for (int i = 0; i < files.Count(); ++i)
-        if (files.Row(i).Checked) rows.push_back(i);
-    return rows;
-}
-
-// The rows of every group that has a checked row, by group.
-std::map<std::string, std::vector<int>> GroupsWithCheckedRows(const FilesModel& files) {
-    std::map<std::string, std::vector<int>> groups;
-    std::set<std::string> checkedKeys;
-    for (int i = 0; i < files.Count(); ++i)
-        if (files.Row(i).Checked) checkedKeys.insert(files.Row(i).GroupKey);
-    for (int i = 0; i < files.Count(); ++i)
-        if (checkedKeys.count(files.Row(i).GroupKey) != 0)
-            groups[files.Row(i).GroupKey].push_back(i);
-    return groups;
-}
-
-int GroupsWithEveryRowChecked(const FilesModel& files) {
-    std::set<std::string> keys, keyWithUnchecked;
-    for (int i = 0; i < files.Count(); ++i) {
-        keys.insert(files.Row(i).GroupKey);
-        if (!files.Row(i).Checked) keyWithUnchecked.insert(files.Row(i).GroupKey);
-    }
-    return static_cast<int>(keys.size() - keyWithUnchecked.size());
-}
-
 struct RemovalTally {
     std::vector<int> removed;  // ascending
     std::int64_t bytes = 0;
@@ -116,27 +87,24 @@ RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& o
     RemovalRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
-    for (const auto& [key, rows] : GroupsWithCheckedRows(files)) {
+    const ScanResult& result = files.Result();
+    for (const PlannedGroup& planned : PlanRemoval(result)) {
         if (progress.Cancelled()) break;
-        std::vector<GroupMember> group;
-        int checked = 0;
-        for (int row : rows) {
-            const ResultRow& entry = files.Row(row);
-            group.push_back(GroupMember{entry.PathBytes, entry.Checked, entry.Stamp});
-            checked += entry.Checked ? 1 : 0;
-        }
-        const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (results[k].outcome == RemovalOutcome::Removed) {
-                tally.removed.push_back(rows[k]);
-                tally.bytes += files.Row(rows[k]).Stamp.size;
+        const std::vector<MemberResult> outcomes =
+            RemoveCheckedCopies(MembersOf(result, planned, true), request, ops);
+        for (std::size_t k = 0; k < planned.going.size(); ++k) {
+            const std::uint32_t file = planned.going[k];
+            const int row = static_cast<int>(file);
+            if (outcomes[k].outcome == RemovalOutcome::Removed) {
+                tally.removed.push_back(row);
+                tally.bytes += result.files[file].stamp.size;
             }
-            if (results[k].outcome == RemovalOutcome::Kept) {
-                files.SetKeptReason(rows[k], results[k].reason);
+            if (outcomes[k].outcome == RemovalOutcome::Kept) {
+                files.SetKeptReason(row, outcomes[k].reason);
                 ++tally.stayed;
             }
         }
-        progress.Advance(checked);
+        progress.Advance(static_cast<int>(planned.going.size()));
     }
     std::sort(tally.removed.begin(), tally.removed.end());
     return tally;
@@ -146,17 +114,14 @@ RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& o
 // file stays. A checked row that stayed is kept in sight for its tool tip.
 std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& removed) {
     std::vector<int> rows = removed;
-    int runStart = 0;
-    for (int i = 1; i <= files.Count(); ++i) {
-        if (i < files.Count() && files.Row(i).GroupKey == files.Row(runStart).GroupKey) continue;
+    for (const ResultGroup& group : files.Result().groups) {
         int leftCount = 0, left = -1;
-        for (int row = runStart; row < i; ++row)
+        for (int row = static_cast<int>(group.begin); row < static_cast<int>(group.end); ++row)
             if (!std::binary_search(removed.begin(), removed.end(), row)) {
                 ++leftCount;
                 left = row;
             }
-        if (leftCount == 1 && !files.Row(left).Checked) rows.push_back(left);
-        runStart = i;
+        if (leftCount == 1 && !files.File(left).checked) rows.push_back(left);
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -166,24 +131,17 @@ std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& r
 
 void TCloneForm::CheckAll1Click() {
     ShowPage(TabSheet2);
-    Files().SetMarks(std::vector<bool>(static_cast<std::size_t>(Files().Count()), true));
+    Files().Mark(CheckAll);
 }
 
 void TCloneForm::UncheckAll1Click() {
     ShowPage(TabSheet2);
-    Files().SetMarks(std::vector<bool>(static_cast<std::size_t>(Files().Count()), false));
+    Files().Mark(UncheckAll);
 }
 
-// Neighbours only: the first row of each run of one group is kept, the rest are marked.
 void TCloneForm::SmartSelect1Click() {
     ShowPage(TabSheet2);
-    std::string current;
-    for (int i = 0; i < Files().Count(); ++i) {
-        const std::string& key = Files().Row(i).GroupKey;
-        const bool startsRun = key != current;
-        if (startsRun) current = key;
-        Files().SetChecked(i, !startsRun);
-    }
+    Files().Mark(SmartSelect);
 }
 
 void TCloneForm::RemoveToolButtonClick() {
@@ -198,46 +156,53 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
-    const std::vector<int> checked = CheckedRows(Files());
-    if (checked.empty()) {
+    if (Files().Counts().checked == 0) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to remove."));
         return;
     }
-    if (!ConfirmRemoval(act, checked)) return;
+    if (!ConfirmRemoval(act)) return;
 
     RepaintSuspended suspended(*FilesListView);
-    RemovalProgress progress(this, act, static_cast<int>(checked.size()), RemovalProgressDelay);
+    RemovalProgress progress(this, act, static_cast<int>(Files().Counts().checked),
+                             RemovalProgressDelay);
     const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal, progress);
-    const std::vector<int> gone = WithLoneRows(Files(), tally.removed);
-    const ViewPlace place(*FilesListView, gone);
-    Files().RemoveRows(gone);
-    place.Restore();
+    DropRows(tally.removed);
     NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed,
                 progress.Left());
 }
 
+void TCloneForm::DropRows(const std::vector<int>& gone) {
+    const std::vector<int> rows = WithLoneRows(Files(), gone);
+    const ViewPlace place(*FilesListView, rows);
+    Files().RemoveRows(rows);
+    place.Restore();
+}
+
 // The question, then how much goes. No is the default where Enter would lose something for
 // good: a permanent delete, or a group left without any copy.
-bool TCloneForm::ConfirmRemoval(RemovalAct act, const std::vector<int>& checked) {
+bool TCloneForm::ConfirmRemoval(RemovalAct act) {
     const QString question = act == RemovalAct::Delete
                                  ? QStringLiteral("Do you sure to remove these selected files?")
                                  : QStringLiteral("Move the selected files to the trash?");
-    std::int64_t bytes = 0;
-    for (int row : checked) bytes += Files().Row(row).Stamp.size;
+    const ResultCounts& counts = Files().Counts();
     QString details =
         QStringLiteral("%1 %2 (%3) will be %4.")
-            .arg(checked.size())
-            .arg(checked.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"))
-            .arg(QString::fromUtf8(FormatFileSize(bytes, format_)))
+            .arg(counts.checked)
+            .arg(counts.checked == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+            .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)))
             .arg(act == RemovalAct::Delete ? QStringLiteral("deleted permanently")
                                            : QStringLiteral("moved to the trash"));
-    const int bare = GroupsWithEveryRowChecked(Files());
+    const std::int64_t bare = Files().Counts().everyCopyChecked;
     if (bare > 0)
         details +=
             QStringLiteral("\n\nEvery copy is checked in %1 %2: no copy of %3 will be left.")
                 .arg(bare)
                 .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
+    if (const std::int64_t hidden = HiddenCheckedCount(); hidden > 0)
+        details += QStringLiteral("\n\n%1 of them %2 hidden by the filter.")
+                       .arg(hidden)
+                       .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     const bool defaultNo = act == RemovalAct::Delete || bare > 0;
     return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
 }

@@ -50,11 +50,12 @@ void TCloneForm::FormCreate() {
     SetUpBusyPanel();
     SetUpCounts();
     SetUpRowActions();
+    SetUpResultViews();
     SetUpKeyboard();
 }
 
 void TCloneForm::SetUpLists() {
-    filesModel_ = new FilesModel(this);
+    filesModel_ = new FilesModel(format_, this);
     FilesListView->setModel(filesModel_);
     const QStringList widest = WidestColumnTexts(format_);
     for (int column = 0; column < FilesModel::ColumnCount; ++column) {
@@ -87,9 +88,9 @@ void TCloneForm::SetUpLists() {
     OptionsToolButton->setMenu(PopupMenu);
 }
 
-std::array<QToolButton*, 6> TCloneForm::ToolButtons() const {
-    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,
-            OptionsToolButton,   TrashToolButton,        RemoveToolButton};
+std::array<QToolButton*, 8> TCloneForm::ToolButtons() const {
+    return {AddFolderToolButton, RemoveFolderToolButton, ScanToolButton,     OptionsToolButton,
+            TrashToolButton,     RemoveToolButton,       HardLinkToolButton, CloneToolButton};
 }
 
 std::array<QTableView*, 2> TCloneForm::ListViews() const {
@@ -131,6 +132,8 @@ void TCloneForm::ConnectHandlers() {
     On(OptionsToolButton, &QToolButton::clicked, &TCloneForm::OptionsToolButtonClick);
     On(RemoveToolButton, &QToolButton::clicked, &TCloneForm::RemoveToolButtonClick);
     On(TrashToolButton, &QToolButton::clicked, &TCloneForm::MoveToTrash1Click);
+    On(HardLinkToolButton, &QToolButton::clicked, &TCloneForm::ReplaceWithHardLinks1Click);
+    On(CloneToolButton, &QToolButton::clicked, &TCloneForm::ReplaceWithClones1Click);
     On(CancelButton, &QPushButton::clicked, &TCloneForm::CancelButtonClick);
     On(ScanOptions1, &QAction::triggered, &TCloneForm::OptionsToolButtonClick);
     On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
@@ -140,6 +143,8 @@ void TCloneForm::ConnectHandlers() {
     On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
     On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);
     On(KeepByFolderOrder1, &QAction::triggered, &TCloneForm::KeepByFolderOrder1Click);
+    On(CheckInFolder1, &QAction::triggered, &TCloneForm::CheckInFolder1Click);
+    On(UncheckInFolder1, &QAction::triggered, &TCloneForm::UncheckInFolder1Click);
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
     On(OpenContainingFolder1, &QAction::triggered, &TCloneForm::OpenContainingFolder1Click);
     On(CopyPath1, &QAction::triggered, &TCloneForm::CopyPath1Click);
@@ -147,6 +152,8 @@ void TCloneForm::ConnectHandlers() {
     On(SkippedFiles1, &QAction::triggered, &TCloneForm::SkippedFiles1Click);
     On(MoveToTrash1, &QAction::triggered, &TCloneForm::MoveToTrash1Click);
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
+    On(ReplaceWithHardLinks1, &QAction::triggered, &TCloneForm::ReplaceWithHardLinks1Click);
+    On(ReplaceWithClones1, &QAction::triggered, &TCloneForm::ReplaceWithClones1Click);
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     On(MoveUp1, &QAction::triggered, &TCloneForm::MoveUp1Click);
     On(MoveDown1, &QAction::triggered, &TCloneForm::MoveDown1Click);

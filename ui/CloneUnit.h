@@ -15,6 +15,7 @@
 
 #include "platform/DateTime.h"
 #include "removal/FileRemoval.h"
+#include "removal/LinkOps.h"
 #include "search/ScanPipeline.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -31,6 +32,7 @@ namespace vz {
 class FilesModel;
 class ScanDisplay;
 enum class KeepRule;
+enum class LinkKind;
 
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
     Q_OBJECT
@@ -45,6 +47,7 @@ public:
     CandidateLists Lists;
     TOptionDlg* OptionDlg = nullptr;         // created hidden at start, kept until exit
     RemovalOps* Removal = &SystemRemoval();  // the calls that remove checked files
+    LinkOps* Linking = &SystemLinking();     // the calls that replace them by links or clones
     // A removal that lasts longer shows its progress, with Cancel.
     std::chrono::milliseconds RemovalProgressDelay{500};
 
@@ -92,12 +95,24 @@ public:
     void SmartSelect1Click();
     void RemoveToolButtonClick();
     void MoveToTrash1Click();
+    // Every path stays: the checked files are replaced, their space freed.
+    void ReplaceWithHardLinks1Click();
+    void ReplaceWithClones1Click();
 
     // Keep rules: one copy of every group stays unchecked.
     void KeepOldest1Click();
     void KeepNewest1Click();
     void KeepShortestPath1Click();
     void KeepByFolderOrder1Click();
+
+    // Views of the result list: groups ordered by a clicked column, filtered by a path text,
+    // every file under one folder checked or unchecked.
+    void FilesHeaderClick(int column);
+    void FilterEditChange();
+    void CheckInFolder1Click();
+    void UncheckInFolder1Click();
+    // Checked files in groups the filter hides; removal takes them too.
+    std::int64_t HiddenCheckedCount() const;
 
     // Row actions on the result list.
     void OpenFile1Click();
@@ -122,7 +137,7 @@ private:
 
     static void PlaceOnPanel(QWidget* widget, const QRect& rect);
 
-    std::array<QToolButton*, 6> ToolButtons() const;
+    std::array<QToolButton*, 8> ToolButtons() const;
     std::array<QTableView*, 2> ListViews() const;
     void SetUpToolBar();
     void SetUpLists();
@@ -146,7 +161,11 @@ private:
     void FocusCancelButton();
     void SelectFileRow(int row);
     void RemoveCheckedRows(RemovalAct act);
-    bool ConfirmRemoval(RemovalAct act, const std::vector<int>& checked);
+    bool ConfirmRemoval(RemovalAct act);
+    // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
+    void DropRows(const std::vector<int>& gone);
+    void LinkCheckedRows(LinkKind kind);
+    bool ConfirmLinking(LinkKind kind);
 
     void ApplyKeepRule(KeepRule rule);
 
@@ -166,6 +185,12 @@ private:
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
     // Opens a file or folder in the desktop's program for it, or says why it could not.
     void OpenOnDesktop(const QString& path);
+
+    void SetUpResultViews();
+    void ApplyFilter(int first, int last);
+    bool ChooseResultFolder(const QString& title, std::string& folder);
+    void ShowSortIndicator();
+    void OrderByClickedColumn();
 
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;
@@ -194,6 +219,9 @@ private:
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
     QString removalNote_;            // what the last removal did, until the marks change
+    int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
+    bool sortDescending_ = false;
+    int clickedColumn_ = -1;
 };
 
 }  // namespace vz

@@ -2,89 +2,81 @@
 
 #include <algorithm>
 
+#include "results/ResultTexts.h"
+
 namespace vz {
 
-FilesModel::FilesModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void FilesModel::Append(ResultRow row) {
-    if (rows_.empty() || rows_.back().GroupKey != row.GroupKey) ++groups_;
-    CountMark(row, +1);
-    rows_.push_back(std::move(row));
-}
-
-void FilesModel::CountMark(const ResultRow& row, int sign) {
-    if (!row.Checked) return;
-    checkedCount_ += sign;
-    checkedBytes_ += sign * row.Stamp.size;
-}
-
-void FilesModel::RecountTotals() {
-    groups_ = checkedCount_ = 0;
-    checkedBytes_ = 0;
-    const ResultRow* previous = nullptr;
-    for (const ResultRow& row : rows_) {
-        if (!previous || previous->GroupKey != row.GroupKey) ++groups_;
-        CountMark(row, +1);
-        previous = &row;
-    }
-}
+FilesModel::FilesModel(const RegionalFormat& format, QObject* parent)
+    : QAbstractTableModel(parent), format_(format) {}
 
 void FilesModel::Flush() {
+    counted_ = false;
     if (Count() == AppendedCount()) return;
     beginInsertRows({}, Count(), AppendedCount() - 1);
     shown_ = AppendedCount();
     endInsertRows();
 }
 
+const ResultCounts& FilesModel::Counts() const {
+    if (!counted_) counts_ = CountResult(result_);
+    counted_ = true;
+    return counts_;
+}
+
 void FilesModel::SetChecked(int i, bool checked) {
-    if (rows_.at(i).Checked == checked) return;
-    CountMark(rows_[i], -1);
-    rows_[i].Checked = checked;
-    CountMark(rows_[i], +1);
+    ResultFile& file = result_.files.at(static_cast<std::size_t>(i));
+    if (file.checked == checked) return;
+    const ResultGroup& group = result_.GroupOf(static_cast<std::size_t>(i));
+    if (counted_) CountGroup(result_, group, counts_, -1);  // the rest of the counts stand
+    file.checked = checked;
+    if (counted_) CountGroup(result_, group, counts_, +1);
     const QModelIndex cell = index(i, FileNameColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
 
-void FilesModel::SetMarks(const std::vector<bool>& checked) {
-    const std::size_t count = std::min(checked.size(), rows_.size());
-    if (count == 0) return;
-    for (std::size_t i = 0; i < count; ++i) {
-        CountMark(rows_[i], -1);
-        rows_[i].Checked = checked[i];
-        CountMark(rows_[i], +1);
-    }
-    const int lastShown = std::min(static_cast<int>(count), Count()) - 1;
-    if (lastShown >= 0)
-        emit dataChanged(index(0, FileNameColumn), index(lastShown, FileNameColumn),
+void FilesModel::Mark(const std::function<void(ScanResult&)>& marks) {
+    marks(result_);
+    counted_ = false;
+    if (Count() > 0)
+        emit dataChanged(index(0, FileNameColumn), index(Count() - 1, FileNameColumn),
                          {Qt::CheckStateRole});
+}
+
+void FilesModel::OrderGroups(GroupOrderKey key, bool descending) {
+    Flush();
+    beginResetModel();
+    const std::vector<std::uint32_t> movedTo = vz::OrderGroups(result_, key, descending);
+    std::unordered_map<std::size_t, std::string> reasons;
+    for (auto& [file, reason] : keptReasons_) reasons.emplace(movedTo[file], std::move(reason));
+    keptReasons_.swap(reasons);
+    endResetModel();
 }
 
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     if (ascendingRows.empty()) return;
     beginResetModel();
-    auto next = ascendingRows.begin();
-    std::size_t kept = 0;
-    int shownLeft = shown_;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (next != ascendingRows.end() && *next == static_cast<int>(i)) {
-            ++next;
-            if (static_cast<int>(i) < shown_) --shownLeft;
-            continue;
-        }
-        if (kept != i) rows_[kept] = std::move(rows_[i]);
-        ++kept;
+    std::vector<std::size_t> files(ascendingRows.begin(), ascendingRows.end());
+    std::unordered_map<std::size_t, std::string> reasons;
+    for (auto& [file, reason] : keptReasons_) {
+        const auto before = std::lower_bound(files.begin(), files.end(), file);
+        if (before == files.end() || *before != file)
+            reasons.emplace(file - static_cast<std::size_t>(before - files.begin()),
+                            std::move(reason));
     }
-    rows_.resize(kept);
-    shown_ = shownLeft;
-    RecountTotals();
+    keptReasons_.swap(reasons);
+    const auto hidden = std::lower_bound(ascendingRows.begin(), ascendingRows.end(), shown_);
+    shown_ -= static_cast<int>(hidden - ascendingRows.begin());
+    result_.RemoveFiles(files);
+    counted_ = false;
     endResetModel();
 }
 
 void FilesModel::Clear() {
     beginResetModel();
-    rows_.clear();
+    result_.Clear();
+    keptReasons_ = {};
     shown_ = 0;
-    RecountTotals();
+    counted_ = false;
     endResetModel();
 }
 
@@ -98,38 +90,41 @@ int FilesModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return {};
-    const ResultRow& row = rows_[index.row()];
+    const std::size_t row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return DisplayText(row, index.column());
+            return DisplayText(index.row(), index.column());
         case Qt::CheckStateRole:
             if (index.column() != FileNameColumn) return {};
-            return row.Checked ? Qt::Checked : Qt::Unchecked;
+            return result_.files[row].checked ? Qt::Checked : Qt::Unchecked;
         case ImageIndexRole:
-            return row.ImageIndex;
-        case Qt::ToolTipRole:
-            if (row.KeptReason.empty()) return {};
-            return QStringLiteral("Kept: %1").arg(QString::fromUtf8(row.KeptReason));
+            return result_.GroupOf(row).shade;
+        case Qt::ToolTipRole: {
+            const auto reason = keptReasons_.find(row);
+            if (reason == keptReasons_.end()) return {};
+            return QStringLiteral("Kept: %1").arg(QString::fromUtf8(reason->second));
+        }
         default:
             return {};
     }
 }
 
 void FilesModel::SetKeptReason(int i, const std::string& reason) {
-    rows_.at(static_cast<std::size_t>(i)).KeptReason = reason;
+    keptReasons_[static_cast<std::size_t>(i)] = reason;
     emit dataChanged(index(i, 0), index(i, ColumnCount - 1), {Qt::ToolTipRole});
 }
 
-QVariant FilesModel::DisplayText(const ResultRow& row, int column) const {
+QVariant FilesModel::DisplayText(int row, int column) const {
+    const ResultFile& file = File(row);
     switch (column) {
         case FileNameColumn:
-            return QString::fromUtf8(row.FileName);
+            return QString::fromUtf8(file.name);
         case FileSizeColumn:
-            return QString::fromUtf8(row.SizeText);
+            return QString::fromUtf8(FormatFileSize(file.stamp.size, format_));
         case FileDateColumn:
-            return QString::fromUtf8(row.DateText);
+            return QString::fromUtf8(FormatFileDate(file.date, format_));
         case FolderNameColumn:
-            return QString::fromUtf8(row.FolderName);
+            return QString::fromUtf8(result_.FolderOf(static_cast<std::size_t>(row)));
         default:
             return {};
     }

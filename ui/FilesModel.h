@@ -1,12 +1,17 @@
 #pragma once
-// The result rows of FilesListView: what each row shows, its group shade and check mark, and
-// the file's true path and stamp for deletion.
+// The result list of FilesListView: the scan result, shown one file per row in its groups'
+// shades, with its check marks. Texts are made only for the rows the view asks for.
 #include <QAbstractTableModel>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "grouping/ListDuplicates.h"
+#include "platform/DateTime.h"
+#include "results/GroupViews.h"
+#include "results/ResultCounts.h"
+#include "results/ScanResult.h"
 
 namespace vz {
 
@@ -16,30 +21,32 @@ public:
     enum Column { FileNameColumn, FileSizeColumn, FileDateColumn, FolderNameColumn, ColumnCount };
     static constexpr int ImageIndexRole = Qt::UserRole;
 
-    explicit FilesModel(QObject* parent = nullptr);
+    explicit FilesModel(const RegionalFormat& format, QObject* parent = nullptr);
 
-    // Rows are appended while the grouping runs but reach the view in batches: telling the
-    // view about each of 200,000 rows costs more than building them.
-    void Append(ResultRow row);
-    void Flush();  // makes every appended row a row of the model
-    int AppendedCount() const { return static_cast<int>(rows_.size()); }
+    // The grouping adds files here while it runs; they reach the view in batches, telling
+    // the view about each of 200,000 rows costs more than building them.
+    ScanResult& Result() { return result_; }
+    const ScanResult& Result() const { return result_; }
+    void Flush();  // makes every added file a row of the model
+    int AppendedCount() const { return static_cast<int>(result_.files.size()); }
 
     int Count() const { return shown_; }
-    const ResultRow& Row(int i) const { return rows_.at(i); }
+    const ResultFile& File(int i) const { return result_.files.at(static_cast<std::size_t>(i)); }
+    std::string Path(int i) const { return result_.Path(static_cast<std::size_t>(i)); }
     void SetChecked(int i, bool checked);
     // Why a removal left the row's file where it was; shown as the row's tool tip.
     void SetKeptReason(int i, const std::string& reason);
-    // Sets every row's mark at once and tells the view once, not once per row.
-    void SetMarks(const std::vector<bool>& checked);
+    // Sets marks on the whole result at once and tells the view once, not once per row.
+    void Mark(const std::function<void(ScanResult&)>& marks);
+    // The groups in another order, each group's rows together; the view starts over.
+    void OrderGroups(GroupOrderKey key, bool descending);
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);
     void Clear();
 
-    // Running totals over every row, kept as marks change so the status bar never counts.
-    int GroupCount() const { return groups_; }
-    std::int64_t CheckedBytes() const { return checkedBytes_; }
-    int CheckedCount() const { return checkedCount_; }
+    // Counted again only after a change, so the status bar rarely counts.
+    const ResultCounts& Counts() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,15 +56,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    QVariant DisplayText(const ResultRow& row, int column) const;
-    void CountMark(const ResultRow& row, int sign);
-    void RecountTotals();
+    QVariant DisplayText(int row, int column) const;
 
-    std::deque<ResultRow> rows_;  // grows without moving the rows it holds
-    int shown_ = 0;               // the first rows_, the ones the view knows of
-    int groups_ = 0;              // rows of one group are neighbours
-    int checkedCount_ = 0;
-    std::int64_t checkedBytes_ = 0;
+    RegionalFormat format_;
+    ScanResult result_;
+    int shown_ = 0;  // the first files, the ones the view knows of
+    std::unordered_map<std::size_t, std::string> keptReasons_;  // by file
+    mutable ResultCounts counts_;
+    mutable bool counted_ = true;
 };
 
 }  // namespace vz

@@ -24,6 +24,8 @@ struct ScanSettings {
     bool HiddenFolders = false;
     std::vector<std::string> ExcludedFolders{};
     std::string ExcludedNames{};
+    // Checksums of files unchanged since an earlier scan are taken from the checksum cache.
+    bool UseCache = true;
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

@@ -22,15 +22,21 @@ namespace {
 
 using test::TempTree;
 
-const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
 constexpr std::chrono::milliseconds ShortWait{100};
 
 class Collector : public NoProgress {
 public:
-    void AddRow(ResultRow row) override { text += (row.Checked ? " +" : "\n") + row.PathBytes; }
     void Warning(const std::string& warning) override { warnings.push_back(warning); }
 
-    std::string text;  // a line per group, the checked files marked
+    // A line per group, the checked files marked.
+    std::string Text() const {
+        std::string text;
+        for (std::size_t i = 0; i < result.files.size(); ++i)
+            text += (result.files[i].checked ? " +" : "\n") + result.Path(i);
+        return text;
+    }
+
+    vz::ScanResult result;
     std::vector<std::string> warnings;
 };
 
@@ -72,25 +78,25 @@ void MakeTree(const TempTree& tree) {
     tree.File("unique", Pattern(5000, 2));
 }
 
-struct ScanResult {
+struct CachedScan {
     std::string rows;
     std::vector<std::string> warnings;
     int opens = 0;
 };
 
-ScanResult Scan(const std::string& root, bool readAll, ChecksumCache* cache) {
+CachedScan Scan(const std::string& root, bool readAll, ChecksumCache* cache) {
     ScanSettings settings;
     settings.ReadAll = readAll;
     CandidateLists lists;
     Collector observer;
     CountingOpener opener;
-    ScanPipeline pipeline(settings, IsoFormat, observer, observer, opener);
+    ScanPipeline pipeline(settings, observer, observer, opener);
     pipeline.UseCache(cache);
-    pipeline.Run({root}, lists);
-    return ScanResult{observer.text, observer.warnings, opener.opens};
+    pipeline.Run({root}, lists, observer.result);
+    return CachedScan{observer.Text(), observer.warnings, opener.opens};
 }
 
-ScanResult ScanWithCache(const std::string& root, const std::string& cacheFolder, bool readAll,
+CachedScan ScanWithCache(const std::string& root, const std::string& cacheFolder, bool readAll,
                          std::chrono::milliseconds busyTimeout = ShortWait) {
     ChecksumCache cache(cacheFolder, busyTimeout);
     return Scan(root, readAll, &cache);
@@ -107,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ChecksumCacheScan, testing::Values(false, tr
 
 TEST_P(ChecksumCacheScan, RescanOfAnUnchangedTreeOpensNothingAndFindsTheSameGroups) {
     MakeTree(tree);
-    const ScanResult without = Scan(tree.Root(), GetParam(), nullptr);
+    const CachedScan without = Scan(tree.Root(), GetParam(), nullptr);
 
-    const ScanResult first = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
-    const ScanResult again = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
+    const CachedScan first = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
+    const CachedScan again = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
 
     EXPECT_EQ(first.rows, without.rows);
     EXPECT_EQ(again.rows, without.rows);
@@ -193,12 +199,12 @@ TEST(ChecksumCacheFaults, EachGivesOneWarningAndTheSameRows) {
         ScanWithCache(tree.Root(), folder, false);
         const std::shared_ptr<void> held = c.spoil(folder);
 
-        const ScanResult spoilt = ScanWithCache(tree.Root(), folder, false);
+        const CachedScan spoilt = ScanWithCache(tree.Root(), folder, false);
 
         EXPECT_EQ(spoilt.rows, expected);
         EXPECT_EQ(spoilt.warnings.size(), 1u);
         if (!c.startedAfresh) continue;
-        const ScanResult next = ScanWithCache(tree.Root(), folder, false);
+        const CachedScan next = ScanWithCache(tree.Root(), folder, false);
         EXPECT_EQ(next.rows, expected);
         EXPECT_TRUE(next.warnings.empty());
         EXPECT_EQ(next.opens, 4) << "only the forged pair's set is read";
@@ -210,7 +216,7 @@ TEST(ChecksumCacheFaults, TwoScansAtOnceBothUseIt) {
     MakeTree(tree);
     const std::string expected = Scan(tree.Root(), false, nullptr).rows;
     const std::string folder = cacheHome.Path("vevizodav");
-    ScanResult one, two;
+    CachedScan one, two;
     std::thread other([&] {
         one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::DefaultBusyTimeout);
     });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ResultRows.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
 #include "walk/CandidateLists.h"
@@ -14,19 +15,19 @@ namespace {
 
 class RowCollector : public GroupingObserver {
 public:
-    void AddRow(ResultRow row) override {
-        if (failOnRow >= 0 && static_cast<int>(rows.size()) == failOnRow) {
+    void SetProgressVisible(bool visible) override { visibility.push_back(visible); }
+    void SetProgress(int percent) override {
+        if (failOnProgress >= 0 && static_cast<int>(progress.size()) == failOnProgress) {
             throw std::runtime_error("row failed");
         }
-        rows.push_back(std::move(row));
+        progress.push_back(percent);
     }
-    void SetProgressVisible(bool visible) override { visibility.push_back(visible); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
 
-    std::vector<ResultRow> rows;
+    ScanResult result;
+    std::vector<ResultRow> rows;  // the result's, once grouped
     std::vector<bool> visibility;
     std::vector<int> progress;
-    int failOnRow = -1;
+    int failOnProgress = -1;
 };
 
 struct Record {
@@ -54,7 +55,8 @@ CandidateLists ListsOf(const std::vector<Record>& records) {
 RowCollector Group(const std::vector<Record>& records) {
     CandidateLists lists = ListsOf(records);
     RowCollector collector;
-    ListDuplicates(lists, ProofClasses{}, collector, IsoFormat);
+    ListDuplicates(lists, ProofClasses{}, collector, collector.result);
+    collector.rows = RowsOf(collector.result, IsoFormat);
     return collector;
 }
 
@@ -109,7 +111,7 @@ TEST(Grouping, RowShowsNameFolderAndTrueSize) {
     EXPECT_EQ(row.SizeText, "3000.00 MB");
     EXPECT_EQ(row.DateText, "2021-06-15 13:45:30");
     EXPECT_EQ(row.CrcText, "42");
-    EXPECT_EQ(row.GroupKey, "42");
+    EXPECT_EQ(row.Group, 0);
     EXPECT_EQ(row.Stamp.size, 3000000000);
 }
 
@@ -126,7 +128,8 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
                                     {"p1", 8},
                                     {"p2", 8}});
     RowCollector result;
-    ListDuplicates(lists, ProofClasses{}, result, IsoFormat);
+    ListDuplicates(lists, ProofClasses{}, result, result.result);
+    result.rows = RowsOf(result.result, IsoFormat);
 
     std::map<std::string, int> sortedPosition;  // of each file in the sorted run
     for (std::size_t k = 0; k < lists.FileCrcs.size(); ++k) {
@@ -139,10 +142,10 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
     for (std::size_t k = 0; k < result.rows.size(); ++k) {
         const ResultRow& row = result.rows[k];
         SCOPED_TRACE(row.FileName);
-        const bool startsGroup = k == 0 || row.GroupKey != result.rows[k - 1].GroupKey;
+        const bool startsGroup = k == 0 || row.Group != result.rows[k - 1].Group;
         EXPECT_EQ(row.Checked, !startsGroup);
         if (startsGroup) {
-            keys.push_back(row.GroupKey);
+            keys.push_back(row.CrcText);
             groupStarts.push_back(sortedPosition[row.PathBytes]);
         } else {
             const ResultRow& previous = result.rows[k - 1];
@@ -151,11 +154,11 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
                 << "members keep their order in the run";
         }
         EXPECT_EQ(row.ImageIndex, static_cast<int>(keys.size() - 1) % 2);
-        EXPECT_EQ(row.CrcText, row.GroupKey.substr(0, 1));
+        EXPECT_EQ(row.Group, static_cast<int>(keys.size() - 1));
         ++rowsOfContent[row.FileName[0]];
     }
     EXPECT_EQ(rowsOfContent, (std::map<char, int>{{'x', 3}, {'y', 2}, {'p', 2}}));
-    EXPECT_EQ(keys, (std::vector<std::string>{"7", "7#2", "8"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"7", "7", "8"}));
     ASSERT_EQ(groupStarts.size(), 3u);
     EXPECT_LT(groupStarts[0], groupStarts[1]) << "groups come in the order of their first member";
 }
@@ -170,11 +173,12 @@ TEST(Grouping, ProgressRoundsHalfToEvenAndIsHiddenAtTheEnd) {
 }
 
 TEST(Grouping, ProgressIsHiddenWhenARowFails) {
-    CandidateLists lists = ListsOf({{"a", 1}, {"b", 1}});
+    CandidateLists lists = ListsOf({{"a", 1}, {"b", 1}, {"c", 1}});
     RowCollector collector;
-    collector.failOnRow = 1;
-    EXPECT_THROW(ListDuplicates(lists, ProofClasses{}, collector, IsoFormat), std::runtime_error);
-    EXPECT_EQ(collector.rows.size(), 1u);
+    collector.failOnProgress = 2;
+    EXPECT_THROW(ListDuplicates(lists, ProofClasses{}, collector, collector.result),
+                 std::runtime_error);
+    EXPECT_EQ(collector.result.files.size(), 2u);
     EXPECT_EQ(collector.visibility, (std::vector<bool>{true, false}));
 }
 

@@ -26,13 +26,17 @@ const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
 
 class Rows : public NoProgress {
 public:
-    void AddRow(ResultRow row) override { groups[row.GroupKey].insert(row.FileName); }
-    std::map<std::string, std::set<std::string>> groups;
+    ScanResult result;
 };
 
 std::set<std::set<std::string>> GroupsOf(const Rows& rows) {
     std::set<std::set<std::string>> groups;
-    for (const auto& entry : rows.groups) groups.insert(entry.second);
+    for (const ResultGroup& group : rows.result.groups) {
+        std::set<std::string> names;
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            names.insert(rows.result.files[i].name);
+        groups.insert(names);
+    }
     return groups;
 }
 
@@ -62,10 +66,10 @@ TEST(Proof, FilesSharingEveryChecksumButNotTheirBytesAreNeverGrouped) {
 
     const std::set<std::set<std::string>> expected{{"a", "copy"}, {"forged", "forgedCopy"}};
     Rows ordered;
-    ListOrderedDuplicates(lists, records, classes, ordered, IsoFormat);
+    ListOrderedDuplicates(lists, records, classes, ordered, ordered.result);
     EXPECT_EQ(GroupsOf(ordered), expected);
     Rows original;  // the every-file mode's grouping
-    ListDuplicates(lists, classes, original, IsoFormat);
+    ListDuplicates(lists, classes, original, original.result);
     EXPECT_EQ(GroupsOf(original), expected);
 }
 
@@ -95,7 +99,7 @@ TEST(Proof, ForgedCollisionsNeverShareAGroup) {
         settings.ReadAll = readAll;
         CandidateLists lists;
         Rows rows;
-        ScanPipeline(settings, IsoFormat, rows, rows).Run({tree.Root()}, lists);
+        ScanPipeline(settings, rows, rows).Run({tree.Root()}, lists, rows.result);
         EXPECT_EQ(GroupsOf(rows),
                   (std::set<std::set<std::string>>{{"65536-original", "65536-copy"},
                                                    {"5242880-original", "5242880-copy"}}))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "removal/RemovalList.h"
+#include "removal/VerifiedRemoval.h"
 
 namespace vz {
 namespace {
@@ -22,8 +23,15 @@ bool Read(const std::string& text, std::vector<std::vector<GroupMember>>& groups
           std::string& error) {
     std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     EXPECT_NE(in, nullptr);
-    const bool read = ReadRemovalList(in, groups, error);
+    ListedFiles list;
+    const bool read = ReadRemovalList(in, list, error);
     std::fclose(in);
+    for (const ResultGroup& group : list.result.groups) {
+        groups.emplace_back();
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            groups.back().push_back(
+                GroupMember{list.result.Path(i), list.result.files[i].checked, std::nullopt});
+    }
     return read;
 }
 
@@ -90,6 +98,74 @@ TEST(RemovalListTest, RowsOfOneShadeInARunAreOneGroup) {
     EXPECT_EQ(groups[1][1].path, "/b/\ty");  // the last line needs no line break
     EXPECT_TRUE(groups[1][1].checked);
     EXPECT_FALSE(groups[0][0].checked);
+}
+
+TEST(RemovalListTest, AGroupWhoseLinesWereDeletedDoesNotMergeItsNeighbours) {
+    // Groups of checksums 1, 2 and 3 in shades 0, 1 and 0: the lines of the second deleted.
+    const std::string text =
+        "0\t0\t1\t1 Bytes\t1\t/a/\tx\n0\t1\t1\t1 Bytes\t1\t/b/\tx\n"
+        "0\t0\t3\t3 Bytes\t1\t/a/\tz\n0\t1\t3\t3 Bytes\t1\t/b/\tz\n";
+    std::vector<std::vector<GroupMember>> groups;
+    std::string error;
+    ASSERT_TRUE(Read(text, groups, error)) << error;
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[1][0].path, "/a/z");
+}
+
+const std::string CsvHeader = "group,checked,size,modified,folder,name,exact\r\n";
+
+TEST(RemovalListTest, CsvRecordsAreReadIntoTheGroupsTheirColumnGives) {
+    const std::string text = CsvHeader +
+                             "1,0,5,2021-06-15T13:45:30+00:00,/a/,\"x,\"\"1\"\"\nline\",1\r\n"
+                             "1,1,5,2021-06-15T15:45:30+02:00,/b/,x,1\r\n"
+                             "2,0,7,2021-06-15T10:45:30-03:00,/a/,caf\xef\xbf\xbd,0\r\n"
+                             "2,1,7,2021-06-15T13:45:30+00:00,/b/,y,1\r\n";
+    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(in, nullptr);
+    ListedFiles list;
+    std::string error;
+    ASSERT_TRUE(ReadRemovalList(in, list, error)) << error;
+    std::fclose(in);
+    ASSERT_EQ(list.result.groups.size(), 2u);
+    ASSERT_EQ(list.result.files.size(), 4u);
+    EXPECT_EQ(list.result.Path(0), "/a/x,\"1\"\nline");
+    EXPECT_TRUE(list.result.files[1].checked);
+    EXPECT_EQ(list.result.files[1].group, 0u);
+    EXPECT_EQ(list.result.files[2].group, 1u);
+    for (const ResultFile& file : list.result.files)
+        EXPECT_EQ(file.stamp.mtimeSec, 1623764730) << "one instant in every offset";
+    EXPECT_EQ(list.result.files[3].stamp.size, 7);
+    EXPECT_TRUE(list.stamped);
+    EXPECT_EQ(list.inexact, std::vector<std::uint32_t>{2});
+}
+
+TEST(RemovalListTest, EveryCsvRecordMustBeARowOfAListedScan) {
+    const std::string when = "2021-06-15T13:45:30+00:00";
+    const std::string good = "1,1,5," + when + ",/a/,x,1\r\n";
+    const struct {
+        std::string record;
+        const char* problem;
+    } cases[] = {
+        {"1,1,5," + when + ",/a/,x", "its fields are not those of a row"},
+        {"0,1,5," + when + ",/a/,x,1", "its group is not a number from 1"},
+        {"1,2,5," + when + ",/a/,x,1", "its checked field is not 0 or 1"},
+        {"1,1,-5," + when + ",/a/,x,1", "its size is not a number of bytes"},
+        {"1,1,5,yesterday,/a/,x,1", "its modification time is not ISO 8601"},
+        {"1,1,5," + when + ",/a/,x,2", "its exact field is not 0 or 1"},
+        {"1,1,5," + when + ",a/,x,1", "its folder is not an absolute folder"},
+        {"1,1,5," + when + ",/a/,..,1", "its name is not a file name"},
+        {"1,1,5," + when + ",/a/,\"x", "a quoted field is not closed"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = CsvHeader + good + c.record + "\r\n" + good;
+        std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        ASSERT_NE(in, nullptr);
+        ListedFiles list;
+        std::string error;
+        EXPECT_FALSE(ReadRemovalList(in, list, error)) << c.record;
+        std::fclose(in);
+        EXPECT_EQ(error, std::string("line 3 is not a row of a listed scan: ") + c.problem);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
 #include "grouping/RowFormat.h"
+#include "removal/ListedRemoval.h"
+#include "results/RemovalPlan.h"
 
 namespace vz {
 namespace {
@@ -131,6 +135,69 @@ TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {
              {"--link"}, {"--link", "soft", list}, {"--link", "hard", "--trash", list}})
         EXPECT_EQ(Remove(bad).exitCode, 2) << bad.back();
     EXPECT_EQ(Remove({tree.Path("no such list")}).exitCode, 2);
+    for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
+        EXPECT_TRUE(Exists(tree.Path(name))) << name;
+}
+
+// --keep marks every group anew through the core's keep rules, whatever the list says.
+TEST_F(RemoveToolTest, KeepRulesMarkEveryGroupAsTheCoreDoes) {
+    tree.SetModified("a/tab\there", test::LocalInstant(2020, 1, 1, 12, 0, 0));
+    tree.SetModified("b/new\nline\\x", test::LocalInstant(2019, 1, 1, 12, 0, 0));
+    tree.SetModified("a/caf\xe9", test::LocalInstant(2018, 1, 1, 12, 0, 0));
+    tree.SetModified("b/caf\xe9", test::LocalInstant(2021, 1, 1, 12, 0, 0));
+    std::string rows = ScannedList();
+    for (std::size_t tab = rows.find("\t1\t"); tab != std::string::npos; tab = rows.find("\t1\t"))
+        rows.replace(tab, 3, "\t0\t");  // nothing checked
+    test::WriteText(list, rows);
+    EXPECT_EQ(Remove({"--dry-run", list}).out, "") << "without --keep the list's marks stand";
+
+    const struct {
+        const char* word;
+        KeepRule rule;
+    } rules[] = {{"first", KeepRule::First},
+                 {"oldest", KeepRule::Oldest},
+                 {"newest", KeepRule::Newest},
+                 {"shortest-path", KeepRule::ShortestPath}};
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.word);
+        std::FILE* in = std::fopen(list.c_str(), "r");
+        ASSERT_NE(in, nullptr);
+        ListedFiles listed;
+        std::string error;
+        ASSERT_TRUE(ReadRemovalList(in, listed, error)) << error;
+        std::fclose(in);
+        LeaveOutUnvouched(listed);
+        ApplyKeepRule(listed.result, r.rule);
+        std::string expected;
+        for (const PlannedGroup& planned : PlanRemoval(listed.result))
+            for (const std::uint32_t file : planned.going)
+                expected += "would remove\t" + EscapeListField(listed.result.Path(file)) + "\n";
+
+        const ToolRun run = Remove({"--keep", r.word, "--dry-run", list});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2);
+    }
+    EXPECT_EQ(Remove({"--keep", "largest", list}).exitCode, 2);
+}
+
+// The CSV that vevizodav-scan --format csv and the window's export write is a list too; a file
+// changed since, or one whose name the CSV could not write exactly, is kept and not relied on.
+TEST_F(RemoveToolTest, ACsvListIsActedOnAndWhatItCannotVouchForIsKept) {
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {"--format", "csv", tree.Root()});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    test::WriteText(list, scan.out);
+    ToolRun run = Remove({"--dry-run", list});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("would remove\t"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\tits path is not written exactly in the list\n"), std::string::npos)
+        << run.out;  // caf\xe9 is not UTF-8
+
+    tree.File("a/tab\there", "first content, rewritten");
+    tree.File("b/new\nline\\x", "first content, rewritten");
+    run = Remove({list});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("\tit changed since the list was made\n"), std::string::npos) << run.out;
     for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})
         EXPECT_TRUE(Exists(tree.Path(name))) << name;
 }

@@ -12,29 +12,48 @@
 namespace vz {
 namespace {
 
-ResultRow Row(std::string folder, std::string name, std::string groupKey, bool checked) {
-    ResultRow row;
-    row.FolderName = std::move(folder);
-    row.FileName = std::move(name);
-    row.GroupKey = std::move(groupKey);
-    row.CrcText = row.GroupKey;
-    row.Checked = checked;
-    row.SizeText = "1.50 KB";
-    row.DateText = "06/15/2021 13:45:30";
-    row.Stamp.size = 1500;
-    row.Stamp.mtimeSec = 1623764730;  // 2021-06-15 13:45:30 UTC
-    return row;
+// Adds one file of 1,500 bytes from 2021-06-15 13:45:30 UTC, in a new group when `newGroup`.
+void Add(ScanResult& result, std::string folder, std::string name, std::uint32_t checksum,
+         bool checked, bool newGroup = true) {
+    if (newGroup) result.StartGroup(checksum);
+    ResultFile file;
+    file.name = std::move(name);
+    file.checked = checked;
+    file.date = PackCivil(CivilTime{2021, 6, 15, 13, 45, 30});
+    file.stamp.size = 1500;
+    file.stamp.mtimeSec = 1623764730;
+    result.AddFile(folder, std::move(file));
+}
+
+// One file, alone in the last of `groupNumber` groups.
+struct Row {
+    Row(std::string folder, std::string name, std::uint32_t checksum, bool checked,
+        int groupNumber = 1) {
+        for (int g = 1; g < groupNumber; ++g) Add(result, "/other/", "g", 1, false);
+        Add(result, std::move(folder), std::move(name), checksum, checked);
+        file = result.files.size() - 1;
+    }
+    ScanResult result;
+    std::size_t file = 0;
+};
+
+std::string TabSeparatedLine(const Row& row) {
+    return vz::TabSeparatedLine(row.result, row.file, RegionalFormat{});
+}
+
+std::string CsvLine(const Row& row) {
+    return vz::CsvLine(row.result, row.file);
 }
 
 using test::ZoneScope;
 
 TEST(RowFormat, TabSeparatedLineKeepsTheToolsLayout) {
-    ResultRow row = Row("/data/", "a b.txt", "907060870", false);
+    Row row("/data/", "a b.txt", 907060870, false);
     EXPECT_EQ(TabSeparatedLine(row),
               "0\t0\t907060870\t1.50 KB\t06/15/2021 13:45:30\t/data/\ta b.txt\n");
-    row.ImageIndex = 1;
-    row.Checked = true;
-    row.FileName = "\xff,\"raw\"";  // bytes as they are: no quoting in this format
+    row.result.groups.back().shade = 1;
+    row.result.files.back().checked = true;
+    row.result.files.back().name = "\xff,\"raw\"";  // bytes as they are: no quoting here
     EXPECT_EQ(TabSeparatedLine(row),
               "1\t1\t907060870\t1.50 KB\t06/15/2021 13:45:30\t/data/\t\xff,\"raw\"\n");
 }
@@ -43,7 +62,7 @@ TEST(RowFormat, EscapedNamesComeBackWholeAndCannotForgeARow) {
     const std::string names[] = {"tab\there",    "new\nline",     "back\\slash", "cr\r",
                                  "caf\xe9 \xff", "\\t not a tab", "ends\\"};
     for (const std::string& name : names) {
-        const ResultRow row = Row("/x/\tfolder\n/", name, "7", true);
+        const Row row("/x/\tfolder\n/", name, 7, true);
         const std::string line = TabSeparatedLine(row);
         EXPECT_EQ(line.find('\n'), line.size() - 1) << name;
         const std::optional<ListedRow> back = ParseTabSeparatedLine(line);
@@ -75,7 +94,7 @@ TEST(RowFormat, ControlBytesAreWrittenInHexAndComeBack) {
         EXPECT_EQ(EscapeListField(c.name), c.field) << c.name;
         EXPECT_EQ(UnescapeListField(c.field), c.name) << c.field;
         const std::optional<ListedRow> back =
-            ParseTabSeparatedLine(TabSeparatedLine(Row("/x/", c.name, "7", true)));
+            ParseTabSeparatedLine(TabSeparatedLine(Row("/x/", c.name, 7, true)));
         ASSERT_TRUE(back) << c.name;
         EXPECT_EQ(back->path, "/x/" + c.name);
     }
@@ -110,7 +129,7 @@ TEST(RowFormat, CsvQuotesOnlyFieldsThatNeedIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CsvLine(Row("/d,ir/", c.name, "1", true), 3),
+        EXPECT_EQ(CsvLine(Row("/d,ir/", c.name, 1, true, 3)),
                   "3,1,1500,2021-06-15T13:45:30+00:00,\"/d,ir/\"," + c.field + ",1\r\n");
     }
 }
@@ -127,7 +146,7 @@ TEST(RowFormat, CsvNamesAreUtf8AndSayWhenABytePairWasReplaced) {
         {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd", "0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CsvLine(Row("/d/", c.name, "1", false), 1),
+        EXPECT_EQ(CsvLine(Row("/d/", c.name, 1, false)),
                   "1,0,1500,2021-06-15T13:45:30+00:00,/d/," + c.field + "," + c.exact + "\r\n");
     }
 }
@@ -150,7 +169,7 @@ TEST(RowFormat, CsvCellsThatLookLikeFormulasAreTurnedIntoText) {
         {"/d/", "'quoted", "/d/,'quoted", "1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CsvLine(Row(c.folder, c.name, "1", false), 1),
+        EXPECT_EQ(CsvLine(Row(c.folder, c.name, 1, false)),
                   "1,0,1500,2021-06-15T13:45:30+00:00," + c.cells + "," + c.exact + "\r\n")
             << c.name;
     }
@@ -168,7 +187,7 @@ TEST(RowFormat, CsvTimeCarriesTheLocalOffset) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
         const ZoneScope zone(c.zone);
-        EXPECT_EQ(CsvLine(Row("/d/", "f", "1", false), 1),
+        EXPECT_EQ(CsvLine(Row("/d/", "f", 1, false)),
                   std::string("1,0,1500,") + c.time + ",/d/,f,1\r\n");
     }
 }
@@ -176,12 +195,14 @@ TEST(RowFormat, CsvTimeCarriesTheLocalOffset) {
 TEST(RowWriter, CsvNumbersGroupsInTheOrderTheyCome) {
     const ZoneScope zone("UTC");
     std::string text;
+    ScanResult result;
+    Add(result, "/d/", "a", 7, false);
+    Add(result, "/d/", "b", 7, true, false);
+    Add(result, "/d/", "c", 7, false);  // a CRC-32 collision: another content
+    Add(result, "/d/", "d", 7, true, false);
+    Add(result, "/d/", "e", 9, false);
     RowWriter writer(RowFormat::Csv, text);
-    for (const ResultRow& row :
-         {Row("/d/", "a", "7", false), Row("/d/", "b", "7", true), Row("/d/", "c", "7#2", false),
-          Row("/d/", "d", "7#2", true), Row("/d/", "e", "9", false)}) {
-        writer.Write(row);
-    }
+    writer.Write(result);
     EXPECT_TRUE(writer.Finish());
     EXPECT_EQ(text,
               "group,checked,size,modified,folder,name,exact\r\n"
@@ -195,20 +216,23 @@ TEST(RowWriter, CsvNumbersGroupsInTheOrderTheyCome) {
 TEST(RowWriter, StreamGetsEveryLineAndReportsAFullDisk) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    const std::vector<ResultRow> rows{Row("/d/", "a", "7", false), Row("/d/", "b", "7", true)};
+    ScanResult result;
+    Add(result, "/d/", "a", 7, false);
+    Add(result, "/d/", "b", 7, true, false);
     RowWriter writer(RowFormat::TabSeparated, file);
-    for (const ResultRow& row : rows) writer.Write(row);
+    writer.Write(result);
     EXPECT_TRUE(writer.Finish());
     std::string written(256, '\0');
     std::rewind(file);
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
-    EXPECT_EQ(written, TabSeparatedLine(rows[0]) + TabSeparatedLine(rows[1]));
+    EXPECT_EQ(written, vz::TabSeparatedLine(result, 0, RegionalFormat{}) +
+                           vz::TabSeparatedLine(result, 1, RegionalFormat{}));
 
     std::FILE* full = std::fopen("/dev/full", "w");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     RowWriter failing(RowFormat::TabSeparated, full);
-    for (const ResultRow& row : rows) failing.Write(row);
+    failing.Write(result);
     EXPECT_FALSE(failing.Finish());
     std::fclose(full);
 }

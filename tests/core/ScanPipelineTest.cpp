@@ -16,18 +16,22 @@ using test::TempTree;
 class Collector : public NoProgress {
 public:
     void FolderMissing(const std::string& path) override { missing.push_back(path); }
-    void AddRow(ResultRow row) override { rows.push_back(row.FolderName + row.FileName); }
     void ShowFile(const std::string&) override {
         if (++filesShown == cancelAtFile) running = false;
     }
     bool ScanRunning() override { return running; }
 
-    std::vector<std::string> missing, rows;
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < result.files.size(); ++i) paths.push_back(result.Path(i));
+        return paths;
+    }
+
+    ScanResult result;
+    std::vector<std::string> missing;
     int filesShown = 0, cancelAtFile = -1;
     bool running = true;
 };
-
-const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
 
 TEST(ScanPipeline, MissingFolderIsReportedAndTheOthersAreGrouped) {
     TempTree one, two;
@@ -39,12 +43,13 @@ TEST(ScanPipeline, MissingFolderIsReportedAndTheOthersAreGrouped) {
     CandidateLists lists;
     Collector observer;
 
-    ScanPipeline(settings, IsoFormat, observer, observer)
-        .Run({one.Root(), gone, two.Root()}, lists);
+    ScanPipeline(settings, observer, observer)
+        .Run({one.Root(), gone, two.Root()}, lists, observer.result);
 
     EXPECT_EQ(observer.missing, std::vector<std::string>{gone});
     EXPECT_EQ(lists.Count(), 3u);  // the caller keeps every record, grouped or not
-    EXPECT_EQ(std::set<std::string>(observer.rows.begin(), observer.rows.end()),
+    const std::vector<std::string> rows = observer.Rows();
+    EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()),
               (std::set<std::string>{one.Path("a"), two.Path("b")}));
 }
 
@@ -57,11 +62,11 @@ TEST(ScanPipeline, CancelledWalkStillGroupsWhatItReadWhenReadingEveryFile) {
     Collector observer;
     observer.cancelAtFile = 2;  // the file being read then is still recorded
 
-    EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
+    EXPECT_EQ(ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
               ScanOutcome::Partial);
 
     EXPECT_EQ(lists.Count(), 2u);
-    EXPECT_EQ(observer.rows.size(), 2u);
+    EXPECT_EQ(observer.Rows().size(), 2u);
 }
 
 // Cancel pressed once the last file was read, while the rows are still to come, leaves none
@@ -85,10 +90,11 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
     {
         CandidateLists lists;
         CancelWhenRead observer;
-        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
-                  ScanOutcome::Complete);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Complete);
         EXPECT_FALSE(observer.running) << "the Cancel came";
-        EXPECT_EQ(observer.rows.size(), 40u);
+        EXPECT_EQ(observer.Rows().size(), 40u);
     }
     {
         CandidateLists lists;
@@ -96,8 +102,9 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
         observer.cancelOnceAllRead = false;
         tree.File("large1", std::string(32 << 20, 'L'));
         tree.File("large2", std::string(32 << 20, 'L'));
-        EXPECT_EQ(ScanPipeline(settings, IsoFormat, observer, observer).Run({tree.Root()}, lists),
-                  ScanOutcome::Partial);
+        EXPECT_EQ(
+            ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+            ScanOutcome::Partial);
     }
 }
 

@@ -14,7 +14,8 @@ bool operator==(const ScanSettings& a, const ScanSettings& b) {
     return a.SubDir == b.SubDir && a.FileDate == b.FileDate && a.FileSize == b.FileSize &&
            a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
            a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll && a.HiddenFolders == b.HiddenFolders &&
-           a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames;
+           a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames &&
+           a.UseCache == b.UseCache;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
@@ -22,7 +23,7 @@ void PrintTo(const ScanSettings& s, std::ostream* os) {
         << " datefrom=" << FormatIsoDateTime(s.DateFrom)
         << " dateto=" << FormatIsoDateTime(s.DateTo) << " sizemin=" << s.SizeMin
         << " sizemax=" << s.SizeMax << " readall=" << s.ReadAll << " hidden=" << s.HiddenFolders
-        << " names=" << s.ExcludedNames << " folders=";
+        << " usecache=" << s.UseCache << " names=" << s.ExcludedNames << " folders=";
     for (const std::string& folder : s.ExcludedFolders) *os << '[' << folder << ']';
 }
 
@@ -56,6 +57,7 @@ TEST(SettingsFile, LoadTable) {
         {"[options]\nsubdir=yes\nfilesize=\nsizemin= \n", ScanSettings{}},
         {"[options]\nsizemax=500\n", With([](ScanSettings& s) { s.SizeMax = 500; })},
         {"[options]\nreadall=1\n", With([](ScanSettings& s) { s.ReadAll = true; })},
+        {"[options]\nusecache=0\n", With([](ScanSettings& s) { s.UseCache = false; })},
         {"[OPTIONS]\nSubDir=0\nSIZEMAX = 7 \n", With([](ScanSettings& s) {
              s.SubDir = false;
              s.SizeMax = 7;
@@ -102,13 +104,15 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     saved.SizeMin = -5;
     saved.SizeMax = 2147483647;
     saved.ReadAll = true;
+    saved.UseCache = false;
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
     EXPECT_EQ(ReadText(ini),
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
               "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
-              "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n");
+              "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n"
+              "usecache=0\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -131,6 +135,7 @@ TEST(SettingsFile, AFileWithoutReadAllLoadsItUnticked) {
     EXPECT_FALSE(loaded.HiddenFolders);
     EXPECT_TRUE(loaded.ExcludedFolders.empty());
     EXPECT_TRUE(loaded.ExcludedNames.empty());
+    EXPECT_TRUE(loaded.UseCache) << "nor the cache setting: it loads ticked";
     EXPECT_EQ(loaded.SizeMax, 9) << "the other keys still load";
 }
 
@@ -179,7 +184,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "; written by hand\r\n[window]\r\nLeft = 10\r\n\r\n[Options]\r\n"
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
-              "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\n"
+              "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\nusecache=1\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ResultRows.h"
 #include "core/TempTree.h"
 #include "grouping/OrderedGroups.h"
 #include "search/NoProgress.h"
@@ -27,7 +28,6 @@ const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
 
 class Collector : public NoProgress {
 public:
-    void AddRow(ResultRow row) override { rows.push_back(std::move(row)); }
     void Skipped(const std::string& path, int error) override { skipped[path] = error; }
     bool ScanRunning() override { return running; }
     void ShowFile(const std::string&) override {
@@ -38,7 +38,7 @@ public:
     std::string Marks() const {
         std::string text;
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (k > 0 && rows[k].GroupKey != rows[k - 1].GroupKey)
+            if (k > 0 && rows[k].Group != rows[k - 1].Group)
                 text += "|";
             else if (k > 0)
                 text += " ";
@@ -56,7 +56,8 @@ public:
         return groups;
     }
 
-    std::vector<ResultRow> rows;
+    ScanResult result;
+    std::vector<ResultRow> rows;  // the result's, after each scan
     std::map<std::string, int> skipped;
     std::atomic<bool> running{true};  // Cancel may come from a reading thread
     int filesShown = 0, cancelAtFile = -1;
@@ -89,7 +90,11 @@ class SizeFirst : public testing::Test {
 protected:
     ScanOutcome Scan(const std::vector<std::string>& folders) {
         lists.Clear();
-        return ScanPipeline(settings, IsoFormat, observer, observer, opener).Run(folders, lists);
+        observer.result.Clear();
+        const ScanOutcome outcome =
+            ScanPipeline(settings, observer, observer, opener).Run(folders, lists, observer.result);
+        observer.rows = RowsOf(observer.result);
+        return outcome;
     }
     std::string P(const std::string& relative) const { return tree.Path(relative); }
 
@@ -155,8 +160,8 @@ TEST_F(SizeFirst, FindsTheSameGroupsAsReadingEveryFile) {
     tree.File("big2", Bytes(70000, 'q'));
     const auto groups = [this] {
         std::set<std::set<std::string>> sets;
-        std::map<std::string, std::set<std::string>> byKey;
-        for (const ResultRow& row : observer.rows) byKey[row.GroupKey].insert(row.PathBytes);
+        std::map<int, std::set<std::string>> byKey;
+        for (const ResultRow& row : observer.rows) byKey[row.Group].insert(row.PathBytes);
         for (const auto& entry : byKey) sets.insert(entry.second);
         observer.rows.clear();
         return sets;
@@ -195,8 +200,8 @@ TEST_F(SizeFirst, CancelWhileReadingListsOnlyGroupsReadWhole) {
 
     EXPECT_EQ(Scan({tree.Root()}), ScanOutcome::Partial);
 
-    std::map<std::string, int> rowsOfGroup;
-    for (const ResultRow& row : observer.rows) ++rowsOfGroup[row.GroupKey];
+    std::map<int, int> rowsOfGroup;
+    for (const ResultRow& row : observer.rows) ++rowsOfGroup[row.Group];
     EXPECT_LT(rowsOfGroup.size(), 40u);
     for (const auto& [key, rows] : rowsOfGroup) EXPECT_EQ(rows, 3) << key;
 }

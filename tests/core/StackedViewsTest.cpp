@@ -133,11 +133,6 @@ TEST_F(StackedViewsTest, AFileAndItsViewThroughAnOverlayOrABindMountAreOneFile) 
 
 // The scan never offers one file shown twice as its own duplicate, in either mode.
 TEST_F(StackedViewsTest, TheScanGroupsAViewWithRealCopiesOnly) {
-    class Groups : public NoProgress {
-    public:
-        void AddRow(ResultRow row) override { byKey[row.GroupKey].insert(row.PathBytes); }
-        std::map<std::string, std::set<std::string>> byKey;
-    };
     const std::set<std::set<std::string>> expected{
         {tree.Path("M/lower"), tree.Path("elsewhere/lower")},
         {tree.Path("M/changed"), tree.Path("elsewhere/changed")},
@@ -146,11 +141,17 @@ TEST_F(StackedViewsTest, TheScanGroupsAViewWithRealCopiesOnly) {
         ScanSettings settings;
         settings.ReadAll = readAll;
         CandidateLists lists;
-        Groups groups;
-        ScanPipeline(settings, RegionalFormat{"%Y-%m-%d", "%H:%M:%S", "."}, groups, groups)
-            .Run({tree.Path("M"), tree.Path("L"), tree.Path("U"), tree.Path("elsewhere")}, lists);
+        NoProgress quiet;
+        ScanResult result;
+        ScanPipeline(settings, quiet, quiet)
+            .Run({tree.Path("M"), tree.Path("L"), tree.Path("U"), tree.Path("elsewhere")}, lists,
+                 result);
         std::set<std::set<std::string>> found;
-        for (const auto& entry : groups.byKey) found.insert(entry.second);
+        for (const ResultGroup& group : result.groups) {
+            std::set<std::string> paths;
+            for (std::uint32_t i = group.begin; i < group.end; ++i) paths.insert(result.Path(i));
+            found.insert(paths);
+        }
         EXPECT_EQ(found, expected) << (readAll ? "reading every file" : "size first");
     }
 }

@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "removal/ListedRemoval.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -82,11 +84,11 @@ TEST_F(ExportTest, EveryRowIsOneRecordWithItsNameIntact) {
     bool oddNameSeen = false;
     int group = 1;
     for (int i = 0; i < form.Files().Count(); ++i) {
-        const ResultRow& row = form.Files().Row(i);
+        const ResultRow& row = RowOf(form.Files().Result(), i);
         const Record& record = records[static_cast<std::size_t>(i) + 1];
         SCOPED_TRACE(row.FileName);
         ASSERT_EQ(record.size(), 7u);
-        if (i > 0 && row.GroupKey != form.Files().Row(i - 1).GroupKey) ++group;
+        if (i > 0 && row.Group != RowOf(form.Files().Result(), i - 1).Group) ++group;
         EXPECT_EQ(record[0], std::to_string(group));
         EXPECT_EQ(record[1], row.Checked ? "1" : "0");
         EXPECT_EQ(record[2], std::to_string(row.Stamp.size));
@@ -150,6 +152,29 @@ TEST_F(ExportTest, AFailedSaveIsToldWithPathAndReason) {
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
     }
+}
+
+// vevizodav-remove's reader takes the export back: the same files in the same groups, with
+// their marks, sizes and times, each still as the scan saw it.
+TEST_F(ExportTest, TheExportReadsBackAsARemovalListOfTheSameGroups) {
+    const std::string path = tree.Path("list.csv");
+    Export(path);
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    ListedFiles list;
+    std::string error;
+    EXPECT_TRUE(ReadRemovalList(in, list, error)) << error;
+    std::fclose(in);
+    const ScanResult& shown = form.Files().Result();
+    ASSERT_EQ(list.result.files.size(), shown.files.size());
+    for (std::size_t i = 0; i < shown.files.size(); ++i) {
+        EXPECT_EQ(list.result.Path(i), shown.Path(i));
+        EXPECT_EQ(list.result.files[i].checked, shown.files[i].checked);
+        EXPECT_EQ(list.result.files[i].group, shown.files[i].group);
+        EXPECT_EQ(list.result.files[i].stamp.size, shown.files[i].stamp.size);
+        EXPECT_EQ(list.result.files[i].stamp.mtimeSec, shown.files[i].stamp.mtimeSec);
+    }
+    EXPECT_TRUE(LeaveOutUnvouched(list).empty());
 }
 
 }  // namespace

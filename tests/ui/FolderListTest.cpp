@@ -149,8 +149,8 @@ TEST_F(FolderOrderTest, KeepByFolderOrderFollowsTheOrderTheUserGave) {
     ASSERT_EQ(form.Files().Count(), 3);
     Find<QAction>(form, "KeepByFolderOrder1")->trigger();
     for (int i = 0; i < 3; ++i) {
-        const std::string& path = form.Files().Row(i).PathBytes;
-        EXPECT_EQ(form.Files().Row(i).Checked, path != tree.Path("c/same")) << path;
+        const std::string path = vz::RowOf(form.Files().Result(), i).PathBytes;
+        EXPECT_EQ(vz::RowOf(form.Files().Result(), i).Checked, path != tree.Path("c/same")) << path;
     }
 }
 

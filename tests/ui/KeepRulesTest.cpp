@@ -2,42 +2,48 @@
 
 #include <QAction>
 #include <QTabWidget>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "core/ResultRows.h"
+#include "results/KeepRules.h"
+#include "results/ResultCounts.h"
+#include "results/Selections.h"
 #include "tests/ui/WindowDriver.h"
-#include "ui/CloneKeep.h"
 
 namespace vz::test {
 namespace {
 
-ResultRow RowAt(const std::string& path, std::int64_t mtimeSec, std::int64_t mtimeNsec = 0) {
-    ResultRow row;
-    row.PathBytes = path;
-    row.Stamp.mtimeSec = mtimeSec;
-    row.Stamp.mtimeNsec = mtimeNsec;
-    return row;
+HandFile At(const std::string& path, std::int64_t mtimeSec, std::int64_t mtimeNsec = 0) {
+    return HandFile{path, false, mtimeSec, 1, mtimeNsec};
+}
+
+// Marks after keeping the oldest, whose score is the modification time.
+std::vector<bool> OldestKept(const std::vector<std::vector<HandFile>>& groups) {
+    ScanResult result = ResultOf(groups);
+    ApplyKeepRule(result, KeepRule::Oldest);
+    std::vector<bool> marks;
+    for (const ResultFile& file : result.files) marks.push_back(file.checked);
+    return marks;
 }
 
 TEST(KeepMarks, LeaveTheLowestScoreOfEachGroupTheFirstOfATie) {
     const struct {
         const char* what;
-        std::vector<KeepCandidate> rows;
+        std::vector<std::vector<HandFile>> groups;
         std::vector<bool> marks;
     } cases[] = {
-        {"lowest kept", {{"a", {3, 0}}, {"a", {1, 0}}, {"a", {2, 0}}}, {true, false, true}},
-        {"tie to the first", {{"a", {1, 0}}, {"a", {0, 5}}, {"a", {0, 5}}}, {true, false, true}},
-        {"second field decides", {{"a", {1, 2}}, {"a", {1, 1}}}, {true, false}},
+        {"lowest kept", {{At("/a", 3), At("/b", 1), At("/c", 2)}}, {true, false, true}},
+        {"tie to the first", {{At("/a", 1), At("/b", 0, 5), At("/c", 0, 5)}}, {true, false, true}},
+        {"second field decides", {{At("/a", 1, 2), At("/b", 1, 1)}}, {true, false}},
         {"each group its own",
-         {{"a", {1, 0}}, {"a", {0, 0}}, {"b", {4, 0}}, {"b", {5, 0}}},
+         {{At("/a", 1), At("/b", 0)}, {At("/c", 4), At("/d", 5)}},
          {true, false, false, true}},
-        {"groups by key, not by neighbours",
-         {{"a", {2, 0}}, {"b", {0, 0}}, {"a", {1, 0}}},
-         {true, false, false}},
-        {"a lone row stays", {{"a", {9, 0}}}, {false}},
+        {"a lone row stays", {{At("/a", 9)}}, {false}},
         {"no rows", {}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(KeepMarks(c.rows), c.marks) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(OldestKept(c.groups), c.marks) << c.what;
 }
 
 TEST(KeepScore, OrdersRowsByTheRulesMeasure) {
@@ -46,27 +52,27 @@ TEST(KeepScore, OrdersRowsByTheRulesMeasure) {
     const struct {
         const char* what;
         KeepRule rule;
-        ResultRow better, worse;
+        HandFile better, worse;
         Folders folders;
     } cases[] = {
-        {"older second", KeepRule::Oldest, RowAt("/b", 100), RowAt("/a", 101), noFolders},
-        {"older nanosecond", KeepRule::Oldest, RowAt("/b", 100, 1), RowAt("/a", 100, 2), noFolders},
-        {"newer second", KeepRule::Newest, RowAt("/b", 101), RowAt("/a", 100), noFolders},
-        {"newer nanosecond", KeepRule::Newest, RowAt("/b", 100, 2), RowAt("/a", 100, 1), noFolders},
-        {"shorter path", KeepRule::ShortestPath, RowAt("/ab/c", 0), RowAt("/ab/cd", 0), noFolders},
-        {"characters, not bytes", KeepRule::ShortestPath, RowAt("/\xC3\xA9\xC3\xA9", 0),
-         RowAt("/abc", 0), noFolders},
-        {"higher folder", KeepRule::FolderOrder, RowAt("/data/ref/x", 0), RowAt("/data/x", 0),
-         folders},
-        {"the root holds all", KeepRule::FolderOrder, RowAt("/srv/x", 0), RowAt("/data/x", 0),
+        {"older second", KeepRule::Oldest, At("/b", 100), At("/a", 101), noFolders},
+        {"older nanosecond", KeepRule::Oldest, At("/b", 100, 1), At("/a", 100, 2), noFolders},
+        {"newer second", KeepRule::Newest, At("/b", 101), At("/a", 100), noFolders},
+        {"newer nanosecond", KeepRule::Newest, At("/b", 100, 2), At("/a", 100, 1), noFolders},
+        {"shorter path", KeepRule::ShortestPath, At("/ab/c", 0), At("/ab/cd", 0), noFolders},
+        {"characters, not bytes", KeepRule::ShortestPath, At("/\xC3\xA9\xC3\xA9", 0), At("/abc", 0),
+         noFolders},
+        {"higher folder", KeepRule::FolderOrder, At("/data/ref/x", 0), At("/data/x", 0), folders},
+        {"the root holds all", KeepRule::FolderOrder, At("/srv/x", 0), At("/data/x", 0),
          Folders{"/srv", "/"}},
-        {"a name prefix is no folder", KeepRule::FolderOrder, RowAt("/data/ref/x", 0),
-         RowAt("/data/refx/x", 0), Folders{"/data/ref"}},
-        {"under no folder comes last", KeepRule::FolderOrder, RowAt("/data/x", 0),
-         RowAt("/elsewhere/x", 0), Folders{"/data"}},
+        {"a name prefix is no folder", KeepRule::FolderOrder, At("/data/ref/x", 0),
+         At("/data/refx/x", 0), Folders{"/data/ref"}},
+        {"under no folder comes last", KeepRule::FolderOrder, At("/data/x", 0),
+         At("/elsewhere/x", 0), Folders{"/data"}},
     };
     for (const auto& c : cases) {
-        EXPECT_LT(ScoreOf(c.better, c.rule, c.folders), ScoreOf(c.worse, c.rule, c.folders))
+        const ScanResult result = ResultOf({{c.better, c.worse}});
+        EXPECT_LT(ScoreOf(result, 0, c.rule, c.folders), ScoreOf(result, 1, c.rule, c.folders))
             << c.what;
     }
 }
@@ -97,7 +103,7 @@ protected:
     std::set<std::string> Kept() {
         std::set<std::string> kept;
         for (int i = 0; i < form.Files().Count(); ++i) {
-            const ResultRow& row = form.Files().Row(i);
+            const ResultRow& row = RowOf(form.Files().Result(), i);
             if (row.Checked) continue;
             const std::string folder = row.FolderName.substr(0, row.FolderName.size() - 1);
             kept.insert(folder.substr(folder.rfind('/') + 1) + "/" + row.FileName);
@@ -108,8 +114,8 @@ protected:
     // The y copy shown first: ties go to it.
     std::string FirstY() {
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (form.Files().Row(i).FileName[0] == 'y')
-                return "first/" + form.Files().Row(i).FileName;
+            if (RowOf(form.Files().Result(), i).FileName[0] == 'y')
+                return "first/" + RowOf(form.Files().Result(), i).FileName;
         return {};
     }
 };
@@ -140,6 +146,43 @@ TEST_F(KeepRulesTest, TheFolderOrderIsTheListsOrderNow) {
     const std::set<std::string> kept = Kept();
     EXPECT_EQ(kept.count("second/x-oldest"), 0u);
     EXPECT_EQ(kept.size(), 2u);
+}
+
+// Each command of the pop-up menu marks the window's result as the core's function marks a
+// copy of it, and the counts the status bar shows are the core's.
+TEST_F(KeepRulesTest, MenuCommandsMarkAndCountThroughTheCore) {
+    const std::vector<std::string> folders = {tree.Path("second"), tree.Path("first")};
+    const auto keep = [&folders](KeepRule rule) {
+        return [rule, &folders](ScanResult& result) { ApplyKeepRule(result, rule, folders); };
+    };
+    const struct {
+        const char* action;
+        std::function<void(ScanResult&)> marks;
+    } cases[] = {{"CheckAll1", CheckAll},
+                 {"UncheckAll1", UncheckAll},
+                 {"SmartSelect1", SmartSelect},
+                 {"KeepOldest1", keep(KeepRule::Oldest)},
+                 {"KeepNewest1", keep(KeepRule::Newest)},
+                 {"KeepShortestPath1", keep(KeepRule::ShortestPath)},
+                 {"KeepByFolderOrder1", keep(KeepRule::FolderOrder)}};
+    const auto marksOf = [](const ScanResult& result) {
+        std::vector<bool> marks;
+        for (const ResultFile& file : result.files) marks.push_back(file.checked);
+        return marks;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Find<QAction>(form, "UncheckAll1")->trigger();
+        form.Files().SetChecked(0, true);  // a mark by hand, which every command overrides
+        ScanResult expected = form.Files().Result();
+        c.marks(expected);
+        Find<QAction>(form, c.action)->trigger();
+        EXPECT_EQ(marksOf(form.Files().Result()), marksOf(expected));
+        const ResultCounts counts = CountResult(expected);
+        EXPECT_EQ(form.Files().Counts().checked, counts.checked);
+        EXPECT_EQ(form.Files().Counts().checkedBytes, counts.checkedBytes);
+        EXPECT_EQ(form.Files().Counts().everyCopyChecked, counts.everyCopyChecked);
+    }
 }
 
 }  // namespace

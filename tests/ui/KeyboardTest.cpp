@@ -19,9 +19,9 @@ namespace vz::test {
 namespace {
 
 // In their order on the tool bar: the trash, which can be undone, before the permanent delete.
-const char* const kToolButtons[] = {"AddFolderToolButton", "RemoveFolderToolButton",
-                                    "ScanToolButton",      "OptionsToolButton",
-                                    "TrashToolButton",     "RemoveToolButton"};
+const char* const kToolButtons[] = {
+    "AddFolderToolButton", "RemoveFolderToolButton", "ScanToolButton",     "OptionsToolButton",
+    "TrashToolButton",     "RemoveToolButton",       "HardLinkToolButton", "CloneToolButton"};
 
 // The window shown and active, as keys need it, with one folder holding two pairs.
 class KeyboardTest : public WindowOnTree {
@@ -54,7 +54,8 @@ protected:
 
     int CheckedCount() {
         int checked = 0;
-        for (int i = 0; i < form.Files().Count(); ++i) checked += form.Files().Row(i).Checked;
+        for (int i = 0; i < form.Files().Count(); ++i)
+            checked += RowOf(form.Files().Result(), i).Checked;
         return checked;
     }
 };
@@ -102,13 +103,17 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"KeepNewest1", QKeySequence("Ctrl+2")},
         {"KeepShortestPath1", QKeySequence("Ctrl+3")},
         {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
+        {"CheckInFolder1", QKeySequence("Ctrl+H")},
+        {"UncheckInFolder1", QKeySequence("Ctrl+Shift+H")},
         {"OpenFile1", QKeySequence(Qt::Key_Return)},
         {"OpenContainingFolder1", QKeySequence("Ctrl+Return")},
         {"CopyPath1", QKeySequence("Ctrl+C")},
         {"ExportList1", QKeySequence("Ctrl+S")},
         {"SkippedFiles1", QKeySequence("Ctrl+K")},
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
-        {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")}};
+        {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")},
+        {"ReplaceWithHardLinks1", QKeySequence("Ctrl+L")},
+        {"ReplaceWithClones1", QKeySequence("Ctrl+Shift+L")}};
     std::map<QString, QKeySequence> everyKey = {{"MoveUp1", QKeySequence("Alt+Up")},
                                                 {"MoveDown1", QKeySequence("Alt+Down")}};
     everyKey.insert(keys.begin(), keys.end());
@@ -138,14 +143,12 @@ TEST_F(KeyboardTest, WhileAScanRunsNothingRemovesOrTrashesAFile) {
     bool asked = false;
     form.SetFileShownHook([&](const std::string&) {
         if (!enabledDuring.empty()) return;
+        form.Files().Result().StartGroup(7);
         for (const char* name : {"1", "2"}) {
-            ResultRow row;
-            row.FolderName = tree.Path("b/");
-            row.FileName = name;
-            row.PathBytes = row.FolderName + row.FileName;
-            row.GroupKey = row.CrcText = "7";
-            row.Checked = std::string(name) == "2";
-            form.Files().Append(row);
+            ResultFile file;
+            file.name = name;
+            file.checked = std::string(name) == "2";
+            form.Files().Result().AddFile(tree.Path("b/"), file);
         }
         form.Files().Flush();
         for (const char* name : removers)
@@ -174,7 +177,7 @@ TEST_F(KeyboardTest, EnterAndDoubleClickOpenTheFileCtrlCCopiesItsPath) {
     Files()->setFocus();
     const QModelIndex row1 = form.Files().index(1, FilesModel::FolderNameColumn);
     Files()->setCurrentIndex(row1);
-    const QString path = QString::fromStdString(form.Files().Row(1).PathBytes);
+    const QString path = QString::fromStdString(RowOf(form.Files().Result(), 1).PathBytes);
     Key(Files(), Qt::Key_Return);
     Key(Files(), Qt::Key_Enter);
     // A double click as the system delivers it: a click, then a press that is the second.

@@ -59,7 +59,7 @@ protected:
 
     int RowOf(const std::string& name) {
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (form.Files().Row(i).FileName == name) return i;
+            if (vz::RowOf(form.Files().Result(), i).FileName == name) return i;
         return -1;
     }
 
@@ -116,7 +116,7 @@ TEST_F(LooksTest, UncheckedBoxesStandOutOnADarkPalette) {
     form.setPalette(DarkPalette());
     ScanPairs(900);
     const int row = RowOf("s1") < RowOf("s2") ? RowOf("s1") : RowOf("s2");
-    ASSERT_FALSE(form.Files().Row(row).Checked);
+    ASSERT_FALSE(vz::RowOf(form.Files().Result(), row).Checked);
     Find<QWidget>(form, "ScanToolButton")->setFocus();  // no selection drawn over the row
     const QImage image = Files()->viewport()->grab().toImage();
     const QRect cell = Files()->visualRect(form.Files().index(row, FilesModel::FileNameColumn));

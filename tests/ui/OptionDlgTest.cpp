@@ -348,16 +348,17 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
     ShowAndActivate(dialog);
     // Tab also steps through a picker's day, month and year before leaving it.
     std::vector<std::string> order{FocusedName()};
-    for (int i = 0; i < 20 && (order.size() == 1 || order.back() != "CancelBtn"); ++i) {
+    for (int i = 0; i < 40 && (order.size() == 1 || order.back() != "CancelBtn"); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (FocusedName() != order.back()) order.push_back(FocusedName());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{
-                         "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
-                         "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
-                         "MaxEdit", "HiddenFoldersCheckBox", "ExcludedFolderList",
-                         "AddExcludedFolderButton", "RemoveExcludedFolderButton",
-                         "ExcludedNamesEdit", "OKBtn", "CancelBtn"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{
+                  "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
+                  "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
+                  "MaxEdit", "HiddenFoldersCheckBox", "ExcludedFolderList",
+                  "AddExcludedFolderButton", "RemoveExcludedFolderButton", "ExcludedNamesEdit",
+                  "UseCacheCheckBox", "ClearCacheBtn", "OKBtn", "CancelBtn"}));
 
     TOptionDlg fresh;
     ShowAndActivate(fresh);

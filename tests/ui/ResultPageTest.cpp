@@ -52,7 +52,7 @@ protected:
 
     int FirstUncheckedRow() {
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (!form.Files().Row(i).Checked) return i;
+            if (!RowOf(form.Files().Result(), i).Checked) return i;
         return -1;
     }
 
@@ -125,16 +125,18 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         // Two x copies are checked: one of them cannot go.
         int refusedRow = -1;
         for (int i = 0; i < form.Files().Count() && refusedRow < 0; ++i)
-            if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked)
+            if (RowOf(form.Files().Result(), i).FileName[0] == 'x' &&
+                RowOf(form.Files().Result(), i).Checked)
                 refusedRow = i;
         ASSERT_GE(refusedRow, 0);
-        const std::string refusedName = form.Files().Row(refusedRow).FileName;
-        RefusingOps refusing(form.Files().Row(refusedRow).PathBytes);
+        const std::string refusedName = RowOf(form.Files().Result(), refusedRow).FileName;
+        RefusingOps refusing(RowOf(form.Files().Result(), refusedRow).PathBytes);
         form.Removal = &refusing;
         std::set<std::string> lone;  // the unchecked y and z copies
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (form.Files().Row(i).FileName[0] != 'x' && !form.Files().Row(i).Checked)
-                lone.insert(form.Files().Row(i).FileName);
+            if (RowOf(form.Files().Result(), i).FileName[0] != 'x' &&
+                !RowOf(form.Files().Result(), i).Checked)
+                lone.insert(RowOf(form.Files().Result(), i).FileName);
 
         dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
         Click(form, removal.button);
@@ -144,8 +146,8 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->toolTip(), counts);
         std::set<std::string> listed;
         for (int i = 0; i < form.Files().Count(); ++i) {
-            EXPECT_EQ(form.Files().Row(i).FileName[0], 'x');
-            listed.insert(form.Files().Row(i).FileName);
+            EXPECT_EQ(RowOf(form.Files().Result(), i).FileName[0], 'x');
+            listed.insert(RowOf(form.Files().Result(), i).FileName);
         }
         EXPECT_EQ(listed.size(), 2u);
         EXPECT_EQ(listed.count(refusedName), 1u);
@@ -215,7 +217,7 @@ TEST_F(ResultPageTest, RowActionsOpenTheCurrentFileOrItsFolderAndCopySelectedPat
     ScanGroups();
     RecordedUrls opened;
     const auto pathOf = [&](int row) {
-        return QString::fromStdString(form.Files().Row(row).PathBytes);
+        return QString::fromStdString(RowOf(form.Files().Result(), row).PathBytes);
     };
     Files()->setCurrentIndex(form.Files().index(2, 0));
     Find<QAction>(form, "OpenFile1")->trigger();
@@ -247,7 +249,7 @@ public:
 TEST_F(ResultPageTest, AFileOrFolderThatCannotBeOpenedSaysWhy) {
     ScanGroups();
     const QString folder = QString::fromStdString(tree.Path("a"));
-    const QString file = QString::fromStdString(form.Files().Row(0).PathBytes);
+    const QString file = QString::fromStdString(vz::RowOf(form.Files().Result(), 0).PathBytes);
     const QString noProgram = "No program could be started to open \"%1\".";
     const QString gone = "\"%1\" cannot be opened: it is no longer there.";
     const struct {
@@ -262,7 +264,7 @@ TEST_F(ResultPageTest, AFileOrFolderThatCannotBeOpenedSaysWhy) {
     const RefusedUrls refused;
     Files()->setCurrentIndex(form.Files().index(0, 0));
     for (const auto& c : cases) {
-        if (c.fileDeleted) std::remove(form.Files().Row(0).PathBytes.c_str());
+        if (c.fileDeleted) std::remove(vz::RowOf(form.Files().Result(), 0).PathBytes.c_str());
         dialogs.informations.clear();
         Find<QAction>(form, c.action)->trigger();
         EXPECT_EQ(dialogs.informations, std::vector<QString>{c.told}) << c.action;
@@ -338,9 +340,10 @@ TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups
         EXPECT_EQ(cancelling.boxText, c.box);
         EXPECT_EQ(Counts(), c.news);
         EXPECT_EQ(form.Files().Count(), 4);
-        EXPECT_EQ(form.Files().CheckedCount(), 2);
+        EXPECT_EQ(form.Files().Counts().checked, 2);
         for (int i = 0; i < form.Files().Count(); ++i)
-            EXPECT_TRUE(Exists(form.Files().Row(i).PathBytes)) << form.Files().Row(i).FileName;
+            EXPECT_TRUE(Exists(vz::RowOf(form.Files().Result(), i).PathBytes))
+                << vz::RowOf(form.Files().Result(), i).FileName;
         for (const char* name : {"p1", "p2", "q1", "q2", "r1", "r2", "s1", "s2"})
             if (!Exists(tree.Path(std::string("a/") + name)))
                 tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
@@ -391,7 +394,7 @@ TEST_F(ResultPageTest, OnADarkPaletteTheSecondGroupIsATintOfTheBase) {
         const QRect cell = Files()->visualRect(form.Files().index(row, FilesModel::FileSizeColumn));
         const QColor shown = image.pixelColor(cell.right() - 3, cell.center().y());
         SCOPED_TRACE(row);
-        if (form.Files().Row(row).ImageIndex == 0) {
+        if (RowOf(form.Files().Result(), row).ImageIndex == 0) {
             EXPECT_EQ(shown, base);
             continue;
         }

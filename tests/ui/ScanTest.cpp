@@ -99,8 +99,8 @@ TEST_F(ScanTest, DuplicateGroupsBecomeShadedCheckedRows) {
     int group = -1;
     int lastChecked = -1;
     for (int i = 0; i < files.Count(); ++i) {
-        const ResultRow& row = files.Row(i);
-        const bool startsGroup = i == 0 || row.CrcText != files.Row(i - 1).CrcText;
+        const ResultRow& row = RowOf(files.Result(), i);
+        const bool startsGroup = i == 0 || row.CrcText != RowOf(files.Result(), i - 1).CrcText;
         if (startsGroup) ++group;
         SCOPED_TRACE(row.FileName);
         ASSERT_EQ(expected.count(row.FileName), 1u);
@@ -182,8 +182,8 @@ TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
 
     EXPECT_EQ(filesShown, 3) << "the walk stops, also in the folders after y";
     ASSERT_EQ(form.Files().Count(), 2);
-    EXPECT_EQ(form.Files().Row(0).FolderName, tree.Path("x/"));
-    EXPECT_EQ(form.Files().Row(1).FolderName, tree.Path("x/"));
+    EXPECT_EQ(RowOf(form.Files().Result(), 0).FolderName, tree.Path("x/"));
+    EXPECT_EQ(RowOf(form.Files().Result(), 1).FolderName, tree.Path("x/"));
     ExpectIdle(form);
 }
 

@@ -59,18 +59,16 @@ protected:
 
     std::set<std::string> ShownPaths() {
         std::set<std::string> paths;
-        for (int i = 0; i < form.Files().Count(); ++i)
-            paths.insert(form.Files().Row(i).FolderName + form.Files().Row(i).FileName);
+        for (int i = 0; i < form.Files().Count(); ++i) paths.insert(form.Files().Path(i));
         return paths;
     }
 
     std::vector<Group> WindowGroups() {
         std::vector<Group> groups;
         for (int i = 0; i < form.Files().Count(); ++i) {
-            const ResultRow& row = form.Files().Row(i);
-            if (i == 0 || row.ImageIndex != form.Files().Row(i - 1).ImageIndex)
-                groups.emplace_back();
-            groups.back().emplace(row.FolderName + row.FileName, row.Checked);
+            const ResultFile& file = form.Files().File(i);
+            if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
+            groups.back().emplace(form.Files().Path(i), file.checked);
         }
         return groups;
     }

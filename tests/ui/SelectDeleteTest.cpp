@@ -61,15 +61,16 @@ protected:
 
     std::vector<bool> Marks() {
         std::vector<bool> marks;
-        for (int i = 0; i < form.Files().Count(); ++i) marks.push_back(form.Files().Row(i).Checked);
+        for (int i = 0; i < form.Files().Count(); ++i)
+            marks.push_back(vz::RowOf(form.Files().Result(), i).Checked);
         return marks;
     }
 
     std::vector<bool> FirstOfEachGroupUnchecked() {
         std::vector<bool> marks;
         for (int i = 0; i < form.Files().Count(); ++i)
-            marks.push_back(i > 0 &&
-                            form.Files().Row(i).GroupKey == form.Files().Row(i - 1).GroupKey);
+            marks.push_back(i > 0 && vz::RowOf(form.Files().Result(), i).Group ==
+                                         vz::RowOf(form.Files().Result(), i - 1).Group);
         return marks;
     }
 
@@ -81,7 +82,7 @@ protected:
 
     int RowOf(const std::string& name) {
         for (int i = 0; i < form.Files().Count(); ++i)
-            if (form.Files().Row(i).FileName == name) return i;
+            if (vz::RowOf(form.Files().Result(), i).FileName == name) return i;
         return -1;
     }
 
@@ -117,8 +118,8 @@ TEST_F(SelectDeleteTest, BulkMarksOverrideManualOnesAndSmartSelectRestoresTheSca
                  {"UncheckAll1", std::vector<bool>(7, false)},
                  {"SmartSelect1", smart}};
     for (const auto& step : steps) {
-        Mark(0, !form.Files().Row(0).Checked);
-        Mark(4, !form.Files().Row(4).Checked);
+        Mark(0, !vz::RowOf(form.Files().Result(), 0).Checked);
+        Mark(4, !vz::RowOf(form.Files().Result(), 4).Checked);
         ShowFoldersPage();
         Find<QAction>(form, step.action)->trigger();
         EXPECT_EQ(CurrentPage(), FilesPage()) << step.action;
@@ -134,7 +135,7 @@ TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEach
     ASSERT_EQ(form.Files().Count(), 6);
     Find<QAction>(form, "SmartSelect1")->trigger();
     EXPECT_EQ(Marks(), FirstOfEachGroupUnchecked());
-    EXPECT_FALSE(form.Files().Row(0).Checked);
+    EXPECT_FALSE(vz::RowOf(form.Files().Result(), 0).Checked);
 }
 
 TEST_F(SelectDeleteTest, SmartSelectKeepsTheCopyItsToolTipNames) {
@@ -151,22 +152,25 @@ TEST_F(SelectDeleteTest, SmartSelectKeepsTheCopyItsToolTipNames) {
     Find<QAction>(form, "SmartSelect1")->trigger();
     ASSERT_EQ(form.Files().Count(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(form.Files().Row(i).Checked, form.Files().Row(i).PathBytes != tree.Path("b/m"))
-            << form.Files().Row(i).PathBytes;
+        EXPECT_EQ(vz::RowOf(form.Files().Result(), i).Checked,
+                  vz::RowOf(form.Files().Result(), i).PathBytes != tree.Path("b/m"))
+            << vz::RowOf(form.Files().Result(), i).PathBytes;
 }
 
 TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     ScanGroups();
     // A second copy of x left unchecked keeps its group in the list after the deletion.
     for (int i = 0; i < form.Files().Count(); ++i)
-        if (form.Files().Row(i).FileName[0] == 'x' && form.Files().Row(i).Checked) {
+        if (vz::RowOf(form.Files().Result(), i).FileName[0] == 'x' &&
+            vz::RowOf(form.Files().Result(), i).Checked) {
             Mark(i, false);
             break;
         }
     const std::set<std::string> all = RowNames();
     std::set<std::string> checked, unchecked, uncheckedX;
     for (int i = 0; i < form.Files().Count(); ++i)
-        (form.Files().Row(i).Checked ? checked : unchecked).insert(form.Files().Row(i).FileName);
+        (vz::RowOf(form.Files().Result(), i).Checked ? checked : unchecked)
+            .insert(vz::RowOf(form.Files().Result(), i).FileName);
     for (const std::string& name : unchecked)
         if (name[0] == 'x') uncheckedX.insert(name);
     ASSERT_EQ(uncheckedX.size(), 2u);
@@ -209,12 +213,12 @@ TEST_F(SelectDeleteTest, TheSelectedRowStaysSelectedWhenOtherRowsAreDeleted) {
     const int kept = form.Files().Count() - 1;
     Mark(kept, false);
     view->selectRow(kept);
-    const std::string name = form.Files().Row(kept).FileName;
+    const std::string name = vz::RowOf(form.Files().Result(), kept).FileName;
 
     Delete(ConfirmAnswer::Yes);
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(form.Files().Row(selected.front().row()).FileName, name);
+    EXPECT_EQ(vz::RowOf(form.Files().Result(), selected.front().row()).FileName, name);
     EXPECT_EQ(view->currentIndex().row(), selected.front().row());
     EXPECT_TRUE(view->updatesEnabled());
 }
@@ -290,7 +294,7 @@ TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
     const int y = RowOf("y1") < RowOf("y2") ? RowOf("y2") : RowOf("y1");
     Find<QAction>(form, "UncheckAll1")->trigger();
     Mark(y, true);
-    const std::string trashed = form.Files().Row(y).FileName;
+    const std::string trashed = vz::RowOf(form.Files().Result(), y).FileName;
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(dialogs.confirmations.size(), 1u);
@@ -300,7 +304,7 @@ TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
 
     const int z = RowOf("z1") < RowOf("z2") ? RowOf("z2") : RowOf("z1");
     Mark(z, true);
-    const std::string deleted = form.Files().Row(z).FileName;
+    const std::string deleted = vz::RowOf(form.Files().Result(), z).FileName;
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(dialogs.confirmations.size(), 2u);
@@ -317,16 +321,16 @@ TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
 TEST_F(SelectDeleteTest, ACheckedCopyWhoseKeptCopyIsGoneStaysAndSaysWhy) {
     ScanGroups();
     const int kept = RowOf("y1") < RowOf("y2") ? RowOf("y1") : RowOf("y2");
-    const std::string keptName = form.Files().Row(kept).FileName;
+    const std::string keptName = vz::RowOf(form.Files().Result(), kept).FileName;
     const std::string checkedName = keptName == "y1" ? "y2" : "y1";
-    ASSERT_FALSE(form.Files().Row(kept).Checked);
+    ASSERT_FALSE(vz::RowOf(form.Files().Result(), kept).Checked);
     ASSERT_EQ(unlink(tree.Path("a/" + keptName).c_str()), 0);  // deleted by another program
 
     Delete(ConfirmAnswer::Yes);
     EXPECT_TRUE(Exists(tree.Path("a/" + checkedName)));
     const int row = RowOf(checkedName);
     ASSERT_GE(row, 0);
-    EXPECT_TRUE(form.Files().Row(row).Checked);
+    EXPECT_TRUE(vz::RowOf(form.Files().Result(), row).Checked);
     const QString tip = form.Files().data(form.Files().index(row, 0), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith("Kept: ")) << tip.toStdString();
     // The x and z groups are down to one copy and leave the list.
@@ -342,7 +346,7 @@ TEST_F(SelectDeleteTest, ANameThatIsNotUtf8IsDeletedAndNotTheFileItIsShownLike) 
     ASSERT_EQ(form.Files().Count(), 2);
     Find<QAction>(form, "UncheckAll1")->trigger();
     for (int i = 0; i < 2; ++i)
-        if (form.Files().Row(i).PathBytes == tree.Path(latin1)) Mark(i, true);
+        if (vz::RowOf(form.Files().Result(), i).PathBytes == tree.Path(latin1)) Mark(i, true);
 
     Delete(ConfirmAnswer::Yes);
     EXPECT_FALSE(Exists(tree.Path(latin1)));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ResultRows.h"
 #include "core/TempTree.h"
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
@@ -143,7 +144,7 @@ inline QStringList FolderRows(TCloneForm& form) {
 
 inline std::vector<std::string> ShownFileNames(TCloneForm& form) {
     std::vector<std::string> names;
-    for (int i = 0; i < form.Files().Count(); ++i) names.push_back(form.Files().Row(i).FileName);
+    for (int i = 0; i < form.Files().Count(); ++i) names.push_back(form.Files().File(i).name);
     return names;
 }
 

@@ -1,8 +1,9 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
-// the deletion's question, the folder browser, a scan that found nothing, the narrowest window,
-// a dark palette, a wide window, the tool bar, the About box, the progress of a deletion and
-// the status bar after it.
+// the questions of the deletion and of the replacements by hard links and by clones, the
+// folder browser, a scan that found nothing, the narrowest window, a dark palette, a wide
+// window, the tool bar, the About box, the groups sorted and filtered, the progress of a
+// deletion and the status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
@@ -95,7 +97,8 @@ bool SaveRefusal(vz::TCloneForm& form, const QDir& output) {
     return saved;
 }
 
-// The options dialog with both filters off, then on with bounds, and the deletion's question.
+// The options dialog with both filters off, then on with bounds, and the questions of the
+// deletion and of the replacements by hard links and by clones.
 bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     TOptionDlg optionDlg(&form);
     form.OptionDlg = &optionDlg;
@@ -111,6 +114,8 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     form.Settings.SizeMax = 250000;
     saved &= SaveModalBox(output, "options-filters.png", click("OptionsToolButton"));
     saved &= SaveModalBox(output, "confirm.png", click("RemoveToolButton"));
+    saved &= SaveModalBox(output, "confirm-hard-links.png", click("HardLinkToolButton"));
+    saved &= SaveModalBox(output, "confirm-clones.png", click("CloneToolButton"));
     saved &= SaveModalBox(output, "browser.png", [&form] {
         QString folder = QDir::tempPath();
         vz::BrowseForFolder(&form, QStringLiteral("Please select one folder."), folder);
@@ -210,8 +215,8 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.show();
     AddAndScan(form, dialogs, folders);
     for (int i = 0; i < form.Files().Count(); ++i) {
-        if (!form.Files().Row(i).Checked) continue;
-        QFile changed(QFile::decodeName(QByteArray::fromStdString(form.Files().Row(i).PathBytes)));
+        if (!form.Files().File(i).checked) continue;
+        QFile changed(QFile::decodeName(QByteArray::fromStdString(form.Files().Path(i))));
         changed.open(QIODevice::ReadWrite);
         changed.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         break;
@@ -226,6 +231,19 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.Removal = &vz::SystemRemoval();
     if (!picturing.saved) std::printf("FAILED removal-progress.png: no box came up\n");
     return Save(form, output, "removed.png") && picturing.saved;
+}
+
+// The groups ordered by size, largest first, and filtered by a part of their paths.
+bool SaveSortedFiltered(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output,
+                        const QString& filter) {
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(QDir::temp().filePath("vevizodav-shots-none.ini").toStdString());
+    form.resize(900, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    form.FilesHeaderClick(vz::FilesModel::FileSizeColumn);
+    form.findChild<QLineEdit*>("FilterEdit")->setText(filter);
+    return Save(form, output, "sorted-filtered.png");
 }
 
 }  // namespace
@@ -290,6 +308,8 @@ int main(int argc, char** argv) {
     saved &= SaveBoxes(form, output);
     saved &= SaveVariants(dialogs, args.mid(2), output);
     saved &= SaveWide(dialogs, args.mid(2), output);
+    // Before the removal, which takes files away.
+    saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

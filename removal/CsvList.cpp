@@ -1,0 +1,170 @@
+#include "removal/CsvList.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "grouping/RowFormat.h"
+#include "platform/DateTime.h"
+
+namespace vz {
+
+namespace {
+
+enum Field {
+    GroupField,
+    CheckedField,
+    SizeField,
+    ModifiedField,
+    FolderField,
+    NameField,
+    ExactField
+};
+constexpr std::size_t FieldCount = 7;
+
+template <typename Number>
+std::optional<Number> Decimal(const std::string& text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text[0] == '-' || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> Flag(const std::string& field) {
+    if (field == "0") return false;
+    if (field == "1") return true;
+    return std::nullopt;
+}
+
+// "YYYY-MM-DDTHH:MM:SS+HH:MM" as the writer puts it, in seconds since the epoch.
+std::optional<std::int64_t> IsoSeconds(const std::string& text) {
+    if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || (text[19] != '+' && text[19] != '-') ||
+        text[22] != ':')
+        return std::nullopt;
+    const auto part = [&text](std::size_t at, std::size_t length) {
+        return Decimal<std::int64_t>(text.substr(at, length));
+    };
+    const auto year = part(0, 4), month = part(5, 2), day = part(8, 2), hour = part(11, 2),
+               minute = part(14, 2), second = part(17, 2), offsetHours = part(20, 2),
+               offsetMinutes = part(23, 2);
+    if (!year || !month || !day || !hour || !minute || !second || !offsetHours || !offsetMinutes)
+        return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
+        *second > 60)
+        return std::nullopt;
+    const std::int64_t offset = (*offsetHours * 60 + *offsetMinutes) * 60;
+    const std::int64_t local =
+        DaysFromCivil(*year, static_cast<int>(*month), static_cast<int>(*day)) * 86400 +
+        *hour * 3600 + *minute * 60 + *second;
+    return text[19] == '+' ? local - offset : local + offset;
+}
+
+std::string PathProblem(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.front() != '/' || folder.back() != '/')
+        return "its folder is not an absolute folder";
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return "its name is not a file name";
+    if ((folder + name).find('\0') != std::string::npos) return "its path holds a NUL byte";
+    if (folder.size() + name.size() >= PATH_MAX) return "its path is longer than PATH_MAX";
+    return "";
+}
+
+// One record, quoted fields holding commas, quotes and line breaks as RFC 4180 has them; the
+// record ends at a line break outside quotes. `lines` counts the line breaks read. False at
+// the end of the list; `problem` says why a record cannot be one.
+bool ReadRecord(std::FILE* in, std::vector<std::string>& fields, long& lines,
+                std::string& problem) {
+    fields.assign(1, std::string());
+    std::size_t length = 0;
+    bool quoted = false, any = false;
+    for (int c; (c = std::getc(in)) != EOF;) {
+        any = true;
+        if (++length > LongestRow) {
+            problem = "it is longer than any row";
+            return true;
+        }
+        if (c == '\n') ++lines;
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += static_cast<char>(c);
+                continue;
+            }
+            const int next = std::getc(in);
+            if (next == '"') {
+                fields.back() += '"';
+                continue;
+            }
+            if (next != EOF) std::ungetc(next, in);
+            quoted = false;
+        } else if (c == '"' && fields.back().empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == '\n') {
+            if (!fields.back().empty() && fields.back().back() == '\r') fields.back().pop_back();
+            return true;
+        } else {
+            fields.back() += static_cast<char>(c);
+        }
+    }
+    if (quoted) problem = "a quoted field is not closed";
+    return any;
+}
+
+}  // namespace
+
+bool IsCsvHeader(const std::string& line) {
+    const std::string header = CsvHeaderLine();  // ends with "\r\n"
+    return line == header.substr(0, header.size() - 1) ||
+           line == header.substr(0, header.size() - 2);
+}
+
+std::string CsvRowProblem(const std::vector<std::string>& fields) {
+    if (fields.size() != FieldCount) return "its fields are not those of a row";
+    if (!Decimal<std::uint32_t>(fields[GroupField]) || fields[GroupField] == "0")
+        return "its group is not a number from 1";
+    if (!Flag(fields[CheckedField])) return "its checked field is not 0 or 1";
+    if (!Decimal<std::int64_t>(fields[SizeField])) return "its size is not a number of bytes";
+    if (!IsoSeconds(fields[ModifiedField])) return "its modification time is not ISO 8601";
+    if (!Flag(fields[ExactField])) return "its exact field is not 0 or 1";
+    return PathProblem(fields[FolderField], fields[NameField]);
+}
+
+bool ReadCsvRows(std::FILE* in, ListedFiles& list, std::string& error) {
+    list.stamped = true;
+    std::vector<std::string> fields;
+    std::string lastGroup, problem;
+    for (long line = 2;;) {  // the header is line 1
+        long lines = 0;
+        if (!ReadRecord(in, fields, lines, problem)) break;
+        if (problem.empty()) problem = CsvRowProblem(fields);
+        if (!problem.empty()) {
+            error = "line " + std::to_string(line) + " is not a row of a listed scan: " + problem;
+            return false;
+        }
+        if (list.result.groups.empty() || fields[GroupField] != lastGroup)
+            list.result.StartGroup(0);
+        lastGroup = fields[GroupField];
+        ResultFile file;
+        file.name = fields[NameField];
+        file.checked = *Flag(fields[CheckedField]);
+        file.stamp.size = *Decimal<std::int64_t>(fields[SizeField]);
+        file.stamp.mtimeSec = *IsoSeconds(fields[ModifiedField]);
+        if (!*Flag(fields[ExactField]))
+            list.inexact.push_back(static_cast<std::uint32_t>(list.result.files.size()));
+        list.result.AddFile(fields[FolderField], std::move(file));
+        line += lines;
+    }
+    if (std::ferror(in)) {
+        error = std::string("reading: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vz
