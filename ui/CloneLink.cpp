@@ -123,6 +123,7 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
                        .arg(bare)
                        .arg(Plural(bare, "group", "groups"))
                        .arg(Plural(bare, "it stays as it is", "they stay as they are"));
+    details += HiddenCheckedNote();
     return Dialogs().Confirm(this, question, details, false) == ConfirmAnswer::Yes;
 }
 

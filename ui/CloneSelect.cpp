@@ -199,10 +199,7 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
                 .arg(bare)
                 .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
-    if (const std::int64_t hidden = HiddenCheckedCount(); hidden > 0)
-        details += QStringLiteral("\n\n%1 of them %2 hidden by the filter.")
-                       .arg(hidden)
-                       .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    details += HiddenCheckedNote();
     const bool defaultNo = act == RemovalAct::Delete || bare > 0;
     return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
 }

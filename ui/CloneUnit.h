@@ -112,7 +112,7 @@ public:
     void CheckInFolder1Click();
     void UncheckInFolder1Click();
     // Checked files in groups the filter hides; removal takes them too.
-    std::int64_t HiddenCheckedCount() const;
+    QString HiddenCheckedNote() const;
 
     // Row actions on the result list.
     void OpenFile1Click();
