@@ -21,7 +21,7 @@ unsigned FileThreads() {
     return cores > 2 ? cores - 1 : 1;
 }
 
-// The proof after a cancelled walk: the original program groups what its walk read, so the
+// The proof after a cancelled walk: the every-file way groups what its walk read, so the
 // proof of those groups runs to its end.
 class ProofAfterCancel final : public ScanObserver {
 public:

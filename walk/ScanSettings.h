@@ -16,7 +16,7 @@ struct ScanSettings {
     std::int32_t SizeMin = 0;  // kilobytes of 1000 bytes; 0 or less: no bound
     std::int32_t SizeMax = 0;
     // Every file that passes the filters is read whole, in listing order, and the rows come in
-    // the order of the original program; otherwise only files whose size repeats are read.
+    // the order earlier versions gave; otherwise only files whose size repeats are read.
     bool ReadAll = false;
     // What the walk leaves out besides the filters. Folders whose name begins with a full
     // stop are entered only with HiddenFolders; the excluded folders are absolute paths, left

@@ -171,7 +171,7 @@ TEST(OptionDlg, ReadEveryFileStartsUntickedAndTravelsWithTheSettings) {
     EXPECT_FALSE(readAll.isChecked());
     EXPECT_EQ(readAll.text(), "Read every file");
     EXPECT_EQ(readAll.toolTip(),
-              "Read every file whole, as the original program did, and list groups in its order; "
+              "Read every file whole, as earlier versions did, and list groups in their order; "
               "slower");
     for (const bool on : {true, false}) {
         vz::ScanSettings settings;
