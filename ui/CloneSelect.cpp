@@ -17,20 +17,6 @@ namespace vz {
 
 namespace {
 
-// Repainting stays off while files are deleted and comes back however the deletion ends.
-class RepaintSuspended {
-public:
-    explicit RepaintSuspended(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-    }
-    ~RepaintSuspended() { widget_.setUpdatesEnabled(true); }
-    RepaintSuspended(const RepaintSuspended&) = delete;
-    RepaintSuspended& operator=(const RepaintSuspended&) = delete;
-
-private:
-    QWidget& widget_;
-};
-
 // Removing many rows in one go makes the view start over; the rows that stay keep the
 // selection, the current row and the top of the view they had.
 class ViewPlace {
