@@ -162,21 +162,13 @@ TEST_F(RemovalRaceTest, TwoMirroredReplacementsByHardLinksKeepEveryPathAndConten
 // Clones need a file system that shares blocks: the pairs are made on a small mounted image.
 class CloneRaceTest : public RemovalRaceTest {
 protected:
-    static void SetUpTestSuite() { mount_ = new test::LoopMount; }
-    static void TearDownTestSuite() {
-        delete mount_;
-        mount_ = nullptr;
-    }
     void SetUp() override {
-        if (!mount_->Mounted()) GTEST_SKIP() << mount_->Why();
-        pairsRoot_ = mount_->Point();
+        test::LoopMount& mount = test::SharedLoopMount();
+        if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+        pairsRoot_ = mount.Point();
         RemovalRaceTest::SetUp();
     }
-
-    static test::LoopMount* mount_;
 };
-
-test::LoopMount* CloneRaceTest::mount_ = nullptr;
 
 TEST_F(CloneRaceTest, TwoMirroredReplacementsByClonesKeepEveryPathAndContent) {
     // Half the rounds: a clone takes longer than a hard link, and ten still interleave often.
