@@ -1,0 +1,31 @@
+#include "results/Protection.h"
+
+namespace vz {
+
+bool EveryCopyProtected(const ScanResult& result, const ResultGroup& group) {
+    for (std::uint32_t i = group.begin; i < group.end; ++i)
+        if (!result.Protected(i)) return false;
+    return true;
+}
+
+std::vector<std::size_t> FilesOfProtectedGroups(const ScanResult& result) {
+    std::vector<std::size_t> files;
+    if (result.ProtectedFolders().empty()) return files;
+    for (const ResultGroup& group : result.groups) {
+        if (!EveryCopyProtected(result, group)) continue;
+        for (std::uint32_t i = group.begin; i < group.end; ++i) files.push_back(i);
+    }
+    return files;
+}
+
+void DropProtectedGroups(ScanResult& result) {
+    result.RemoveFiles(FilesOfProtectedGroups(result));
+}
+
+bool MarkFile(ScanResult& result, std::size_t file, bool checked) {
+    if (checked && result.Protected(file)) return false;
+    result.files[file].checked = checked;
+    return true;
+}
+
+}  // namespace vz
