@@ -19,7 +19,10 @@ std::vector<std::size_t> FilesOfProtectedGroups(const ScanResult& result) {
 }
 
 void DropProtectedGroups(ScanResult& result) {
-    result.RemoveFiles(FilesOfProtectedGroups(result));
+    const std::vector<std::size_t> files = FilesOfProtectedGroups(result);
+    if (files.empty()) return;
+    result.RemoveFiles(files);
+    result.AlternateShades();  // as if the dropped groups had never been found
 }
 
 bool MarkFile(ScanResult& result, std::size_t file, bool checked) {

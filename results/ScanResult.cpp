@@ -76,6 +76,11 @@ void ScanResult::RemoveFiles(const std::vector<std::size_t>& ascending) {
     groups.swap(keptGroups);
 }
 
+void ScanResult::AlternateShades() {
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        groups[g].shade = static_cast<std::uint8_t>(g % 2);
+}
+
 void ScanResult::Clear() {
     *this = ScanResult();  // a moved-into vector frees what it held
 }

@@ -53,6 +53,8 @@ public:
     // Drops the files at `ascending` and every group left empty; the rest keep their order,
     // marks and shades.
     void RemoveFiles(const std::vector<std::size_t>& ascending);
+    // The shades alternate again from the first group.
+    void AlternateShades();
     // Gives the memory back, not just the files.
     void Clear();
 

@@ -46,6 +46,7 @@ TEST(ProtectedFolders, CoverTheirSubFoldersOnlyAndGroupsAllUnderThemGo) {
     DropProtectedGroups(result);
     EXPECT_EQ(result.groups.size(), 2u);
     EXPECT_EQ(Marks(result), "+--|-+");
+    EXPECT_EQ(result.groups[1].shade, 1) << "the shades alternate as before";
 
     ScanResult growing;
     growing.Protect({"/p/"});
