@@ -162,9 +162,11 @@ void TCloneForm::ScanToolButtonClick() {
     }
     BusyDisplay();
     ClearResults();
+    Files().Result().Protect(ProtectedFolderPaths());
     FocusCancelButton();
     try {
         FindDuplicates(FolderRowPaths());
+        Files().DropProtectedGroups();
     } catch (...) {
         IdleDisplay();
         throw;

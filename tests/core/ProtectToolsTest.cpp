@@ -49,9 +49,8 @@ TEST_F(ProtectToolsTest, ScanNeverChecksAProtectedFileNorPrintsAnAllProtectedGro
     const ToolRun plain = RunProgram(VZ_SCAN_TOOL, {"--no-cache", tree.Root()});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(Marked(plain.out),
-              (std::vector<std::string>{"0 " + P("copy/x"), "1 " + P("orig/x"),
-                                        "1 " + P("origc/x"), "0 " + P("orig/sub/y"),
-                                        "1 " + P("orig/y")}));
+              (std::vector<std::string>{"0 " + P("copy/x"), "1 " + P("orig/x"), "1 " + P("origc/x"),
+                                        "0 " + P("orig/sub/y"), "1 " + P("orig/y")}));
 
     const ToolRun run =
         RunProgram(VZ_SCAN_TOOL, {"--no-cache", "--protect", P("orig/"), tree.Root()});
