@@ -1,6 +1,6 @@
 // Grouping files whose CRC-32 is one and the same (as a forger can make 160,000 of them) against
 // grouping as many files of distinct checksums, in the same run: both should cost about the
-// same, n log n. Both groupings are timed: the original program's (its quicksort over the
+// same, n log n. Both groupings are timed: the every-file way's (its quicksort over the
 // checksum texts, then the contents of each run of equal texts) and the size-first search's.
 #include <benchmark/benchmark.h>
 

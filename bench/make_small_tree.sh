@@ -5,9 +5,8 @@
 set -euo pipefail
 root=$1 folders=$2 spread=$3 seed=$4
 rm -rf "$root" && mkdir -p "$root"
-pool=$(mktemp)
-trap 'rm -f "$pool"' EXIT
-head -c 1048576 /dev/urandom >"$pool"
+. "$(dirname "$0")/random_pool.sh"
+make_random_pool 1048576 "$seed"
 perl -e '
     my ($root, $poolFile, $folders, $spread, $seed) = @ARGV;
     open(my $in, "<:raw", $poolFile) or die; local $/; my $pool = <$in>; close $in;

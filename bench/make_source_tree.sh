@@ -6,9 +6,8 @@
 set -euo pipefail
 root=$1 files=$2 folders=$3 seed=$4
 rm -rf "$root" && mkdir -p "$root"
-pool=$(mktemp)
-trap 'rm -f "$pool"' EXIT
-head -c 4194304 /dev/urandom >"$pool"
+. "$(dirname "$0")/random_pool.sh"
+make_random_pool 4194304 "$seed"
 perl -e '
     my ($root, $poolFile, $files, $folders, $seed) = @ARGV;
     open(my $in, "<:raw", $poolFile) or die; local $/; my $pool = <$in>; close $in;

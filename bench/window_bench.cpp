@@ -101,7 +101,7 @@ vz::CandidateLists MakeRecords(int records) {
 int Group(int records, int repetitions) {
     const vz::CandidateLists records0 = MakeRecords(records);
     vz::TCloneForm form(TempIni());
-    form.Settings.ReadAll = true;  // records already read: the original program's grouping
+    form.Settings.ReadAll = true;  // records already read: the every-file grouping
     ShowSettled(form);
     double headless = 1e9, window = 1e9;
     qint64 longestWait = 0;

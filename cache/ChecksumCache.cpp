@@ -1,7 +1,6 @@
 #include "cache/ChecksumCache.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "cache/CacheStatements.h"
 #include "platform/FolderHandle.h"
+#include "platform/UserPaths.h"
 
 namespace vz {
 
@@ -46,15 +46,6 @@ const char* const CreateSchema =
 
 std::string CachePath(const std::string& folder) {
     return folder + "/" + DatabaseName;
-}
-
-// The folder and those above it, for the owner alone where they are made here.
-int MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) return 0;
-    }
 }
 
 // SQLite makes its files readable by all; the database is made first, for the owner alone,
@@ -238,7 +229,7 @@ void ChecksumCache::Database::Prune() {
 ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::milliseconds busyTimeout)
     : db_(std::make_unique<Database>()) {
     db_->path = CachePath(folder);
-    if (const int error = MakeFolders(folder)) {
+    if (const int error = MakeFolders(folder, 0700)) {
         db_->Fault(std::strerror(error));
         return;
     }
@@ -343,12 +334,7 @@ std::string DefaultCacheFolder() {
     // Relative paths in XDG variables are to be ignored.
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/vevizodav";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user != nullptr ? user->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/.cache/vevizodav";
+    return HomeFolder() + "/.cache/vevizodav";
 }
 
 bool ClearChecksumCache(const std::string& folder, std::string& error) {

@@ -1,11 +1,11 @@
 #include "compare/RecordedFile.h"
 
-#include <fcntl.h>
 #include <limits.h>
 
 #include <cerrno>
 
 #include "platform/FolderHandle.h"
+#include "platform/UserPaths.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {
@@ -14,10 +14,7 @@ namespace {
 
 int OpenFolder(const std::string& folder, FolderHandle& handle) {
     if (folder.size() < PATH_MAX) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return errno;
-        handle = FolderHandle(UniqueFd(fd));
-        return 0;
+        return OpenFolderFollowingLinks(folder, handle);
     }
     // Deeper than any path the system takes: folder by folder, as the walk went.
     return OpenFolderNoFollow(folder, handle);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "results/ResultTexts.h"
 
 namespace vz {
@@ -40,7 +41,7 @@ std::string UtcOffsetText(long offsetSeconds) {
 std::string IsoLocalTime(std::int64_t unixSeconds) {
     const std::time_t when = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
-    if (localtime_r(&when, &local) == nullptr) return std::string();
+    if (!LocalTime(when, local)) return std::string();
     char text[32];
     if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) return std::string();
     return text + UtcOffsetText(local.tm_gmtoff);

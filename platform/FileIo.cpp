@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FdIo.h"
+#include "platform/UserPaths.h"
 
 namespace vz {
 
@@ -80,9 +81,13 @@ int OpenThroughLook(int folderFd, const char* name, struct stat& st, int& error)
 }  // namespace
 
 FolderWriters WritersOf(const struct stat& folder) {
-    static const uid_t user = ::geteuid();  // the program never changes who it runs as
+    static const uid_t user = UserId();  // the program never changes who it runs as
     const bool ownOnly = folder.st_uid == user && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     return ownOnly ? FolderWriters::OwnerOnly : FolderWriters::Others;
+}
+
+bool HasNoWriteBit(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 FolderWriters WritersOf(int folderFd) {

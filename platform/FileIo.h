@@ -21,6 +21,9 @@ enum class FolderWriters { OwnerOnly, Others };
 FolderWriters WritersOf(const struct stat& folder);
 FolderWriters WritersOf(int folderFd);  // Others when it cannot be told
 
+// No write permission bit for anyone: the owner's mark that the file is to be kept as it is.
+bool HasNoWriteBit(const struct stat& st);
+
 class ReadOnlyFile {
 public:
     ReadOnlyFile() = default;

@@ -218,23 +218,33 @@ std::size_t HexPrefixLength(const std::string& s, std::size_t pos) {
 
 }  // namespace
 
-std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
-                                             const std::string& key) {
+std::vector<std::optional<std::string>> ReadProfileStrings(const std::string& file,
+                                                           const std::string& section,
+                                                           const std::vector<std::string>& keys) {
+    std::vector<std::optional<std::string>> values(keys.size());
     std::string content;
     struct stat st {};
-    if (ReadWholeFile(file, content, st) != WholeFileRead::Ok) return std::nullopt;
+    if (ReadWholeFile(file, content, st) != WholeFileRead::Ok) return values;
     const Document doc = Parse(content);
     const std::size_t header = FindSection(doc, section);
-    if (header == kNone) return std::nullopt;
-    const std::size_t found = FindKey(doc, header, key);
-    if (found == kNone) return std::nullopt;
-    return ValueOf(doc.lines[found]);
+    if (header == kNone) return values;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::size_t found = FindKey(doc, header, keys[k]);
+        if (found != kNone) values[k] = ValueOf(doc.lines[found]);
+    }
+    return values;
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
-                        const std::string& value) {
-    if (file.empty() || !FitsOnItsLine(section, key, value)) return false;
-    const std::string trimmedKey = Trim(key);
+std::optional<std::string> ReadProfileString(const std::string& file, const std::string& section,
+                                             const std::string& key) {
+    return ReadProfileStrings(file, section, {key}).front();
+}
+
+bool WriteProfileStrings(const std::string& file, const std::string& section,
+                         const ProfileEntries& entries) {
+    if (file.empty()) return false;
+    for (const auto& [key, value] : entries)
+        if (!FitsOnItsLine(section, key, value)) return false;
     std::string target;
     if (!ResolveLink(file, target)) return false;
     std::string content;
@@ -242,8 +252,13 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     const WholeFileRead read = ReadWholeFile(target, content, old);
     if (read == WholeFileRead::Failed) return false;
     Document doc = Parse(content);
-    SetKey(doc, Trim(section), trimmedKey, Trim(value));
+    for (const auto& [key, value] : entries) SetKey(doc, Trim(section), Trim(key), Trim(value));
     return ReplaceFileContents(target, Join(doc), read == WholeFileRead::Ok ? &old : nullptr);
+}
+
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    return WriteProfileStrings(file, section, {{key, value}});
 }
 
 std::optional<int> ParseProfileInt(const std::string& text) {

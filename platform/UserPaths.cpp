@@ -20,7 +20,7 @@ std::string HomeFolder() {
 }
 
 uid_t UserId() {
-    return ::getuid();
+    return ::geteuid();
 }
 
 int StatFollowingLinks(const std::string& path, struct stat& st) {
@@ -40,6 +40,10 @@ int MakeFolders(const std::string& path, mode_t mode) {
         if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) return errno;
         if (slash == std::string::npos) return 0;
     }
+}
+
+bool MayWriteIn(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::uint32_t FreshNonce() {

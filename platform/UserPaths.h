@@ -12,13 +12,14 @@
 namespace vz {
 
 std::string HomeFolder();  // $HOME when absolute, else the account's home, else "/"
-uid_t UserId();            // the user the program runs for
+uid_t UserId();            // the user the program runs as
 
 // Each returns 0 or the errno of the call that failed.
 int StatFollowingLinks(const std::string& path, struct stat& st);
 int OpenFolderFollowingLinks(const std::string& path, FolderHandle& folder);
 // Every folder along `path` (itself included) made `mode` where missing: mkdir -p.
 int MakeFolders(const std::string& path, mode_t mode);
+bool MayWriteIn(const std::string& folder);  // for the user the program runs as
 
 // A number no other process is likely to pick at the same moment.
 std::uint32_t FreshNonce();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FdIo.h"
+#include "platform/FolderHandle.h"
 
 namespace vz {
 
@@ -73,7 +74,7 @@ Comparison CompareSpan(int a, bool aData, int b, bool bData, std::int64_t offset
 
 bool HasSize(int fd, std::int64_t size) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && st.st_size == size;
+    return StatOpenFile(fd, st) == 0 && st.st_size == size;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileIo.h"
+
 namespace vz {
 
 std::string RemovalReason(RemovalResult result, int error) {
@@ -49,7 +51,7 @@ ReachedFile::ReachedFile(const std::string& path, const FileStamp* recorded, Rem
         Fail(RemovalResult::Changed);
     } else {
         readable_ = true;
-        if ((st_.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        if (HasNoWriteBit(st_)) {
             Fail(RemovalResult::ReadOnly);
         } else {
             ok_ = true;

@@ -121,8 +121,11 @@ std::string MakeNew(ReachedFile& copy, const ReachedFile& file, const LinkReques
     if (const int error = ops.OpenForReading(file.Folder(), made.name, madeFd))
         return std::strerror(error);
     struct stat now, expected = copy.Stat();
-    if (clone.IsOpen() && ::fstat(clone.Get(), &expected) != 0) return std::strerror(errno);
-    if (::fstat(madeFd.Get(), &now) != 0 || !SameFileUnchanged(now, expected)) return Differs(copy);
+    if (clone.IsOpen()) {
+        if (const int error = StatOpenFile(clone.Get(), expected)) return std::strerror(error);
+    }
+    if (StatOpenFile(madeFd.Get(), now) != 0 || !SameFileUnchanged(now, expected))
+        return Differs(copy);
     return "";
 }
 

@@ -21,7 +21,7 @@ unsigned FileThreads() {
     return cores > 2 ? cores - 1 : 1;
 }
 
-// The proof after a cancelled walk: the original program groups what its walk read, so the
+// The proof after a cancelled walk: the every-file way groups what its walk read, so the
 // proof of those groups runs to its end.
 class ProofAfterCancel final : public ScanObserver {
 public:
@@ -63,7 +63,7 @@ ChecksumCache* ScanPipeline::WorkingCache() {
     return cache_->Usable() ? cache_ : nullptr;
 }
 
-// The original program's way: every file read whole as the walk meets it, rows in the
+// The every-file way: each file read whole as the walk meets it, rows in the
 // order its sort leaves them.
 ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
                                         CandidateLists& lists, ScanResult& result) {

@@ -12,7 +12,6 @@
 #include "platform/ProfileFile.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionLayout.h"
-#include "ui/UserDialogs.h"
 #include "ui_OptionUnit.h"
 
 namespace {
@@ -116,7 +115,8 @@ void TOptionDlg::AddExcludedFolderButtonClick() {
     // The browser opens where the last one left off.
     const QListWidget& list = *ui->ExcludedFolderList;
     QString folder = list.count() > 0 ? list.item(list.count() - 1)->text() : QString();
-    if (!vz::Dialogs().BrowseForFolder(this, QStringLiteral("Leave out a folder"), folder)) return;
+    if (!browseForFolder || !browseForFolder(this, QStringLiteral("Leave out a folder"), folder))
+        return;
     if (!ui->ExcludedFolderList->findItems(folder, Qt::MatchExactly).isEmpty()) return;
     ui->ExcludedFolderList->addItem(folder);
 }
@@ -202,14 +202,14 @@ QLineEdit* TOptionDlg::SizeNotWhole(QString& problem) const {
 void TOptionDlg::accept() {
     QString notWhole;
     if (QLineEdit* field = SizeNotWhole(notWhole)) {
-        vz::Dialogs().Information(this, notWhole);
+        emit Refused(notWhole);
         field->setFocus();
         field->selectAll();
         return;
     }
     const QString problem = BoundOrderProblem();
     if (!problem.isEmpty()) {
-        vz::Dialogs().Information(this, problem);
+        emit Refused(problem);
         return;
     }
     QDialog::accept();

@@ -4,6 +4,7 @@
 // never touches the settings.
 #include <QDateTime>
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,8 +38,16 @@ public:
     void ClearCacheBtnClick();
 
     // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
-    // bound lies above its upper bound, and says which.
+    // bound lies above its upper bound, and says which through Refused; the dialog's owner
+    // tells the user.
     void accept() override;
+
+    // The folder browser its owner lends it: true only when a folder was chosen, then in
+    // `folder`.
+    std::function<bool(QWidget* owner, const QString& title, QString& folder)> browseForFolder;
+
+signals:
+    void Refused(const QString& problem);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -11,6 +11,7 @@
 #include "platform/DirListing.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/UserPaths.h"
 #include "settings/PathList.h"
 
 namespace vz {
@@ -92,39 +93,36 @@ std::string TextOf(const std::vector<std::string>& setting) {
 }  // namespace
 
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt) {
-    if (!FileExists(iniFile)) return;
-    for (const SettingKey& key : kKeys) {
+    std::vector<std::string> names;
+    for (const SettingKey& key : kKeys) names.push_back(key.name);
+    const auto texts = ReadProfileStrings(iniFile, kSection, names);
+    for (std::size_t k = 0; k < names.size(); ++k) {
         // Empty or missing values keep what the setting held.
-        const auto text = ReadProfileString(iniFile, kSection, key.name);
-        if (!text || text->empty()) continue;
-        std::visit([&](auto field) { ParseInto(*text, fmt, settings.*field); }, key.field);
+        if (!texts[k] || texts[k]->empty()) continue;
+        std::visit([&](auto field) { ParseInto(*texts[k], fmt, settings.*field); }, kKeys[k].field);
     }
 }
 
 bool SaveSettings(const std::string& iniFile, const ScanSettings& settings) {
-    for (const SettingKey& key : kKeys) {
-        const std::string text =
-            std::visit([&](auto field) { return TextOf(settings.*field); }, key.field);
-        if (!WriteProfileString(iniFile, kSection, key.name, text)) return false;
-    }
-    return true;
+    ProfileEntries entries;
+    for (const SettingKey& key : kKeys)
+        entries.emplace_back(
+            key.name, std::visit([&](auto field) { return TextOf(settings.*field); }, key.field));
+    return WriteProfileStrings(iniFile, kSection, entries);
 }
 
 namespace {
 
-bool HasNoWriteBit(const std::string& file) {
+bool IsReadOnly(const std::string& file) {
     struct stat st {};
-    return stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return StatFollowingLinks(file, st) == 0 && HasNoWriteBit(st);
 }
 
-// mkdir -p for the folder holding file; errno tells why not.
-bool MakeFolderOf(const std::string& file) {
-    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
-         slash = file.find('/', slash + 1)) {
-        const std::string folder = file.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
+// The folders of a path that is not yet there are the user's own.
+int MakeFolderOf(const std::string& file) {
+    const std::size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return 0;
+    return MakeFolders(file.substr(0, slash), 0700);
 }
 
 SaveResult Failed(const std::string& reason) {
@@ -135,8 +133,8 @@ SaveResult Failed(const std::string& reason) {
 
 SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings) {
     // Owner and root alike could replace it; its mode is what says it must stay.
-    if (HasNoWriteBit(iniFile)) return Failed("the file is read-only");
-    if (!MakeFolderOf(iniFile)) return Failed(std::strerror(errno));
+    if (IsReadOnly(iniFile)) return Failed("the file is read-only");
+    if (const int error = MakeFolderOf(iniFile)) return Failed(std::strerror(error));
     errno = 0;
     if (!SaveSettings(iniFile, settings))
         return Failed(errno != 0 ? std::strerror(errno) : "the file could not be written");

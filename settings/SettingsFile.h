@@ -8,7 +8,7 @@
 namespace vz {
 // Missing file, key or bad value: the setting keeps what it held.
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt);
-// False at the first key that could not be written; keys before it stay written.
+// One replace of the file: false, with the file as it was, when it could not be written.
 bool SaveSettings(const std::string& iniFile, const ScanSettings& settings);
 
 struct SaveResult {

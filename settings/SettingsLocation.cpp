@@ -9,6 +9,7 @@
 #include "platform/DirListing.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/UserPaths.h"
 
 namespace vz {
 
@@ -21,7 +22,7 @@ std::string Environment(const char* name) {
 
 std::optional<uid_t> OwnerOf(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (StatFollowingLinks(path, st) != 0) return std::nullopt;
     return st.st_uid;
 }
 
@@ -64,14 +65,8 @@ std::string SettingsFileFor(const SettingsPlace& place) {
 }
 
 SettingsPlace SettingsPlaceOf(const std::string& executablePath) {
-    return {executablePath,
-            Environment("XDG_CONFIG_HOME"),
-            Environment("HOME"),
-            ::geteuid(),
-            OwnerOf,
-            [](const std::string& folder) {
-                return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
-            }};
+    return {executablePath, Environment("XDG_CONFIG_HOME"), Environment("HOME"), UserId(), OwnerOf,
+            MayWriteIn};
 }
 
 SettingsPlace RunningSettingsPlace() {

@@ -84,9 +84,7 @@ void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, in
         removalNote_ += QStringLiteral("; %1 stayed (see %2)")
                             .arg(stayed)
                             .arg(QLatin1String(stayed == 1 ? "its tool tip" : "their tool tips"));
-    if (left > 0)
-        removalNote_ += QStringLiteral("; cancelled: %1 left as they were")
-                            .arg(Counted(left, "checked file", "checked files"));
+    removalNote_ += LeftByCancel(left);
 }
 
 void TCloneForm::ShowCounts() {

@@ -11,6 +11,7 @@
 #include "results/ResultTexts.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/RemovalProgress.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
 
@@ -28,12 +29,14 @@ struct LinkTally {
 // A checked file that could not be replaced keeps its row, still checked, and says why. The
 // members come unchecked last in the list's order, so each group shares its first unchecked
 // copy as it would in the list.
-LinkTally LinkCheckedFiles(FilesModel& files, LinkKind kind, LinkOps& ops) {
+LinkTally LinkCheckedFiles(FilesModel& files, LinkKind kind, LinkOps& ops,
+                           RemovalProgress& progress) {
     LinkTally tally;
     LinkRequest request;
     request.kind = kind;
     const ScanResult& result = files.Result();
     for (const PlannedGroup& planned : PlanRemoval(result)) {
+        if (progress.Cancelled()) break;
         const std::vector<LinkResult> outcomes =
             LinkCheckedCopies(MembersOf(result, planned, true), request, ops);
         int linkedHere = 0;
@@ -50,6 +53,7 @@ LinkTally LinkCheckedFiles(FilesModel& files, LinkKind kind, LinkOps& ops) {
             }
         }
         if (linkedHere > 0) tally.sharing += linkedHere + 1;
+        progress.Advance(static_cast<int>(planned.going.size()));
     }
     std::sort(tally.linked.begin(), tally.linked.end());
     return tally;
@@ -79,7 +83,10 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
     }
     if (!ConfirmLinking(kind)) return;
 
-    const LinkTally tally = LinkCheckedFiles(Files(), kind, *Linking);
+    RepaintSuspended suspended(*FilesListView);
+    RemovalProgress progress(this, kind, static_cast<int>(Files().Counts().checked),
+                             RemovalProgressDelay);
+    const LinkTally tally = LinkCheckedFiles(Files(), kind, *Linking, progress);
     DropRows(tally.linked);
     removalNote_ =
         QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
@@ -91,6 +98,7 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
         removalNote_ += QStringLiteral("; %1 stayed (see %2)")
                             .arg(tally.stayed)
                             .arg(Plural(tally.stayed, "its tool tip", "their tool tips"));
+    removalNote_ += LeftByCancel(progress.Left());
     ShowCounts();
 }
 
@@ -123,6 +131,7 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
                        .arg(bare)
                        .arg(Plural(bare, "group", "groups"))
                        .arg(Plural(bare, "it stays as it is", "they stay as they are"));
+    details += HiddenCheckedNote();
     return Dialogs().Confirm(this, question, details, false) == ConfirmAnswer::Yes;
 }
 

@@ -16,6 +16,11 @@ void TCloneForm::OptionsToolButtonClick() {
     OptionDlg->LoadFrom(Settings);
     // Once the program is to end after the running scan, the dialog closes at once.
     if (CloseRequested()) return;
+    connect(OptionDlg, &TOptionDlg::Refused, this, &TCloneForm::OptionsRefused,
+            Qt::UniqueConnection);
+    OptionDlg->browseForFolder = [](QWidget* owner, const QString& title, QString& folder) {
+        return Dialogs().BrowseForFolder(owner, title, folder);
+    };
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
     SaveSettingsOrSay();
@@ -30,6 +35,10 @@ void TCloneForm::SaveSettingsOrSay() {
                             .arg(QFile::decodeName(QByteArray::fromStdString(IniFileName)),
                                  QString::fromLocal8Bit(result.reason.c_str())));
     }
+}
+
+void TCloneForm::OptionsRefused(const QString& problem) {
+    Dialogs().Information(OptionDlg, problem);
 }
 
 }  // namespace vz

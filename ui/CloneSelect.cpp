@@ -18,20 +18,6 @@ namespace vz {
 
 namespace {
 
-// Repainting stays off while files are deleted and comes back however the deletion ends.
-class RepaintSuspended {
-public:
-    explicit RepaintSuspended(QWidget& widget) : widget_(widget) {
-        widget_.setUpdatesEnabled(false);
-    }
-    ~RepaintSuspended() { widget_.setUpdatesEnabled(true); }
-    RepaintSuspended(const RepaintSuspended&) = delete;
-    RepaintSuspended& operator=(const RepaintSuspended&) = delete;
-
-private:
-    QWidget& widget_;
-};
-
 // Removing many rows in one go makes the view start over; the rows that stay keep the
 // selection, the current row and the top of the view they had.
 class ViewPlace {
@@ -208,10 +194,7 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
                 .arg(bare)
                 .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
-    if (const std::int64_t hidden = HiddenCheckedCount(); hidden > 0)
-        details += QStringLiteral("\n\n%1 of them %2 hidden by the filter.")
-                       .arg(hidden)
-                       .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    details += HiddenCheckedNote();
     const bool defaultNo = act == RemovalAct::Delete || bare > 0;
     return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
 }

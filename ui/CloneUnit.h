@@ -95,6 +95,7 @@ public:
 
     // Options, selection and deletion.
     void OptionsToolButtonClick();
+    void OptionsRefused(const QString& problem);  // the dialog stays open; the user is told
     void CheckAll1Click();
     void UncheckAll1Click();
     void SmartSelect1Click();
@@ -117,7 +118,7 @@ public:
     void CheckInFolder1Click();
     void UncheckInFolder1Click();
     // Checked files in groups the filter hides; removal takes them too.
-    std::int64_t HiddenCheckedCount() const;
+    QString HiddenCheckedNote() const;
 
     // Row actions on the result list.
     void OpenFile1Click();

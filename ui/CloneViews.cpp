@@ -98,11 +98,15 @@ void TCloneForm::ApplyFilter(int first, int last) {
     }
 }
 
-std::int64_t TCloneForm::HiddenCheckedCount() const {
+// A question about the checked files says how many of them the filter keeps out of sight.
+QString TCloneForm::HiddenCheckedNote() const {
     std::int64_t hidden = 0;
     for (int row = 0; row < filesModel_->Count(); ++row)
         if (filesModel_->File(row).checked && FilesListView->isRowHidden(row)) ++hidden;
-    return hidden;
+    if (hidden == 0) return QString();
+    return QStringLiteral("\n\n%1 of them %2 hidden by the filter.")
+        .arg(hidden)
+        .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 // Opens on the folder of the current row, where the user is looking.

@@ -10,13 +10,27 @@ namespace vz {
 
 RemovalProgress::RemovalProgress(QWidget* owner, RemovalAct act, int files,
                                  std::chrono::milliseconds delay)
+    : RemovalProgress(owner,
+                      (act == RemovalAct::Delete ? QStringLiteral("Deleting %1...")
+                                                 : QStringLiteral("Moving %1 to the trash..."))
+                          .arg(Counted(files, "checked file", "checked files")),
+                      files, delay) {}
+
+RemovalProgress::RemovalProgress(QWidget* owner, LinkKind kind, int files,
+                                 std::chrono::milliseconds delay)
+    : RemovalProgress(owner,
+                      QStringLiteral("Replacing %1 with %2...")
+                          .arg(Counted(files, "checked file", "checked files"),
+                               kind == LinkKind::Hard ? QStringLiteral("hard links")
+                                                      : QStringLiteral("clones")),
+                      files, delay) {}
+
+RemovalProgress::RemovalProgress(QWidget* owner, const QString& label, int files,
+                                 std::chrono::milliseconds delay)
     : dialog_(owner), delay_(delay), total_(files) {
     dialog_.setObjectName(QStringLiteral("RemovalProgressDialog"));
     dialog_.setWindowTitle(ApplicationTitle);
-    const QString counted = Counted(files, "checked file", "checked files");
-    dialog_.setLabelText(act == RemovalAct::Delete
-                             ? QStringLiteral("Deleting %1...").arg(counted)
-                             : QStringLiteral("Moving %1 to the trash...").arg(counted));
+    dialog_.setLabelText(label);
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setAutoReset(false);
     dialog_.setAutoClose(false);

@@ -25,6 +25,12 @@ QString Counted(std::int64_t count, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+QString LeftByCancel(int left) {
+    if (left == 0) return QString();
+    return QStringLiteral("; cancelled: %1 left as they were")
+        .arg(Counted(left, "checked file", "checked files"));
+}
+
 QString ListingText(std::size_t files, std::size_t folders) {
     return QStringLiteral("Listing: %1 in %2")
         .arg(Counted(static_cast<std::int64_t>(files), "file", "files"),

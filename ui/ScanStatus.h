@@ -13,6 +13,8 @@ namespace vz {
 
 // "1 file", "2 files".
 QString Counted(std::int64_t count, const char* one, const char* many);
+// What a removal or replacement stopped by Cancel did not reach, as the end of its news.
+QString LeftByCancel(int left);
 
 QString ListingText(std::size_t files, std::size_t folders);
 

@@ -11,7 +11,6 @@
 #include "platform/DateTime.h"
 #include "platform/FolderEntries.h"
 #include "reading/PieceReader.h"
-#include "walk/Rounding.h"
 
 namespace vz {
 
@@ -74,23 +73,14 @@ void StatEntries(const FolderHandle& folder, const std::vector<std::string>& nam
 
 }  // namespace
 
-std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes) {
-    return DivideRoundedHalfEven<std::int64_t>(bytes, 1000);
-}
-
-bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate) {
-    bool excluded = false;
-    if (settings.FileSize) {
-        const std::int64_t kilobytes = KilobytesRoundedHalfEven(size);
-        if (settings.SizeMin > 0 && kilobytes < settings.SizeMin) excluded = true;
-        if (settings.SizeMax > 0 && kilobytes > settings.SizeMax) excluded = true;
+// The checksum of one file is the single place where any failure just means "no checksum".
+std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
+                                        const KeepReadingFunction& keepReading) {
+    try {
+        return DigestOpenFile(file, &readError, keepReading);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    if (settings.FileDate) {
-        const DateTimeValue date = DateTimeFromPacked(packedDate);
-        if (settings.DateFrom > 0 && date < settings.DateFrom) excluded = true;
-        if (settings.DateTo > 0 && date > settings.DateTo) excluded = true;
-    }
-    return excluded;
 }
 
 void RunFileJob(FileJob& job) {
@@ -102,13 +92,7 @@ void RunFileJob(FileJob& job) {
         return;
     job.digest = RecallDigest(job.cache, stamp);
     if (!job.digest) {
-        // The checksum of one file is the single place where any failure just means "no
-        // checksum".
-        try {
-            job.digest = DigestOpenFile(job.file, &job.readError);
-        } catch (const std::exception&) {
-            job.digest.reset();
-        }
+        job.digest = DigestQuietly(job.file, job.readError);
         if (job.digest) RememberDigest(job.cache, *job.digest);
     }
     job.read = true;

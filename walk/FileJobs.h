@@ -46,10 +46,10 @@ struct FileJob {
 // Opens the file, and reads it when it is small and passes the job's filters.
 void RunFileJob(FileJob& job);
 
-// Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.
-std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
-// The filters: true when the file is left out.
-bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
+// The digest of an open file, or nothing when anything fails; `readError` gets a failed
+// read's errno.
+std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
+                                        const KeepReadingFunction& keepReading = nullptr);
 
 // Threads the pool grows to once the reads look cold: enough to keep a disk's queue busy.
 constexpr unsigned ColdThreads = 8;

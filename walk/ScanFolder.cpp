@@ -1,14 +1,12 @@
 #include "walk/ScanFolder.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <exception>
 #include <optional>
 
 #include "cache/CachedDigest.h"
@@ -16,21 +14,12 @@
 #include "platform/FileIo.h"
 #include "platform/FolderEntries.h"
 #include "platform/FolderHandle.h"
+#include "platform/UserPaths.h"
 #include "walk/FileJobs.h"
 
 namespace vz {
 
 namespace {
-
-// The checksum of one file is the single place where any failure just means "no checksum".
-std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
-                                        const KeepReadingFunction& keepReading) {
-    try {
-        return DigestOpenFile(file, &readError, keepReading);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 // Files queued ahead of the walk, at most: enough to keep several reads in flight.
 constexpr std::size_t FilesAhead = 32;
@@ -38,7 +27,7 @@ constexpr std::size_t FilesAhead = 32;
 // The kind of an entry the listing left open; DT_UNKNOWN when it is gone already.
 unsigned char TypeByStat(const FolderHandle& folder, const char* name) {
     struct stat st;
-    if (::fstatat(folder.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    if (folder.Stat(name, st) != 0) return DT_UNKNOWN;
     if (S_ISREG(st.st_mode)) return DT_REG;
     if (S_ISDIR(st.st_mode)) return DT_DIR;
     return DT_UNKNOWN;
@@ -130,12 +119,12 @@ void FolderWalker::ScanFolder(std::string path) {
     if (path.empty()) return;
     if (path.back() != '/') path += '/';
     // A listed folder may be a link; below it, nothing is followed.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        observer_.Skipped(path, errno);
+    FolderHandle opened;
+    if (const int error = OpenFolderFollowingLinks(path, opened)) {
+        observer_.Skipped(path, error);
         return;
     }
-    const auto folder = std::make_shared<const FolderHandle>(UniqueFd(fd));
+    const auto folder = std::make_shared<const FolderHandle>(std::move(opened));
     if (!observer_.ScanRunning() || Scope().LeavesOutListed(path)) return;
     path_ = std::move(path);
     WalkFolder(folder, 0);

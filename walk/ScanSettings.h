@@ -16,7 +16,7 @@ struct ScanSettings {
     std::int32_t SizeMin = 0;  // kilobytes of 1000 bytes; 0 or less: no bound
     std::int32_t SizeMax = 0;
     // Every file that passes the filters is read whole, in listing order, and the rows come in
-    // the order of the original program; otherwise only files whose size repeats are read.
+    // the order earlier versions gave; otherwise only files whose size repeats are read.
     bool ReadAll = false;
     // What the walk leaves out besides the filters. Folders whose name begins with a full
     // stop are entered only with HiddenFolders; the excluded folders are absolute paths, left
@@ -30,5 +30,10 @@ struct ScanSettings {
     // protected. The walk does not read them: a result is protected by its protected rows.
     std::vector<std::string> ProtectedFolders{};
 };
+
+// Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.
+std::int64_t KilobytesRoundedHalfEven(std::int64_t bytes);
+// The size and date filters: true when the file is left out.
+bool Excluded(const ScanSettings& settings, std::int64_t size, std::int32_t packedDate);
 
 }  // namespace vz

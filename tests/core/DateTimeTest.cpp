@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "ZoneScope.h"
 #include "platform/DateTime.h"
 
 namespace vz {
@@ -12,27 +13,10 @@ namespace {
 // Runs each test under a fixed time zone and puts the caller's back afterwards.
 class LocalPackedTime : public ::testing::Test {
 protected:
-    void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        hadZone_ = old != nullptr;
-        if (hadZone_) oldZone_ = old;
-        UseZone("UTC");
-    }
-    void TearDown() override {
-        if (hadZone_)
-            setenv("TZ", oldZone_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    void UseZone(const char* zone) { zone_.Use(zone); }
 
 private:
-    bool hadZone_ = false;
-    std::string oldZone_;
+    test::ZoneScope zone_{"UTC"};
 };
 
 std::string Show(const CivilTime& t) {

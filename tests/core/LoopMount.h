@@ -58,4 +58,11 @@ private:
     bool mounted_ = false;
 };
 
+// One image for the whole test program, made at its first use: making a file system takes a
+// while, and the suites that need one keep to folders of their own on it.
+inline LoopMount& SharedLoopMount() {
+    static LoopMount mount;
+    return mount;
+}
+
 }  // namespace vz::test

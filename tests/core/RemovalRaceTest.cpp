@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LoopMount.h"
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
 
@@ -45,16 +46,17 @@ class RemovalRaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tree.Folder("data");
-        lists_[0] = MirrorList(tree.Path("A"), tree.Path("B"));
-        lists_[1] = MirrorList(tree.Path("B"), tree.Path("A"));
+        lists_[0] = MirrorList(At("A"), At("B"));
+        lists_[1] = MirrorList(At("B"), At("A"));
         tree.Fifo("l1");
         tree.Fifo("l2");
     }
     void MakePairs() {
         for (const char* folder : {"A", "B"}) {
-            tree.Folder(folder);
+            ASSERT_EQ(::mkdir(At(folder).c_str(), 0755), 0) << folder;
             for (int pair = 0; pair < Pairs; ++pair)
-                tree.File(std::string(folder) + "/f" + std::to_string(pair), PairContent(pair));
+                test::WriteText(At(std::string(folder) + "/f" + std::to_string(pair)),
+                                PairContent(pair));
         }
     }
 
@@ -66,7 +68,7 @@ protected:
         for (int pair = 0; pair < Pairs; ++pair) {
             int copies = 0;
             for (const char* folder : {"A/f", "B/f"}) {
-                const std::string path = tree.Path(folder + std::to_string(pair));
+                const std::string path = At(folder + std::to_string(pair));
                 if (!test::Exists(path)) continue;
                 EXPECT_EQ(test::ReadText(path), PairContent(pair)) << path;
                 ++copies;
@@ -74,7 +76,7 @@ protected:
             if (copies == 0) ++lost;
         }
         for (const char* folder : {"A", "B"})
-            for (const std::string& name : test::NamesIn(tree.Path(folder)))
+            for (const std::string& name : test::NamesIn(At(folder)))
                 EXPECT_EQ(expected.count(name), 1u) << "left behind: " << folder << "/" << name;
         return lost;
     }
@@ -84,15 +86,16 @@ protected:
         int missing = 0;
         for (int pair = 0; pair < Pairs; ++pair)
             for (const char* folder : {"A/f", "B/f"})
-                missing += test::Exists(tree.Path(folder + std::to_string(pair))) ? 0 : 1;
+                missing += test::Exists(At(folder + std::to_string(pair))) ? 0 : 1;
         return missing;
     }
 
     void RemoveFolders() {
-        for (const char* folder : {"A", "B", "data/Trash/files", "data/Trash/info"}) {
-            for (const std::string& name : test::NamesIn(tree.Path(folder)))
-                std::remove(tree.Path(std::string(folder) + "/" + name).c_str());
-            ::rmdir(tree.Path(folder).c_str());
+        for (const std::string& folder :
+             {At("A"), At("B"), tree.Path("data/Trash/files"), tree.Path("data/Trash/info")}) {
+            for (const std::string& name : test::NamesIn(folder))
+                std::remove((folder + "/" + name).c_str());
+            ::rmdir(folder.c_str());
         }
     }
 
@@ -114,9 +117,9 @@ protected:
 
     // Lost contents over every round; each round starts from a fresh set of pairs. With
     // `everyPath`, a missing path counts as a loss too.
-    int Race(const std::vector<std::string>& options, bool everyPath = false) {
+    int Race(const std::vector<std::string>& options, bool everyPath = false, int rounds = Rounds) {
         int lost = 0;
-        for (int round = 0; round < Rounds; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             MakePairs();
             std::vector<std::string> first = options, second = options;
             first.push_back(tree.Path("l1"));
@@ -133,7 +136,11 @@ protected:
         return lost;
     }
 
+    // Where the pairs are made: the test's own tree unless a fixture moves them.
+    std::string At(const std::string& relative) const { return pairsRoot_ + "/" + relative; }
+
     TempTree tree;
+    std::string pairsRoot_ = tree.Root();
 
 private:
     std::string lists_[2];
@@ -150,6 +157,22 @@ TEST_F(RemovalRaceTest, TwoMirroredMovesToTheTrashLeaveACopyOfEveryContentInPlac
 
 TEST_F(RemovalRaceTest, TwoMirroredReplacementsByHardLinksKeepEveryPathAndContent) {
     EXPECT_EQ(Race({"--link", "hard"}, true), 0);
+}
+
+// Clones need a file system that shares blocks: the pairs are made on a small mounted image.
+class CloneRaceTest : public RemovalRaceTest {
+protected:
+    void SetUp() override {
+        test::LoopMount& mount = test::SharedLoopMount();
+        if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+        pairsRoot_ = mount.Point();
+        RemovalRaceTest::SetUp();
+    }
+};
+
+TEST_F(CloneRaceTest, TwoMirroredReplacementsByClonesKeepEveryPathAndContent) {
+    // Half the rounds: a clone takes longer than a hard link, and ten still interleave often.
+    EXPECT_EQ(Race({"--link", "clone"}, true, Rounds / 2), 0);
 }
 
 }  // namespace

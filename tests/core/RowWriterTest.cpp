@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ZoneScope.h"
 #include "grouping/RowWriter.h"
 
 namespace vz {
@@ -44,30 +45,7 @@ std::string CsvLine(const Row& row) {
     return vz::CsvLine(row.result, row.file);
 }
 
-// Runs a test under a fixed time zone and puts the caller's back afterwards.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadZone_ = old != nullptr;
-        if (hadZone_) oldZone_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-    ~ZoneScope() {
-        if (hadZone_)
-            setenv("TZ", oldZone_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadZone_ = false;
-    std::string oldZone_;
-};
+using test::ZoneScope;
 
 TEST(RowFormat, TabSeparatedLineKeepsTheToolsLayout) {
     Row row("/data/", "a b.txt", 907060870, false);

@@ -224,7 +224,7 @@ TEST_F(SizeFirst, FileChangedSinceListedIsSaidAndLeftOut) {
 }
 
 // The order of the records is the listing's, sub-folders walked where they are listed:
-// the original program's rows depend on it.
+// the every-file way's rows depend on it.
 TEST(ListingOrder, RecordsComeInTheOrderOfADepthFirstListing) {
     TempTree tree;
     // Enough names that no hash order of the listing puts every folder after every file.

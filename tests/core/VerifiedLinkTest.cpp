@@ -274,17 +274,11 @@ TEST_F(HardLinkTest, ADryRunComparesAndChangesNothing) {
     pair.ExpectCheckedUntouched(before, "dry run");
 }
 
-// One mounted image for the suite: making a file system takes a while.
 class CloneTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { mount_ = new test::LoopMount; }
-    static void TearDownTestSuite() {
-        delete mount_;
-        mount_ = nullptr;
-    }
     void SetUp() override {
-        if (!mount_->Mounted()) GTEST_SKIP() << mount_->Why();
-        root_ = mount_->Point() + "/t" + std::to_string(counter_++);
+        if (!Mount().Mounted()) GTEST_SKIP() << Mount().Why();
+        root_ = Mount().Point() + "/t" + std::to_string(counter_++);
         ASSERT_EQ(::mkdir(root_.c_str(), 0755), 0);
     }
     void TearDown() override {
@@ -294,16 +288,16 @@ protected:
     static std::int64_t FreeBytes() {
         ::sync();
         struct statvfs vfs = {};
-        EXPECT_EQ(::statvfs(mount_->Point().c_str(), &vfs), 0);
+        EXPECT_EQ(::statvfs(Mount().Point().c_str(), &vfs), 0);
         return static_cast<std::int64_t>(vfs.f_bfree) * static_cast<std::int64_t>(vfs.f_frsize);
     }
 
-    static test::LoopMount* mount_;
+    static test::LoopMount& Mount() { return test::SharedLoopMount(); }
+
     static int counter_;
     std::string root_;
 };
 
-test::LoopMount* CloneTest::mount_ = nullptr;
 int CloneTest::counter_ = 0;
 
 TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
@@ -316,7 +310,7 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     const std::int64_t freeBefore = FreeBytes();
 
     const LinkResult result = pair.Link(LinkKind::Clone);
-    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << mount_->Type() << ": " << result.reason;
+    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << Mount().Type() << ": " << result.reason;
 
     const struct stat now = StatOf(pair.copy);
     EXPECT_NE(now.st_ino, before.st_ino);
@@ -331,7 +325,7 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     EXPECT_EQ(ReadText(pair.keep), pair.text);
     EXPECT_EQ(test::NamesIn(pair.folder), std::vector<std::string>{"copy"});
     // Most of the checked file's blocks are free again (the file system keeps some metadata).
-    EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4) << mount_->Type();
+    EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4) << Mount().Type();
 }
 
 TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {

@@ -171,7 +171,7 @@ TEST(OptionDlg, ReadEveryFileStartsUntickedAndTravelsWithTheSettings) {
     EXPECT_FALSE(readAll.isChecked());
     EXPECT_EQ(readAll.text(), "Read every file");
     EXPECT_EQ(readAll.toolTip(),
-              "Read every file whole, as the original program did, and list groups in its order; "
+              "Read every file whole, as earlier versions did, and list groups in their order; "
               "slower");
     for (const bool on : {true, false}) {
         vz::ScanSettings settings;
@@ -239,16 +239,18 @@ TEST(OptionDlg, OkRefusesASizeThatIsNotAWholeNumberAndNamesItsField) {
         {"1,000", -1}, {" 4 ", 4},  {"0x10", 16}, {"1234567890", 1234567890},
         {"", 0},
     };
-    vz::test::FakeDialogs dialogs;
+    std::vector<QString> refusals;
     for (const char* name : {"MinEdit", "MaxEdit"}) {
         for (const auto& c : cases) {
             TOptionDlg dialog;
+            QObject::connect(&dialog, &TOptionDlg::Refused,
+                             [&refusals](const QString& problem) { refusals.push_back(problem); });
             Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(true);
             auto& edit = Child<QLineEdit>(dialog, name);
             QTest::keyClicks(&edit, c.typed);
             EXPECT_EQ(edit.text(), c.typed) << name;
             dialog.open();
-            dialogs.informations.clear();
+            refusals.clear();
             Child<QPushButton>(dialog, "OKBtn").click();
             const std::string what = std::string(name) + " \"" + c.typed + "\"";
             if (c.stored < 0) {
@@ -256,12 +258,12 @@ TEST(OptionDlg, OkRefusesASizeThatIsNotAWholeNumberAndNamesItsField) {
                 const QString told = "The " + field +
                                      " size must be a whole number of kilobytes, such as 1500: \"" +
                                      c.typed + "\" is not one.";
-                EXPECT_EQ(dialogs.informations, std::vector<QString>{told}) << what;
+                EXPECT_EQ(refusals, std::vector<QString>{told}) << what;
                 EXPECT_TRUE(dialog.isVisible()) << what;
                 EXPECT_EQ(edit.text(), c.typed) << what;
                 continue;
             }
-            EXPECT_TRUE(dialogs.informations.empty()) << what;
+            EXPECT_TRUE(refusals.empty()) << what;
             EXPECT_FALSE(dialog.isVisible()) << what;
             vz::ScanSettings settings;
             dialog.StoreTo(settings);
@@ -288,9 +290,11 @@ TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
         {"from and to one day", true, false, QDate(2024, 5, 2), QDate(2024, 5, 2), "", "", {}},
         {"date filter off", false, false, QDate(2024, 5, 2), QDate(2024, 5, 1), "", "", {}},
     };
-    vz::test::FakeDialogs dialogs;
+    std::vector<QString> told;
     for (const auto& c : cases) {
         TOptionDlg dialog;
+        QObject::connect(&dialog, &TOptionDlg::Refused,
+                         [&told](const QString& problem) { told.push_back(problem); });
         Child<QCheckBox>(dialog, "FileDateCheckBox").setChecked(c.dateFilter);
         Child<QCheckBox>(dialog, "FileSizeCheckBox").setChecked(c.sizeFilter);
         if (c.from.isValid()) {
@@ -302,11 +306,11 @@ TEST(OptionDlg, OkRefusesALowerBoundAboveTheUpperOneAndStaysOpen) {
         Child<QLineEdit>(dialog, "MinEdit").setText(c.min);
         Child<QLineEdit>(dialog, "MaxEdit").setText(c.max);
         dialog.open();
-        dialogs.informations.clear();
+        told.clear();
         Child<QPushButton>(dialog, "OKBtn").click();
-        const std::vector<QString> told =
+        const std::vector<QString> expected =
             c.refusal.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.refusal};
-        EXPECT_EQ(dialogs.informations, told) << c.what;
+        EXPECT_EQ(told, expected) << c.what;
         EXPECT_EQ(dialog.isVisible(), !c.refusal.isEmpty()) << c.what;
         EXPECT_EQ(dialog.result(), c.refusal.isEmpty() ? QDialog::Accepted : QDialog::Rejected)
             << c.what;

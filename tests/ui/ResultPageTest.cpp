@@ -271,9 +271,9 @@ TEST_F(ResultPageTest, AFileOrFolderThatCannotBeOpenedSaysWhy) {
     }
 }
 
-// The system's removal calls; at the `cancelAt`th file gone the user presses the progress
-// box's Cancel, if it is up.
-class CancellingOps : public RemovalOps {
+// The system's removal calls; at the `cancelAt`th file gone (a replaced file goes by Unlink too)
+// the user presses the progress box's Cancel, if it is up.
+class CancellingOps : public LinkOps {
 public:
     CancellingOps(QWidget& form, int cancelAt) : form_(form), cancelAt_(cancelAt) {}
 
@@ -306,7 +306,7 @@ private:
     int cancelAt_, removed_ = 0;
 };
 
-TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups) {
+TEST_F(ResultPageTest, ALongRemovalOrReplacementShowsItsProgressAndCancelStopsItBetweenGroups) {
     tree.Folder("data");
     const TrashUnderTree trash(tree.Path("data"));
     tree.Folder("a");
@@ -323,6 +323,9 @@ TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups
         {"TrashToolButton", "Moving 4 checked files to the trash...",
          "Moved 2 files (12 Bytes) to the trash: the space comes back when the trash is emptied; "
          "cancelled: 2 checked files left as they were"},
+        {"HardLinkToolButton", "Replacing 4 checked files with hard links...",
+         "Replaced 2 files with hard links: 4 paths now share content, 12 Bytes freed; "
+         "cancelled: 2 checked files left as they were"},
     };
     AddFolder(form, dialogs, tree.Path("a"));
     form.RemovalProgressDelay = std::chrono::milliseconds(0);
@@ -333,9 +336,11 @@ TEST_F(ResultPageTest, ALongRemovalShowsItsProgressAndCancelStopsItBetweenGroups
         // The box comes up after the first group, so Cancel is pressed during the second.
         CancellingOps cancelling(form, 1);
         form.Removal = &cancelling;
+        form.Linking = &cancelling;
         dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
         Click(form, c.button);
         form.Removal = &SystemRemoval();
+        form.Linking = &SystemLinking();
         EXPECT_TRUE(cancelling.boxSeen);
         EXPECT_EQ(cancelling.boxText, c.box);
         EXPECT_EQ(Counts(), c.news);

@@ -129,15 +129,20 @@ TEST_F(ResultViewsTest, FilterShowsWholeGroupsWithAMatchingPathIgnoringCase) {
     EXPECT_EQ(ShownNames().size(), 9u);
 }
 
-TEST_F(ResultViewsTest, RemovalQuestionCountsCheckedRowsTheFilterHides) {
+TEST_F(ResultViewsTest, EveryRemovalQuestionCountsCheckedRowsTheFilterHides) {
     ScanTree();
     Find<QAction>(form, "SmartSelect1")->trigger();
     Find<QLineEdit>(form, "FilterEdit")->setText("deep");
-    dialogs.confirmAnswers.push_back(ConfirmAnswer::No);
-    Click(form, "TrashToolButton");
-    ASSERT_EQ(dialogs.confirmationDetails.size(), 1u);
-    EXPECT_TRUE(dialogs.confirmationDetails[0].contains("4 of them are hidden by the filter"))
-        << dialogs.confirmationDetails[0].toStdString();
+    for (const char* button :
+         {"TrashToolButton", "RemoveToolButton", "HardLinkToolButton", "CloneToolButton"}) {
+        dialogs.confirmAnswers.push_back(ConfirmAnswer::No);
+        const std::size_t asked = dialogs.confirmationDetails.size();
+        Click(form, button);
+        ASSERT_EQ(dialogs.confirmationDetails.size(), asked + 1) << button;
+        EXPECT_TRUE(
+            dialogs.confirmationDetails.back().contains("4 of them are hidden by the filter"))
+            << button << ": " << dialogs.confirmationDetails.back().toStdString();
+    }
     EXPECT_EQ(form.Files().Count(), 9);
 }
 

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -406,6 +407,23 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
     Click(window, "OptionsToolButton");
     EXPECT_EQ(Fields(window.Settings), Fields(expected));
     EXPECT_EQ(ReadText(ini), savedFile);
+}
+
+TEST_F(OptionsCommandTest, TheWindowTellsWhyOkWasRefusedAndKeepsTheOldSettings) {
+    form.Settings.FileSize = false;
+    dialogs.showModal = [&](QDialog& shown) {
+        Find<QCheckBox>(shown, "FileSizeCheckBox")->setChecked(true);
+        Find<QLineEdit>(shown, "MinEdit")->setText("500");
+        Find<QLineEdit>(shown, "MaxEdit")->setText("100");
+        Find<QPushButton>(shown, "OKBtn")->click();
+        return int(QDialog::Rejected);
+    };
+    const QString refusal = "The Min: size is larger than the Max: size.";
+    Click(form, "OptionsToolButton");
+    EXPECT_EQ(dialogs.informations, std::vector<QString>{refusal});
+    Click(form, "OptionsToolButton");  // told once more, not once per opening so far
+    EXPECT_EQ(dialogs.informations, (std::vector<QString>{refusal, refusal}));
+    EXPECT_FALSE(form.Settings.FileSize);
 }
 
 TEST_F(OptionsCommandTest, AFailedSaveIsToldWithPathAndReasonAndTheNewSettingsStay) {
