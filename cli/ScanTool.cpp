@@ -49,8 +49,8 @@ const char* const UsageText =
     "never listed. When a filter is on, it is said on stderr before the scan. A FOLDER whose\n"
     "name begins with '-' goes after --.\n"
     "--protect makes DIR and all under it a protected folder: its files are never printed as\n"
-    "checked, and a group whose every copy is protected is not printed. A DIR that is not a\n"
-    "folder is refused.\n"
+    "checked, every other copy of a group with a protected copy is, and a group whose every\n"
+    "copy is protected is not printed. A DIR that is not a folder is refused.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
     "newline and carriage return are written as \\\\, \\t, \\n and \\r, other control bytes as\n"
@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
         pipeline.Run(args.folders, lists, result);
     }
     DropProtectedGroups(result);
+    CheckBesideProtectedCopies(result);
     RowWriter writer(args.format, stdout, UserRegionalFormat());
     writer.Write(result);
     if (!writer.Finish()) {

@@ -25,6 +25,18 @@ void DropProtectedGroups(ScanResult& result) {
     result.AlternateShades();  // as if the dropped groups had never been found
 }
 
+void CheckBesideProtectedCopies(ScanResult& result) {
+    if (result.ProtectedFolders().empty()) return;
+    for (const ResultGroup& group : result.groups) {
+        bool anyProtected = false;
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            anyProtected = anyProtected || result.Protected(i);
+        if (!anyProtected) continue;
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            result.files[i].checked = !result.Protected(i);
+    }
+}
+
 bool MarkFile(ScanResult& result, std::size_t file, bool checked) {
     if (checked && result.Protected(file)) return false;
     result.files[file].checked = checked;

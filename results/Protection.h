@@ -15,6 +15,10 @@ bool EveryCopyProtected(const ScanResult& result, const ResultGroup& group);
 std::vector<std::size_t> FilesOfProtectedGroups(const ScanResult& result);
 void DropProtectedGroups(ScanResult& result);
 
+// The marks a scan ends with: in each group with a protected copy, every other copy is
+// checked, the protected one being the copy that stays.
+void CheckBesideProtectedCopies(ScanResult& result);
+
 // A mark set by hand. False, the file staying unchecked, when it is protected and was to be
 // checked.
 bool MarkFile(ScanResult& result, std::size_t file, bool checked);

@@ -9,6 +9,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "grouping/ListDuplicates.h"
+#include "results/Protection.h"
 #include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
@@ -167,6 +168,7 @@ void TCloneForm::ScanToolButtonClick() {
     try {
         FindDuplicates(FolderRowPaths());
         Files().DropProtectedGroups();
+        Files().Mark(CheckBesideProtectedCopies);
     } catch (...) {
         IdleDisplay();
         throw;

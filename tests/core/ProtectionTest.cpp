@@ -87,6 +87,7 @@ TEST(ProtectedFolders, NoCommandOrRuleChecksAProtectedFileAndRemovalLeavesIt) {
         {"check in /p", [](ScanResult& r) { CheckInFolder(r, "/p", false); }, "+--|-+"},
         {"a hand-made check on /p/x", mark(1, true), "+--|-+"},
         {"a hand-made check on /pc/x", mark(2, false), "+-+|-+"},
+        {"the end of a scan", CheckBesideProtectedCopies, "+-+|-+"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
