@@ -12,6 +12,7 @@
 
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
+#include "platform/DirListing.h"
 #include "removal/FileRemoval.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
@@ -28,7 +29,7 @@ constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE] [--dry-run]\n"
-    "                        [--verbose] [LIST]\n"
+    "                        [--protect DIR]... [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -50,6 +51,11 @@ const char* const UsageText =
     "  --keep first|oldest|newest|shortest-path\n"
     "             mark every group anew before acting: the first row, the oldest or newest\n"
     "             file, or the shortest path stays unchecked, the others are checked\n"
+    "             (a protected copy is kept before any other)\n"
+    "  --protect DIR\n"
+    "             never remove or link over a file under the folder DIR, whatever the list\n"
+    "             marks; such a file is kept with its reason, and stays a copy the others\n"
+    "             may be compared with (may be given again; DIR must be a folder)\n"
     "  --dry-run  check everything, change nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
@@ -66,6 +72,7 @@ struct ToolArguments {
     RemovalRequest request;
     std::optional<LinkKind> link;
     std::optional<KeepRule> keep;
+    std::vector<std::string> protectedFolders;  // real paths
     std::string list = "-";
     bool verbose = false;
     bool helpOnly = false;
@@ -89,6 +96,14 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
                    arg == "--keep" && k + 1 < argc && ParseKeepRule(argv[k + 1], rule)) {
             args.keep = rule;
             ++k;
+        } else if (arg == "--protect" && k + 1 < argc) {
+            const std::optional<std::string> real = RealFolderPath(argv[++k]);
+            if (!real) {
+                std::fprintf(stderr, "vevizodav-remove: --protect needs a folder, not '%s'\n%s",
+                             EscapeListField(argv[k]).c_str(), UsageText);
+                return false;
+            }
+            args.protectedFolders.push_back(*real);
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -214,7 +229,10 @@ int main(int argc, char** argv) {
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
     bool allWent = true;
-    for (const LeftOut& file : LeaveOutUnvouched(list)) {
+    std::vector<LeftOut> kept = LeaveOutUnvouched(list);
+    for (LeftOut& file : KeepProtected(list, args.protectedFolders))
+        kept.push_back(std::move(file));
+    for (const LeftOut& file : kept) {
         if (!file.checked) continue;
         const std::string line =
             "kept\t" + EscapeListField(file.path) + '\t' + EscapeListField(file.reason) + '\n';

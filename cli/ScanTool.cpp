@@ -16,6 +16,8 @@
 #include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
+#include "platform/DirListing.h"
+#include "results/Protection.h"
 #include "search/FiltersText.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
@@ -32,7 +34,7 @@ constexpr int ExitIncomplete = 1;  // a folder missing, the rows unwritten, the 
 const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
-    "                      [--exclude PATTERN]... [--hidden]\n"
+    "                      [--exclude PATTERN]... [--hidden] [--protect DIR]...\n"
     "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
@@ -46,6 +48,9 @@ const char* const UsageText =
     "empty files, FIFOs, sockets and devices, and files that change while they are read are\n"
     "never listed. When a filter is on, it is said on stderr before the scan. A FOLDER whose\n"
     "name begins with '-' goes after --.\n"
+    "--protect makes DIR and all under it a protected folder: its files are never printed as\n"
+    "checked, every other copy of a group with a protected copy is, and a group whose every\n"
+    "copy is protected is not printed. A DIR that is not a folder is refused.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
     "newline and carriage return are written as \\\\, \\t, \\n and \\r, other control bytes as\n"
@@ -74,6 +79,7 @@ struct UsageError : std::runtime_error {
 struct ToolArguments {
     ScanSettings settings;
     std::vector<std::string> folders;
+    std::vector<std::string> protectedFolders;  // real paths
     bool helpOnly = false;
     bool versionOnly = false;
     RowFormat format = RowFormat::TabSeparated;
@@ -126,6 +132,13 @@ void AddExclusion(ScanSettings& settings, const std::string& pattern) {
         cwd.resize(cwd.size() * 2);
     }
     settings.ExcludedFolders.push_back(std::string(cwd.data()) + '/' + pattern);
+}
+
+// The scan prints real paths, so a protected folder is compared as one.
+std::string ProtectedFolder(const std::string& folder) {
+    const std::optional<std::string> real = RealFolderPath(folder);
+    if (!real) throw UsageError("--protect needs a folder, not '" + folder + "'");
+    return *real;
 }
 
 // The window refuses the same.
@@ -198,6 +211,8 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.settings.DateTo = ParseDateTimeArgument(arg, value, true);
         } else if (arg == "--exclude") {
             AddExclusion(args.settings, value);
+        } else if (arg == "--protect") {
+            args.protectedFolders.push_back(ProtectedFolder(value));
         } else {
             throw UsageError("unknown option " + arg);
         }
@@ -260,6 +275,9 @@ int main(int argc, char** argv) {
 
     ToolOutput output;
     ScanResult result;
+    result.Protect(args.protectedFolders);
+    for (const std::string& folder : args.protectedFolders)
+        std::fprintf(stderr, "vevizodav-scan: protected: %s\n", EscapeListField(folder).c_str());
     {
         CandidateLists lists;
         std::optional<ChecksumCache> cache;
@@ -268,6 +286,8 @@ int main(int argc, char** argv) {
         pipeline.UseCache(cache ? &*cache : nullptr);
         pipeline.Run(args.folders, lists, result);
     }
+    DropProtectedGroups(result);
+    CheckBesideProtectedCopies(result);
     RowWriter writer(args.format, stdout, UserRegionalFormat());
     writer.Write(result);
     if (!writer.Finish()) {

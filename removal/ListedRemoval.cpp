@@ -38,6 +38,18 @@ std::vector<LeftOut> LeaveOutUnvouched(ListedFiles& list) {
     return left;
 }
 
+std::vector<LeftOut> KeepProtected(ListedFiles& list, const std::vector<std::string>& folders) {
+    ScanResult& result = list.result;
+    std::vector<bool> checked;
+    for (const ResultFile& file : result.files) checked.push_back(file.checked);
+    result.Protect(folders);
+    std::vector<LeftOut> kept;
+    for (std::size_t i = 0; i < result.files.size(); ++i)
+        if (checked[i] && result.Protected(i))
+            kept.push_back({result.Path(i), true, "it is in a protected folder"});
+    return kept;
+}
+
 bool ParseKeepRule(const std::string& word, KeepRule& rule) {
     const struct {
         const char* word;

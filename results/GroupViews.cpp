@@ -53,10 +53,12 @@ bool UnderPrefix(const ScanResult& result, std::size_t file, const std::string& 
     return result.FolderOf(file).compare(0, prefix.size(), prefix) == 0;
 }
 
-// Whether checking the files under `prefix` leaves the group with no unchecked copy.
+// Whether checking the files under `prefix` leaves the group with no unchecked copy. A
+// protected copy stays unchecked wherever it is.
 bool LosesEveryCopy(const ScanResult& result, const ResultGroup& group, const std::string& prefix) {
     bool any = false;
     for (std::uint32_t i = group.begin; i < group.end; ++i) {
+        if (result.Protected(i)) return false;
         const bool under = UnderPrefix(result, i, prefix);
         if (!under && !result.files[i].checked) return false;
         any = any || under;
@@ -122,7 +124,7 @@ void CheckInFolder(ScanResult& result, std::string_view folder, bool keepOne) {
     for (const ResultGroup& group : result.groups) {
         bool spare = keepOne && LosesEveryCopy(result, group, prefix);
         for (std::uint32_t i = group.begin; i < group.end; ++i) {
-            if (!UnderPrefix(result, i, prefix)) continue;
+            if (!UnderPrefix(result, i, prefix) || result.Protected(i)) continue;
             result.files[i].checked = !spare;
             spare = false;
         }

@@ -27,8 +27,8 @@ bool UnderFolder(const ScanResult& result, std::size_t file, std::string_view fo
 // Groups that checking every file under `folder` would leave with no unchecked copy.
 std::int64_t GroupsLosingEveryCopy(const ScanResult& result, std::string_view folder);
 
-// Checks every file under `folder`. With keepOne, a group that would lose every copy keeps
-// its first file under the folder unchecked.
+// Checks every file under `folder` but the protected ones. With keepOne, a group that would lose
+// every copy keeps its first file under the folder unchecked.
 void CheckInFolder(ScanResult& result, std::string_view folder, bool keepOne);
 void UncheckInFolder(ScanResult& result, std::string_view folder);
 

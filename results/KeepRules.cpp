@@ -44,17 +44,22 @@ KeepScore ScoreOf(const ScanResult& result, std::size_t file, KeepRule rule,
 }
 
 void ApplyKeepRule(ScanResult& result, KeepRule rule, const std::vector<std::string>& folders) {
+    // A protected copy stays whatever the rule says, so it is the one the group keeps.
+    const auto rank = [&](std::uint32_t file) {
+        return std::make_pair(result.Protected(file) ? 0 : 1, ScoreOf(result, file, rule, folders));
+    };
     for (const ResultGroup& group : result.groups) {
         std::uint32_t kept = group.begin;
-        KeepScore best = ScoreOf(result, kept, rule, folders);
+        auto best = rank(kept);
         for (std::uint32_t i = group.begin + 1; i < group.end; ++i) {
-            const KeepScore score = ScoreOf(result, i, rule, folders);
+            const auto score = rank(i);
             if (score < best) {
                 best = score;
                 kept = i;
             }
         }
-        for (std::uint32_t i = group.begin; i < group.end; ++i) result.files[i].checked = i != kept;
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            result.files[i].checked = i != kept && !result.Protected(i);
     }
 }
 

@@ -21,7 +21,7 @@ KeepScore ScoreOf(const ScanResult& result, std::size_t file, KeepRule rule,
                   const std::vector<std::string>& folders);
 
 // Unchecks the lowest score of each group, the first such file when several tie, and checks
-// the others.
+// the others. A protected copy is kept before any other, and is never checked.
 void ApplyKeepRule(ScanResult& result, KeepRule rule, const std::vector<std::string>& folders = {});
 
 }  // namespace vz

@@ -29,7 +29,8 @@ std::vector<PlannedGroup> PlanRemoval(const ScanResult& result) {
         PlannedGroup planned;
         planned.group = g;
         for (std::uint32_t i = result.groups[g].begin; i < result.groups[g].end; ++i)
-            (result.files[i].checked ? planned.going : planned.staying).push_back(i);
+            (result.files[i].checked && !result.Protected(i) ? planned.going : planned.staying)
+                .push_back(i);
         if (planned.going.empty()) continue;
         std::stable_sort(
             planned.going.begin(), planned.going.end(),

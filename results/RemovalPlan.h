@@ -1,5 +1,6 @@
 #pragma once
-// What a removal does with each group: the checked files go, the unchecked ones stay. The
+// What a removal does with each group: the checked files go, the unchecked and the protected
+// ones stay. The
 // groups come folder by folder, so that one removal after another works in the same folder
 // rather than jumping across the disk in the order of the checksums.
 #include <cstdint>

@@ -15,6 +15,7 @@ void ScanResult::StartGroup(std::uint32_t checksum) {
 void ScanResult::AddFile(std::string_view folder, ResultFile file) {
     file.folder = FolderIndex(folder);
     file.group = static_cast<std::uint32_t>(groups.size() - 1);
+    if (folderProtected_[file.folder]) file.checked = false;
     files.push_back(std::move(file));
     groups.back().end = static_cast<std::uint32_t>(files.size());
 }
@@ -22,8 +23,29 @@ void ScanResult::AddFile(std::string_view folder, ResultFile file) {
 std::uint32_t ScanResult::FolderIndex(std::string_view folder) {
     const auto [at, added] =
         folderAt_.try_emplace(std::string(folder), static_cast<std::uint32_t>(folders.size()));
-    if (added) folders.emplace_back(folder);
+    if (added) {
+        folders.emplace_back(folder);
+        folderProtected_.push_back(UnderProtectedFolder(folder));
+    }
     return at->second;
+}
+
+bool ScanResult::UnderProtectedFolder(std::string_view folder) const {
+    for (const std::string& prefix : protectedFolders_)
+        if (folder.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+void ScanResult::Protect(const std::vector<std::string>& protectedFolders) {
+    protectedFolders_.clear();
+    for (const std::string& folder : protectedFolders) {
+        if (folder.empty()) continue;
+        protectedFolders_.push_back(folder.back() == '/' ? folder : folder + '/');
+    }
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        folderProtected_[k] = UnderProtectedFolder(folders[k]);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (Protected(i)) files[i].checked = false;
 }
 
 std::string ScanResult::Path(std::size_t file) const {
@@ -52,6 +74,11 @@ void ScanResult::RemoveFiles(const std::vector<std::size_t>& ascending) {
     }
     files.swap(kept);
     groups.swap(keptGroups);
+}
+
+void ScanResult::AlternateShades() {
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        groups[g].shade = static_cast<std::uint8_t>(g % 2);
 }
 
 void ScanResult::Clear() {

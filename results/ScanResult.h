@@ -42,18 +42,29 @@ public:
     std::string Path(std::size_t file) const;  // raw bytes
     const std::string& FolderOf(std::size_t file) const { return folders[files[file].folder]; }
     const ResultGroup& GroupOf(std::size_t file) const { return groups[files[file].group]; }
+
+    // Files under these folders (path bytes; their sub-folders too, /a/b not /a/bc) are never
+    // checked: the ones already there are unchecked, the ones added later come unchecked.
+    void Protect(const std::vector<std::string>& protectedFolders);
+    bool Protected(std::size_t file) const { return folderProtected_[files[file].folder]; }
+    const std::vector<std::string>& ProtectedFolders() const { return protectedFolders_; }
     bool Empty() const { return files.empty(); }
 
     // Drops the files at `ascending` and every group left empty; the rest keep their order,
     // marks and shades.
     void RemoveFiles(const std::vector<std::size_t>& ascending);
+    // The shades alternate again from the first group.
+    void AlternateShades();
     // Gives the memory back, not just the files.
     void Clear();
 
 private:
     std::uint32_t FolderIndex(std::string_view folder);
+    bool UnderProtectedFolder(std::string_view folder) const;
 
     std::unordered_map<std::string, std::uint32_t> folderAt_;
+    std::vector<std::string> protectedFolders_;  // each ends with '/'
+    std::vector<bool> folderProtected_;          // by folder
 };
 
 }  // namespace vz

@@ -7,7 +7,8 @@ namespace vz {
 namespace {
 
 void MarkEvery(ScanResult& result, bool checked) {
-    for (ResultFile& file : result.files) file.checked = checked;
+    for (std::size_t i = 0; i < result.files.size(); ++i)
+        result.files[i].checked = checked && !result.Protected(i);
 }
 
 }  // namespace

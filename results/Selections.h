@@ -1,5 +1,6 @@
 #pragma once
-// The marks the result list's commands set on every group at once.
+// The marks the result list's commands set on every group at once; a protected file is never
+// checked.
 #include "results/ScanResult.h"
 
 namespace vz {

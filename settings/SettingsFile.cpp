@@ -44,6 +44,7 @@ const SettingKey kKeys[] = {
     {"excludedfolders", &ScanSettings::ExcludedFolders},
     {"excludednames", &ScanSettings::ExcludedNames},
     {"usecache", &ScanSettings::UseCache},
+    {"protectedfolders", &ScanSettings::ProtectedFolders},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

@@ -1,14 +1,23 @@
 // The folder list: rows of folders to scan, added through the folder browser or dropped from a
-// file manager, in the order the user gives them.
+// file manager, in the order the user gives them; a row may be protected.
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/DirListing.h"
 #include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
+
+namespace {
+
+constexpr int ProtectedRole = Qt::UserRole;
+
+}  // namespace
 
 void TCloneForm::AddFolderToolButtonClick() {
     ShowPage(TabSheet1);
@@ -48,6 +57,58 @@ void TCloneForm::AppendFolderRow(const QString& path) {
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
     FolderListView->setItem(row, 0, item);
     FolderListView->setCurrentCell(row, 0);
+    const std::vector<std::string>& remembered = Settings.ProtectedFolders;
+    if (std::find(remembered.begin(), remembered.end(), FolderRowPath(row)) != remembered.end())
+        ShowFolderRowProtected(row, true);
+}
+
+bool TCloneForm::FolderRowProtected(int row) const {
+    const QTableWidgetItem* item = FolderListView->item(row, 0);
+    return item && item->data(ProtectedRole).toBool();
+}
+
+void TCloneForm::ShowFolderRowProtected(int row, bool isProtected) {
+    QTableWidgetItem* item = FolderListView->item(row, 0);
+    item->setData(ProtectedRole, isProtected);
+    item->setIcon(isProtected ? QIcon(QStringLiteral(":/icons/lock.svg")) : QIcon());
+    item->setToolTip(isProtected ? QStringLiteral("Protected: no file under this folder is "
+                                                  "checked or removed")
+                                 : QString());
+}
+
+// Not while a scan runs: the result being found is protected by the rows it started with.
+void TCloneForm::ProtectFolder1Click() {
+    ShowPage(TabSheet1);
+    const int row = FolderListView->currentRow();
+    if (scanInProgress_ || row < 0) return;
+    const bool isProtected = !FolderRowProtected(row);
+    ShowFolderRowProtected(row, isProtected);
+    RememberProtection(FolderRowPath(row), isProtected);
+    ApplyProtection();
+}
+
+void TCloneForm::RememberProtection(const std::string& path, bool isProtected) {
+    std::vector<std::string>& remembered = Settings.ProtectedFolders;
+    remembered.erase(std::remove(remembered.begin(), remembered.end(), path), remembered.end());
+    if (isProtected) remembered.push_back(path);
+    SaveSettingsOrSay();
+}
+
+// A group dropped here comes back only with the next scan, as a removed row would.
+void TCloneForm::ApplyProtection() {
+    const std::vector<std::string> folders = ProtectedFolderPaths();
+    Files().Mark([&](ScanResult& result) { result.Protect(folders); });
+    Files().DropProtectedGroups();
+}
+
+std::vector<std::string> TCloneForm::ProtectedFolderPaths() const {
+    std::vector<std::string> paths;
+    for (int row = 0; row < FolderListView->rowCount(); ++row) {
+        if (!FolderRowProtected(row)) continue;
+        const std::string path = FolderRowPath(row);
+        paths.push_back(RealFolderPath(path).value_or(path));
+    }
+    return paths;
 }
 
 void TCloneForm::MoveUp1Click() {

@@ -23,7 +23,11 @@ void TCloneForm::OptionsToolButtonClick() {
     };
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
-    // A failed save keeps the new settings for this run only; the user should know that.
+    SaveSettingsOrSay();
+}
+
+// A failed save keeps the new settings for this run only; the user should know that.
+void TCloneForm::SaveSettingsOrSay() {
     const SaveResult result = SaveSettingsFile(IniFileName, Settings);
     if (!result.saved) {
         Dialogs().Error(this, ApplicationTitle,

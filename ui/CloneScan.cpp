@@ -10,6 +10,7 @@
 #include "cache/ChecksumCache.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/FreeMemory.h"
+#include "results/Protection.h"
 #include "search/FiltersText.h"
 #include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
@@ -163,9 +164,12 @@ void TCloneForm::ScanToolButtonClick() {
     }
     BusyDisplay();
     ClearResults();
+    Files().Result().Protect(ProtectedFolderPaths());
     FocusCancelButton();
     try {
         FindDuplicates(FolderRowPaths());
+        Files().DropProtectedGroups();
+        Files().Mark(CheckBesideProtectedCopies);
     } catch (...) {
         IdleDisplay();
         throw;

@@ -1,5 +1,6 @@
 // Selecting and deleting duplicates.
 #include <QTableView>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -114,6 +115,14 @@ std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& r
 }
 
 }  // namespace
+
+// Said where the user clicked, and gone with the next move, as a refused drop would be.
+void TCloneForm::ShowCheckRefused(int row) {
+    const QRect cell = FilesListView->visualRect(Files().index(row, FilesModel::FileNameColumn));
+    QToolTip::showText(FilesListView->viewport()->mapToGlobal(cell.center()),
+                       QStringLiteral("This file is in a protected folder and cannot be checked."),
+                       FilesListView, cell);
+}
 
 void TCloneForm::CheckAll1Click() {
     ShowPage(TabSheet2);

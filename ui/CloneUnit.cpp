@@ -162,9 +162,12 @@ void TCloneForm::ConnectHandlers() {
     });
     connect(FolderListView, &FolderTable::UrlsDropped, this, &TCloneForm::AddDroppedFolders);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
-    for (QTableView* list : ListViews())
-        connect(list, &QWidget::customContextMenuRequested, this,
-                [this, list](const QPoint& at) { ShowPopupMenu(list, at); });
+    On(ProtectFolder1, &QAction::triggered, &TCloneForm::ProtectFolder1Click);
+    connect(FilesListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowPopupMenu(FilesListView, at); });
+    connect(FolderListView, &QWidget::customContextMenuRequested, this,
+            &TCloneForm::ShowFolderPopupMenu);
+    connect(filesModel_, &FilesModel::CheckRefused, this, &TCloneForm::ShowCheckRefused);
 }
 
 // Every command runs here: a failure it does not handle itself is shown and the window goes
@@ -184,6 +187,15 @@ void TCloneForm::RunHandler(void (TCloneForm::*handler)()) {
 void TCloneForm::ShowPopupMenu(QAbstractItemView* view, const QPoint& position) {
     PrepareRowActions(view);
     PopupMenu->popup(view->viewport()->mapToGlobal(position));
+}
+
+// The folder list has its own menu: the result list's commands would reach rows out of sight.
+void TCloneForm::ShowFolderPopupMenu(const QPoint& position) {
+    const int row = FolderListView->currentRow();
+    ProtectFolder1->setEnabled(row >= 0 && !scanInProgress_);
+    ProtectFolder1->setChecked(row >= 0 && FolderRowProtected(row));
+    for (QAction* action : {MoveUp1, MoveDown1}) action->setEnabled(true);
+    FolderPopupMenu->popup(FolderListView->viewport()->mapToGlobal(position));
 }
 
 void TCloneForm::closeEvent(QCloseEvent* event) {

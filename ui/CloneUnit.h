@@ -79,6 +79,12 @@ public:
     void MoveFolderRow(int from, int to);
     // Folders dropped from a file manager; anything else dropped is passed over.
     void AddDroppedFolders(const QList<QUrl>& urls);
+    // Protects the selected folder row, or takes its protection off; remembered in the
+    // settings file for the next time the folder is listed.
+    void ProtectFolder1Click();
+    bool FolderRowProtected(int row) const;
+    // The real paths of the protected rows, as the scan names folders.
+    std::vector<std::string> ProtectedFolderPaths() const;
 
     // Scan.
     void ScanToolButtonClick();
@@ -148,9 +154,16 @@ private:
     void On(Sender* sender, Signal signal, void (TCloneForm::*handler)());
     void RunHandler(void (TCloneForm::*handler)());
     void ShowPopupMenu(QAbstractItemView* view, const QPoint& position);
+    void ShowFolderPopupMenu(const QPoint& position);
 
     void ShowPage(QWidget* page);
     void AppendFolderRow(const QString& path);
+    void ShowFolderRowProtected(int row, bool isProtected);
+    void RememberProtection(const std::string& path, bool isProtected);
+    void SaveSettingsOrSay();
+    // The shown result follows the protected rows: their files unchecked, their groups gone.
+    void ApplyProtection();
+    void ShowCheckRefused(int row);
     std::string FolderRowPath(int row) const;
     std::vector<std::string> FolderRowPaths() const;
 

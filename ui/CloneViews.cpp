@@ -6,6 +6,7 @@
 #include <string>
 
 #include "results/GroupViews.h"
+#include "results/Protection.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/UserDialogs.h"
@@ -78,8 +79,9 @@ void TCloneForm::FilterEditChange() {
     ApplyFilter(0, Files().Count() - 1);
 }
 
-// Hides the rows of groups with no path holding the filter's text; a group is shown or hidden
-// whole, so rows between first and last are widened to their groups.
+// Hides the rows of groups with no path holding the filter's text, and while a scan runs the
+// groups with every copy protected, which leave at its end; a group is shown or hidden whole,
+// so rows between first and last are widened to their groups.
 void TCloneForm::ApplyFilter(int first, int last) {
     const std::string text = FilterEdit->text().toStdString();
     const ScanResult& result = Files().Result();
@@ -87,7 +89,8 @@ void TCloneForm::ApplyFilter(int first, int last) {
     int row = first;
     while (row >= 0 && row <= last) {
         const ResultGroup& group = result.GroupOf(static_cast<std::size_t>(row));
-        const bool shown = text.empty() || GroupMatches(result, group, text);
+        const bool shown = (text.empty() || GroupMatches(result, group, text)) &&
+                           !EveryCopyProtected(result, group);
         const int end = std::min(static_cast<int>(group.end), Files().Count());
         for (int i = static_cast<int>(group.begin); i < end; ++i)
             if (FilesListView->isRowHidden(i) == shown) FilesListView->setRowHidden(i, !shown);

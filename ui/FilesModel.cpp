@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "platform/FreeMemory.h"
+#include "results/Protection.h"
 #include "results/ResultTexts.h"
 
 namespace vz {
 
 FilesModel::FilesModel(const RegionalFormat& format, QObject* parent)
-    : QAbstractTableModel(parent), format_(format) {}
+    : QAbstractTableModel(parent), format_(format), lockIcon_(QStringLiteral(":/icons/lock.svg")) {}
 
 void FilesModel::Flush() {
     counted_ = false;
@@ -24,15 +25,16 @@ const ResultCounts& FilesModel::Counts() const {
     return counts_;
 }
 
-void FilesModel::SetChecked(int i, bool checked) {
-    ResultFile& file = result_.files.at(static_cast<std::size_t>(i));
-    if (file.checked == checked) return;
-    const ResultGroup& group = result_.GroupOf(static_cast<std::size_t>(i));
+bool FilesModel::SetChecked(int i, bool checked) {
+    const std::size_t file = static_cast<std::size_t>(i);
+    if (result_.files.at(file).checked == checked) return true;
+    const ResultGroup& group = result_.GroupOf(file);
     if (counted_) CountGroup(result_, group, counts_, -1);  // the rest of the counts stand
-    file.checked = checked;
+    const bool marked = MarkFile(result_, file, checked);
     if (counted_) CountGroup(result_, group, counts_, +1);
     const QModelIndex cell = index(i, FileNameColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    return marked;
 }
 
 void FilesModel::Mark(const std::function<void(ScanResult&)>& marks) {
@@ -74,6 +76,15 @@ void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     GiveBackFreeMemory();
 }
 
+void FilesModel::DropProtectedGroups() {
+    Flush();
+    const std::vector<std::size_t> files = FilesOfProtectedGroups(result_);
+    if (files.empty()) return;
+    RemoveRows(std::vector<int>(files.begin(), files.end()));
+    result_.AlternateShades();
+    if (Count() > 0) emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
+}
+
 void FilesModel::Clear() {
     beginResetModel();
     result_.Clear();
@@ -103,10 +114,16 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
             return result_.files[row].checked ? Qt::Checked : Qt::Unchecked;
         case ImageIndexRole:
             return result_.GroupOf(row).shade;
+        case Qt::DecorationRole:
+            if (index.column() != FileNameColumn || !result_.Protected(row)) return {};
+            return lockIcon_;
         case Qt::ToolTipRole: {
             const auto reason = keptReasons_.find(row);
-            if (reason == keptReasons_.end()) return {};
-            return QStringLiteral("Kept: %1").arg(QString::fromUtf8(reason->second));
+            if (reason != keptReasons_.end())
+                return QStringLiteral("Kept: %1").arg(QString::fromUtf8(reason->second));
+            if (result_.Protected(row))
+                return QStringLiteral("In a protected folder: never checked or removed");
+            return {};
         }
         default:
             return {};
@@ -137,8 +154,9 @@ QVariant FilesModel::DisplayText(int row, int column) const {
 bool FilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != FileNameColumn || role != Qt::CheckStateRole)
         return false;
-    SetChecked(index.row(), value.toInt() == Qt::Checked);
-    return true;
+    if (SetChecked(index.row(), value.toInt() == Qt::Checked)) return true;
+    emit CheckRefused(index.row());
+    return false;
 }
 
 QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int role) const {

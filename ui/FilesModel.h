@@ -2,6 +2,7 @@
 // The result list of FilesListView: the scan result, shown one file per row in its groups'
 // shades, with its check marks. Texts are made only for the rows the view asks for.
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,7 +34,8 @@ public:
     int Count() const { return shown_; }
     const ResultFile& File(int i) const { return result_.files.at(static_cast<std::size_t>(i)); }
     std::string Path(int i) const { return result_.Path(static_cast<std::size_t>(i)); }
-    void SetChecked(int i, bool checked);
+    // False, the row staying unchecked, when its file is protected and was to be checked.
+    bool SetChecked(int i, bool checked);
     // Why a removal left the row's file where it was; shown as the row's tool tip.
     void SetKeptReason(int i, const std::string& reason);
     // Sets marks on the whole result at once and tells the view once, not once per row.
@@ -43,6 +45,8 @@ public:
     // Rows in ascending order. The view starts over once rather than once per row, which
     // would take minutes for many thousand rows.
     void RemoveRows(const std::vector<int>& ascendingRows);
+    // The groups with every copy protected leave the list; the shades alternate again.
+    void DropProtectedGroups();
     void Clear();
 
     // Counted again only after a change, so the status bar rarely counts.
@@ -55,10 +59,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // A click or key would have checked a protected file.
+    void CheckRefused(int row);
+
 private:
     QVariant DisplayText(int row, int column) const;
 
     RegionalFormat format_;
+    QIcon lockIcon_;  // beside a protected file's name
     ScanResult result_;
     int shown_ = 0;  // the first files, the ones the view knows of
     std::unordered_map<std::size_t, std::string> keptReasons_;  // by file

@@ -26,6 +26,9 @@ struct ScanSettings {
     std::string ExcludedNames{};
     // Checksums of files unchanged since an earlier scan are taken from the checksum cache.
     bool UseCache = true;
+    // Folders the user protected, remembered so that a folder row of the same path comes back
+    // protected. The walk does not read them: a result is protected by its protected rows.
+    std::vector<std::string> ProtectedFolders{};
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

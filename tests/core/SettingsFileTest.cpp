@@ -15,7 +15,7 @@ bool operator==(const ScanSettings& a, const ScanSettings& b) {
            a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
            a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll && a.HiddenFolders == b.HiddenFolders &&
            a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames &&
-           a.UseCache == b.UseCache;
+           a.UseCache == b.UseCache && a.ProtectedFolders == b.ProtectedFolders;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
@@ -25,6 +25,8 @@ void PrintTo(const ScanSettings& s, std::ostream* os) {
         << " sizemax=" << s.SizeMax << " readall=" << s.ReadAll << " hidden=" << s.HiddenFolders
         << " usecache=" << s.UseCache << " names=" << s.ExcludedNames << " folders=";
     for (const std::string& folder : s.ExcludedFolders) *os << '[' << folder << ']';
+    *os << " protected=";
+    for (const std::string& folder : s.ProtectedFolders) *os << '[' << folder << ']';
 }
 
 namespace {
@@ -112,7 +114,7 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
               "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
               "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n"
-              "usecache=0\n");
+              "usecache=0\nprotectedfolders=\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -145,6 +147,7 @@ TEST(SettingsFile, ScanScopeKeysSaveAndLoadBack) {
     saved.HiddenFolders = true;
     saved.ExcludedFolders = {"/home/me/My Cache", "/tmp/a;b%20c", "/tmp/line\nbreak", "/x/\xff"};
     saved.ExcludedNames = "*.tmp; Thumbs.db";
+    saved.ProtectedFolders = {"/home/me/My Originals"};
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
@@ -156,8 +159,12 @@ TEST(SettingsFile, ScanScopeKeysSaveAndLoadBack) {
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
 
+    EXPECT_NE(ReadText(ini).find("\nprotectedfolders=/home/me/My%20Originals\n"),
+              std::string::npos);
+
     saved.ExcludedFolders.clear();
     saved.ExcludedNames.clear();
+    saved.ProtectedFolders.clear();
     ASSERT_TRUE(SaveSettings(ini, saved));
     loaded = ScanSettings{};
     LoadSettings(ini, loaded, RegionalFormat{});
@@ -185,6 +192,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
               "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\nusecache=1\r\n"
+              "protectedfolders=\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

@@ -194,10 +194,12 @@ TEST_F(KeyboardTest, EveryCommandHasAMnemonicUniqueInItsPlace) {
     for (const char* name : kToolButtons) window.push_back(Find<QToolButton>(form, name)->text());
     for (int page = 0; page < Pages()->count(); ++page) window.push_back(Pages()->tabText(page));
     window.push_back(Find<QAbstractButton>(form, "CancelButton")->text());
-    std::vector<QString> menu;
+    std::vector<QString> menu, folderMenu;
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions())
         if (!action->isSeparator()) menu.push_back(action->text());
-    for (const auto& texts : {window, menu}) {
+    for (QAction* action : Find<QMenu>(form, "FolderPopupMenu")->actions())
+        if (!action->isSeparator()) folderMenu.push_back(action->text());
+    for (const auto& texts : {window, menu, folderMenu}) {
         std::set<QString> letters;
         for (const QString& text : texts) {
             const QKeySequence mnemonic = QKeySequence::mnemonic(text);

@@ -366,16 +366,20 @@ TEST_F(ResultPageTest, ALongRemovalOrReplacementShowsItsProgressAndCancelStopsIt
     EXPECT_EQ(form.Files().Count(), 0);
 }
 
+// The folder list pops up a menu of its own, which holds none of them.
 TEST_F(ResultPageTest, RowActionsAreOffInTheFolderListsMenu) {
     ScanGroups();
     Files()->setCurrentIndex(form.Files().index(0, 0));
-    auto* menu = Find<QMenu>(form, "PopupMenu");
     const char* const rowActions[] = {"OpenFile1", "OpenContainingFolder1", "CopyPath1"};
     for (const char* list : {"FolderListView", "FilesListView"}) {
+        auto* menu = Find<QMenu>(form, list[1] == 'i' ? "PopupMenu" : "FolderPopupMenu");
         emit Find<QWidget>(form, list)->customContextMenuRequested(QPoint(5, 5));
-        for (const char* action : rowActions)
-            EXPECT_EQ(Find<QAction>(form, action)->isEnabled(), list[1] == 'i')
+        EXPECT_TRUE(menu->isVisible()) << list;
+        for (const char* action : rowActions) {
+            QAction* shown = Find<QAction>(form, action);
+            EXPECT_EQ(shown->isEnabled() && menu->actions().contains(shown), list[1] == 'i')
                 << list << " " << action;
+        }
         menu->hide();
         for (const char* action : rowActions)
             EXPECT_TRUE(Find<QAction>(form, action)->isEnabled()) << "after " << list;

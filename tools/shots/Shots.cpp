@@ -2,8 +2,8 @@
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
 // the questions of the deletion and of the replacements by hard links and by clones, the
 // folder browser, a scan that found nothing, the narrowest window, a dark palette, a wide
-// window, the tool bar, the About box, the groups sorted and filtered, the progress of a
-// deletion and the status bar after it.
+// window, the tool bar, the About box, the groups sorted and filtered, a protected folder with
+// its menu and a refused check, the progress of a deletion and the status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <chrono>
 #include <clocale>
@@ -246,6 +248,60 @@ bool SaveSortedFiltered(ScriptedDialogs& dialogs, const QStringList& folders, co
     return Save(form, output, "sorted-filtered.png");
 }
 
+// The tool tip is a window of its own, so it is painted onto the window's picture where it
+// stands.
+bool SaveWithToolTip(QWidget& form, const QDir& folder, const char* name) {
+    LetTheScreenSettle(100);
+    QImage picture = form.grab().toImage();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->inherits("QTipLabel") || !top->isVisible()) continue;
+        QPainter painter(&picture);
+        painter.drawPixmap(top->pos() - form.mapToGlobal(QPoint(0, 0)), top->grab());
+    }
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+// The second folder protected through the folder list's menu, then a scan, and a check on one
+// of its files refused. The settings file is its own, so the other pictures show no lock.
+bool SaveProtected(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    const QString ini = QDir::temp().filePath("vevizodav-shots-protect.ini");
+    QFile::remove(ini);
+    vz::SetDialogs(&dialogs);
+    bool saved = true;
+    {
+        vz::TCloneForm form(ini.toStdString());
+        form.resize(900, 540);
+        form.show();
+        for (const QString& folder : folders) {
+            dialogs.folders << QDir(folder).absolutePath();
+            form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+        }
+        auto* list = form.findChild<QTableWidget*>("FolderListView");
+        list->setFocus();
+        list->setCurrentCell(1, 0);
+        emit list->customContextMenuRequested(list->visualItemRect(list->item(1, 0)).center());
+        auto* menu = form.findChild<QMenu*>("FolderPopupMenu");
+        saved &= Save(*menu, output, "protect-menu.png");
+        form.findChild<QAction*>("ProtectFolder1")->trigger();
+        menu->hide();
+        saved &= Save(form, output, "protected-folder.png");
+
+        form.findChild<QAbstractButton*>("ScanToolButton")->click();
+        const std::string under = QDir(folders[1]).canonicalPath().toStdString() + '/';
+        for (int row = 0; row < form.Files().Count(); ++row) {
+            if (form.Files().Path(row).compare(0, under.size(), under) != 0) continue;
+            form.Files().setData(form.Files().index(row, 0), Qt::Checked, Qt::CheckStateRole);
+            break;
+        }
+        saved &= SaveWithToolTip(form, output, "check-refused.png");
+    }
+    QFile::remove(ini);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,6 +366,7 @@ int main(int argc, char** argv) {
     saved &= SaveWide(dialogs, args.mid(2), output);
     // Before the removal, which takes files away.
     saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
+    saved &= SaveProtected(dialogs, args.mid(2), output);
     saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

@@ -1,0 +1,169 @@
+// Protected folders through the window: the folder list's pop-up item, its lock, and a result
+// list that never checks a protected file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ToolRun.h"
+#include "settings/SettingsFile.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/FilesModel.h"
+
+namespace vz::test {
+namespace {
+
+// A group as a set of "checked path" texts.
+using Group = std::set<std::string>;
+
+// "one" has a copy outside orig/, "two" has none; origc/ only shares orig's first letters.
+class ProtectTest : public WindowOnTree {
+protected:
+    ProtectTest() {
+        for (const char* folder : {"copy", "orig", "orig/sub", "origc"}) tree.Folder(folder);
+        for (const char* file : {"copy/x", "orig/x", "origc/x"}) tree.File(file, "one");
+        for (const char* file : {"orig/y", "orig/sub/y"}) tree.File(file, "two");
+        for (const char* folder : {"orig", "copy", "origc"}) AddFolder(form, dialogs, P(folder));
+    }
+
+    std::string P(const std::string& relative) const { return tree.Path(relative); }
+    QTableWidget* Folders() { return Find<QTableWidget>(form, "FolderListView"); }
+    QTableView* FilesView() { return Find<QTableView>(form, "FilesListView"); }
+
+    // Row `row` selected, then the folder list's pop-up item, as a right click there does.
+    void ProtectByMenu(int row) {
+        Folders()->setCurrentCell(row, 0);
+        emit Folders()->customContextMenuRequested(QPoint(5, 5));
+        auto* menu = Find<QMenu>(form, "FolderPopupMenu");
+        ASSERT_TRUE(menu->isVisible());
+        QAction* item = Find<QAction>(form, "ProtectFolder1");
+        ASSERT_TRUE(menu->actions().contains(item));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        menu->hide();
+    }
+
+    std::vector<Group> WindowGroups() {
+        std::vector<Group> groups;
+        for (int i = 0; i < form.Files().Count(); ++i) {
+            const ResultFile& file = form.Files().File(i);
+            if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
+            groups.back().insert((file.checked ? "1 " : "0 ") + form.Files().Path(i));
+        }
+        return groups;
+    }
+
+    // From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name.
+    static std::vector<Group> ToolGroups(const std::string& out) {
+        std::vector<Group> groups;
+        std::istringstream in(out);
+        std::string last;
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+            if (groups.empty() || f[0] != last) groups.emplace_back();
+            last = f[0];
+            groups.back().insert(f[1] + ' ' + f[5] + f[6]);
+        }
+        return groups;
+    }
+
+    int RowOf(const std::string& path) {
+        for (int i = 0; i < form.Files().Count(); ++i)
+            if (form.Files().Path(i) == path) return i;
+        ADD_FAILURE() << path;
+        return 0;
+    }
+
+    // A click on the row's check box, where the style draws it.
+    void ClickCheckBox(int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(FilesView());
+        option.rect = FilesView()->visualRect(form.Files().index(row, 0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = FilesView()->style()->subElementRect(
+            QStyle::SE_ItemViewItemCheckIndicator, &option, FilesView());
+        QTest::mouseClick(FilesView()->viewport(), Qt::LeftButton, {}, box.center());
+    }
+};
+
+TEST_F(ProtectTest, APopUpItemLocksAFolderRowAndTheScanNeverChecksItsFiles) {
+    form.resize(900, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ProtectByMenu(0);
+    EXPECT_TRUE(form.FolderRowProtected(0));
+    EXPECT_FALSE(Folders()->item(0, 0)->icon().isNull()) << "the lock";
+    EXPECT_TRUE(Folders()->item(1, 0)->icon().isNull());
+    ScanSettings saved;
+    LoadSettings(form.IniFileName, saved, RegionalFormat{});
+    EXPECT_EQ(saved.ProtectedFolders, std::vector<std::string>{P("orig")});
+
+    Click(form, "ScanToolButton");
+    const std::vector<Group> scanned = WindowGroups();
+    EXPECT_EQ(scanned,
+              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}))
+        << "the group all under orig/ is not listed";
+    const ToolRun tool =
+        RunProgram(VZ_SCAN_TOOL, {"--protect", P("orig"), P("orig"), P("copy"), P("origc")});
+    EXPECT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_EQ(ToolGroups(tool.out), scanned);
+
+    FilesView()->setFocus();
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Find<QAction>(form, "CheckAll1")->trigger();
+    EXPECT_EQ(WindowGroups(),
+              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}));
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    ClickCheckBox(RowOf(P("copy/x")));
+    ClickCheckBox(RowOf(P("orig/x")));
+    EXPECT_EQ(WindowGroups(),
+              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "0 " + P("origc/x")}}))
+        << "the click on copy/x's box checks it, the one on orig/x's is refused";
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), "This file is in a protected folder and cannot be checked.");
+
+    ProtectByMenu(0);  // and off again
+    EXPECT_FALSE(form.FolderRowProtected(0));
+    ClickCheckBox(RowOf(P("orig/x")));
+    EXPECT_TRUE(form.Files().File(RowOf(P("orig/x"))).checked);
+    ScanSettings savedAgain;
+    LoadSettings(form.IniFileName, savedAgain, RegionalFormat{});
+    EXPECT_EQ(savedAgain.ProtectedFolders, std::vector<std::string>{});
+}
+
+TEST_F(ProtectTest, ProtectingAfterTheScanUnchecksAndDropsAndALaterRunRemembers) {
+    Click(form, "ScanToolButton");
+    EXPECT_EQ(WindowGroups().size(), 2u);
+    ProtectByMenu(1);
+    EXPECT_EQ(WindowGroups().size(), 2u);
+    EXPECT_FALSE(form.Files().File(RowOf(P("copy/x"))).checked);
+    ProtectByMenu(0);
+    EXPECT_EQ(WindowGroups(),
+              (std::vector<Group>{{"0 " + P("orig/x"), "0 " + P("copy/x"), "1 " + P("origc/x")}}))
+        << "the group all under orig/ leaves the list";
+    EXPECT_EQ(form.Files().Result().groups[0].shade, 0);
+
+    TCloneForm next(form.IniFileName);
+    for (const char* folder : {"orig", "copy", "origc"}) {
+        dialogs.folderAnswers.push_back(QString::fromStdString(P(folder)));
+        next.AddFolderToolButtonClick();
+    }
+    EXPECT_TRUE(next.FolderRowProtected(0));
+    EXPECT_TRUE(next.FolderRowProtected(1));
+    EXPECT_FALSE(next.FolderRowProtected(2));
+}
+
+}  // namespace
+}  // namespace vz::test
