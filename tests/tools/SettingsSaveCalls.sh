@@ -6,6 +6,8 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 ini=$folder/vevizodav.ini
 printf '[options]\nsubdir=1\nsizemin=5\n' >"$ini"
+# LeakSanitizer cannot run under ptrace; in a sanitized build the other tests look for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 strace -f -qq -y -o "$folder.calls" -e trace=open,openat,rename,renameat,renameat2,fsync,fdatasync \
     "$1" "$ini"
 calls=$(grep -F "$folder" "$folder.calls" || true)
