@@ -26,15 +26,6 @@ ScanResult Fixture() {
     return result;
 }
 
-std::string Marks(const ScanResult& result) {
-    std::string text;
-    for (std::size_t i = 0; i < result.files.size(); ++i) {
-        if (i > 0 && result.files[i].group != result.files[i - 1].group) text += '|';
-        text += result.files[i].checked ? '+' : '-';
-    }
-    return text;
-}
-
 TEST(ProtectedFolders, CoverTheirSubFoldersOnlyAndGroupsAllUnderThemGo) {
     ScanResult result = Fixture();
     std::vector<bool> protectedFiles;

@@ -72,4 +72,14 @@ inline ScanResult ResultOf(const std::vector<std::vector<HandFile>>& groups) {
     return result;
 }
 
+// A result's marks at a glance: '+' checked, '-' not, groups apart by '|'.
+inline std::string Marks(const ScanResult& result) {
+    std::string text;
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        if (i > 0 && result.files[i].group != result.files[i - 1].group) text += '|';
+        text += result.files[i].checked ? '+' : '-';
+    }
+    return text;
+}
+
 }  // namespace vz

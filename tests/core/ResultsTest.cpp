@@ -24,16 +24,6 @@ ScanResult Fixture() {
     });
 }
 
-// '+' checked, '-' not, groups apart by '|'.
-std::string Marks(const ScanResult& result) {
-    std::string text;
-    for (std::size_t i = 0; i < result.files.size(); ++i) {
-        if (i > 0 && result.files[i].group != result.files[i - 1].group) text += '|';
-        text += result.files[i].checked ? '+' : '-';
-    }
-    return text;
-}
-
 std::string Joined(const ScanResult& result, const std::vector<std::uint32_t>& files) {
     std::string text;
     for (const std::uint32_t file : files) text += (text.empty() ? "" : " ") + result.Path(file);

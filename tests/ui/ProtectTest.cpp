@@ -11,20 +11,17 @@
 #include <QTest>
 #include <QToolTip>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ToolRun.h"
 #include "settings/SettingsFile.h"
+#include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FilesModel.h"
 
 namespace vz::test {
 namespace {
-
-// A group as a set of "checked path" texts.
-using Group = std::set<std::string>;
 
 // "one" has a copy outside orig/, "two" has none; origc/ only shares orig's first letters.
 class ProtectTest : public WindowOnTree {
@@ -51,32 +48,6 @@ protected:
         ASSERT_TRUE(item->isEnabled());
         item->trigger();
         menu->hide();
-    }
-
-    std::vector<Group> WindowGroups() {
-        std::vector<Group> groups;
-        for (int i = 0; i < form.Files().Count(); ++i) {
-            const ResultFile& file = form.Files().File(i);
-            if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
-            groups.back().insert((file.checked ? "1 " : "0 ") + form.Files().Path(i));
-        }
-        return groups;
-    }
-
-    // From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name.
-    static std::vector<Group> ToolGroups(const std::string& out) {
-        std::vector<Group> groups;
-        std::istringstream in(out);
-        std::string last;
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> f;
-            std::istringstream fields(line);
-            for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-            if (groups.empty() || f[0] != last) groups.emplace_back();
-            last = f[0];
-            groups.back().insert(f[1] + ' ' + f[5] + f[6]);
-        }
-        return groups;
     }
 
     int RowOf(const std::string& path) {
@@ -111,9 +82,10 @@ TEST_F(ProtectTest, APopUpItemLocksAFolderRowAndTheScanNeverChecksItsFiles) {
     EXPECT_EQ(saved.ProtectedFolders, std::vector<std::string>{P("orig")});
 
     Click(form, "ScanToolButton");
-    const std::vector<Group> scanned = WindowGroups();
-    EXPECT_EQ(scanned,
-              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}))
+    const std::vector<MarkedGroup> scanned = WindowGroups(form);
+    EXPECT_EQ(
+        scanned,
+        (std::vector<MarkedGroup>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}))
         << "the group all under orig/ is not listed";
     const ToolRun tool =
         RunProgram(VZ_SCAN_TOOL, {"--protect", P("orig"), P("orig"), P("copy"), P("origc")});
@@ -123,13 +95,15 @@ TEST_F(ProtectTest, APopUpItemLocksAFolderRowAndTheScanNeverChecksItsFiles) {
     FilesView()->setFocus();
     Find<QAction>(form, "UncheckAll1")->trigger();
     Find<QAction>(form, "CheckAll1")->trigger();
-    EXPECT_EQ(WindowGroups(),
-              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}));
+    EXPECT_EQ(
+        WindowGroups(form),
+        (std::vector<MarkedGroup>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}));
     Find<QAction>(form, "UncheckAll1")->trigger();
     ClickCheckBox(RowOf(P("copy/x")));
     ClickCheckBox(RowOf(P("orig/x")));
-    EXPECT_EQ(WindowGroups(),
-              (std::vector<Group>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "0 " + P("origc/x")}}))
+    EXPECT_EQ(
+        WindowGroups(form),
+        (std::vector<MarkedGroup>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "0 " + P("origc/x")}}))
         << "the click on copy/x's box checks it, the one on orig/x's is refused";
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), "This file is in a protected folder and cannot be checked.");
@@ -145,13 +119,14 @@ TEST_F(ProtectTest, APopUpItemLocksAFolderRowAndTheScanNeverChecksItsFiles) {
 
 TEST_F(ProtectTest, ProtectingAfterTheScanUnchecksAndDropsAndALaterRunRemembers) {
     Click(form, "ScanToolButton");
-    EXPECT_EQ(WindowGroups().size(), 2u);
+    EXPECT_EQ(WindowGroups(form).size(), 2u);
     ProtectByMenu(1);
-    EXPECT_EQ(WindowGroups().size(), 2u);
+    EXPECT_EQ(WindowGroups(form).size(), 2u);
     EXPECT_FALSE(form.Files().File(RowOf(P("copy/x"))).checked);
     ProtectByMenu(0);
-    EXPECT_EQ(WindowGroups(),
-              (std::vector<Group>{{"0 " + P("orig/x"), "0 " + P("copy/x"), "1 " + P("origc/x")}}))
+    EXPECT_EQ(
+        WindowGroups(form),
+        (std::vector<MarkedGroup>{{"0 " + P("orig/x"), "0 " + P("copy/x"), "1 " + P("origc/x")}}))
         << "the group all under orig/ leaves the list";
     EXPECT_EQ(form.Files().Result().groups[0].shade, 0);
 

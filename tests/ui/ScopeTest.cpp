@@ -11,13 +11,13 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ToolRun.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
+#include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -26,9 +26,6 @@ namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// A group as a set of paths, each with its check mark.
-using Group = std::set<std::pair<std::string, bool>>;
 
 class ScopeTest : public WindowOnTree {
 protected:
@@ -61,33 +58,6 @@ protected:
         std::set<std::string> paths;
         for (int i = 0; i < form.Files().Count(); ++i) paths.insert(form.Files().Path(i));
         return paths;
-    }
-
-    std::vector<Group> WindowGroups() {
-        std::vector<Group> groups;
-        for (int i = 0; i < form.Files().Count(); ++i) {
-            const ResultFile& file = form.Files().File(i);
-            if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
-            groups.back().emplace(form.Files().Path(i), file.checked);
-        }
-        return groups;
-    }
-
-    // From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name.
-    static std::vector<Group> ToolGroups(const std::string& out) {
-        std::vector<Group> groups;
-        std::istringstream in(out);
-        std::string last;
-        for (std::string line; std::getline(in, line);) {
-            std::vector<std::string> f;
-            std::istringstream fields(line);
-            for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-            if (f.size() != 7) continue;
-            if (groups.empty() || f[0] != last) groups.emplace_back();
-            last = f[0];
-            groups.back().emplace(f[5] + f[6], f[1] == "1");
-        }
-        return groups;
     }
 
     QString FiltersLine() {
@@ -161,7 +131,7 @@ TEST_F(ScopeTest, ToolWithExcludeGivesTheWindowsGroups) {
     form.Settings.ExcludedFolders = {tree.Path("a/build")};
     form.Settings.ExcludedNames = "*.tmp;Thumbs.db";
     Scan();
-    const std::vector<Group> window = WindowGroups();
+    const std::vector<MarkedGroup> window = WindowGroups(form);
     ASSERT_EQ(window.size(), 2u);
 
     const ToolRun run = RunProgramIn(tree.Path("a"), VZ_SCAN_TOOL,

@@ -1,0 +1,43 @@
+#pragma once
+// A result's groups as sets of "checked path" texts ("1 /a/x", "0 /b/x"), taken from the
+// window's list and from vevizodav-scan's lines, so that the two can be compared whole.
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+
+namespace vz::test {
+
+using MarkedGroup = std::set<std::string>;
+
+inline std::vector<MarkedGroup> WindowGroups(TCloneForm& form) {
+    std::vector<MarkedGroup> groups;
+    for (int i = 0; i < form.Files().Count(); ++i) {
+        const ResultFile& file = form.Files().File(i);
+        if (i == 0 || file.group != form.Files().File(i - 1).group) groups.emplace_back();
+        groups.back().insert((file.checked ? "1 " : "0 ") + form.Files().Path(i));
+    }
+    return groups;
+}
+
+// From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name.
+inline std::vector<MarkedGroup> ToolGroups(const std::string& out) {
+    std::vector<MarkedGroup> groups;
+    std::istringstream in(out);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (f.size() != 7) continue;
+        if (groups.empty() || f[0] != last) groups.emplace_back();
+        last = f[0];
+        groups.back().insert(f[1] + ' ' + f[5] + f[6]);
+    }
+    return groups;
+}
+
+}  // namespace vz::test
