@@ -11,6 +11,7 @@
 # Both run without the checksum cache, so neither reads nor fills one. The tree of a million
 # files takes about two minutes to make.
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 
 build=${1:-build/release}
 work=${2:-/tmp/vz-memory-bench}
@@ -20,9 +21,7 @@ window=$build/bench/window_bench
 tree=$work/million
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-for exe in "$tool" "$window"; do
-    [ -x "$exe" ] || { echo "no $exe (build vevizodav-scan and window_bench)" >&2; exit 2; }
-done
+require_built "build vevizodav-scan and window_bench" "$tool" "$window"
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 [ $((files % 1000)) = 0 ] || { echo "FILES must be a multiple of 1000" >&2; exit 2; }
 

@@ -22,9 +22,7 @@ window=$build/bench/window_bench
 tree=$work/small
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-for exe in "$tool" "$window"; do
-    [ -x "$exe" ] || { echo "no $exe (build vevizodav-scan and window_bench)" >&2; exit 2; }
-done
+require_built "build vevizodav-scan and window_bench" "$tool" "$window"
 
 # 100,000 files of 100 bytes to 4 KiB in 500 folders; every 20th file repeats an earlier one.
 make_tree() {

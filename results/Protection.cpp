@@ -2,6 +2,16 @@
 
 namespace vz {
 
+namespace {
+
+bool AnyCopyProtected(const ScanResult& result, const ResultGroup& group) {
+    for (std::uint32_t i = group.begin; i < group.end; ++i)
+        if (result.Protected(i)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool EveryCopyProtected(const ScanResult& result, const ResultGroup& group) {
     for (std::uint32_t i = group.begin; i < group.end; ++i)
         if (!result.Protected(i)) return false;
@@ -28,10 +38,7 @@ void DropProtectedGroups(ScanResult& result) {
 void CheckBesideProtectedCopies(ScanResult& result) {
     if (result.ProtectedFolders().empty()) return;
     for (const ResultGroup& group : result.groups) {
-        bool anyProtected = false;
-        for (std::uint32_t i = group.begin; i < group.end; ++i)
-            anyProtected = anyProtected || result.Protected(i);
-        if (!anyProtected) continue;
+        if (!AnyCopyProtected(result, group)) continue;
         for (std::uint32_t i = group.begin; i < group.end; ++i)
             result.files[i].checked = !result.Protected(i);
     }
