@@ -19,6 +19,8 @@
 #include "removal/RemovalList.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
+#include "results/CopyOrder.h"
+#include "results/KeepPriorities.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE] [--dry-run]\n"
+    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE[,RULE]...] [--dry-run]\n"
     "                        [--protect DIR]... [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
@@ -52,6 +54,13 @@ const char* const UsageText =
     "             mark every group anew before acting: the first row, the oldest or newest\n"
     "             file, or the shortest path stays unchecked, the others are checked\n"
     "             (a protected copy is kept before any other)\n"
+    "  --keep RULE[,RULE]...\n"
+    "             the same, the first copy by these rules staying: folder-order (the list's\n"
+    "             order of the rows), not-hidden (in no folder starting with '.'),\n"
+    "             no-copy-mark (a name without copy, (1), ~, .bak, .orig), oldest, newest,\n"
+    "             shortest-path, shallowest (fewest folders deep), prefer:TEXT, avoid:TEXT\n"
+    "             (the path holds TEXT, which has no comma), path; a protected copy comes\n"
+    "             first and the full path in byte order always last\n"
     "  --protect DIR\n"
     "             never remove or link over a file under the folder DIR, whatever the list\n"
     "             marks; such a file is kept with its reason, and stays a copy the others\n"
@@ -72,12 +81,32 @@ struct ToolArguments {
     RemovalRequest request;
     std::optional<LinkKind> link;
     std::optional<KeepRule> keep;
+    std::optional<KeepPriorities> priorities;
     std::vector<std::string> protectedFolders;  // real paths
     std::string list = "-";
     bool verbose = false;
     bool helpOnly = false;
     bool versionOnly = false;
 };
+
+// "first" as before; any other word is a list of keep priorities.
+bool ParseKeep(const char* value, ToolArguments& args) {
+    std::string error = "--keep needs a RULE";
+    KeepPriorities priorities;
+    if (value != nullptr && std::string(value) == "first") {
+        args.keep = KeepRule::First;
+        args.priorities.reset();
+        return true;
+    }
+    if (value != nullptr && ParseKeepPriorities(value, priorities, error)) {
+        args.priorities = std::move(priorities);
+        args.keep.reset();
+        return true;
+    }
+    std::fprintf(stderr, "vevizodav-remove: --keep: %s; nothing marked\n%s",
+                 EscapeListField(error).c_str(), UsageText);
+    return false;
+}
 
 bool ParseArguments(int argc, char** argv, ToolArguments& args) {
     bool listGiven = false;
@@ -92,10 +121,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
         } else if (arg == "--link" && k + 1 < argc &&
                    (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
             args.link = std::string(argv[++k]) == "hard" ? LinkKind::Hard : LinkKind::Clone;
-        } else if (KeepRule rule;
-                   arg == "--keep" && k + 1 < argc && ParseKeepRule(argv[k + 1], rule)) {
-            args.keep = rule;
-            ++k;
+        } else if (arg == "--keep") {
+            if (!ParseKeep(k + 1 < argc ? argv[++k] : nullptr, args)) return false;
         } else if (arg == "--protect" && k + 1 < argc) {
             const std::optional<std::string> real = RealFolderPath(argv[++k]);
             if (!real) {
@@ -240,6 +267,7 @@ int main(int argc, char** argv) {
         allWent = false;
     }
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
+    if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))
         allWent = ActOnGroup(MembersOf(list.result, planned, false), args) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;

@@ -17,7 +17,9 @@
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
 #include "platform/DirListing.h"
+#include "results/KeepPriorities.h"
 #include "results/Protection.h"
+#include "results/ReferenceGroups.h"
 #include "search/FiltersText.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
@@ -35,6 +37,7 @@ const char* const UsageText =
     "usage: vevizodav-scan [--no-subdirs] [--size-min KB] [--size-max KB]\n"
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
     "                      [--exclude PATTERN]... [--hidden] [--protect DIR]...\n"
+    "                      [--only-protected] [--keep RULE[,RULE]...]\n"
     "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
@@ -51,6 +54,7 @@ const char* const UsageText =
     "--protect makes DIR and all under it a protected folder: its files are never printed as\n"
     "checked, every other copy of a group with a protected copy is, and a group whose every\n"
     "copy is protected is not printed. A DIR that is not a folder is refused.\n"
+    "--only-protected prints only the groups in which a protected folder holds a copy.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
     "newline and carriage return are written as \\\\, \\t, \\n and \\r, other control bytes as\n"
@@ -59,9 +63,14 @@ const char* const UsageText =
     "a byte that is not UTF-8 was written as U+FFFD, or a quote was put before a folder or\n"
     "name that a spreadsheet would take for a formula).\n"
     "Only files whose size another file shares are read, and only as far as it takes to tell\n"
-    "them apart; in each group the file under the folder named first, then the first by path,\n"
-    "stays unchecked. --read-all reads every file whole and lists the groups in the order\n"
-    "earlier versions gave.\n"
+    "them apart. In each group a protected copy comes first, then the copies under the folder\n"
+    "named first, then those in no folder starting with '.' below it, then names without a\n"
+    "copy mark (copy, (1), ~, .bak, .orig), then by full path in byte order; the first stays\n"
+    "unchecked. --keep puts its RULEs in place of that order, a protected copy still first\n"
+    "and path always last: folder-order, not-hidden, no-copy-mark, oldest, newest,\n"
+    "shortest-path, shallowest (fewest folders deep), prefer:TEXT and avoid:TEXT (the path\n"
+    "holds TEXT, which has no comma), path. --read-all reads every file whole and lists the\n"
+    "groups and their files in the order earlier versions gave (it takes no --keep).\n"
     "Checksums are kept in $XDG_CACHE_HOME/vevizodav/ (~/.cache/vevizodav/ by default), each\n"
     "with the file's device, inode, size, and modification and change times; a rescan reads\n"
     "only files whose stamp changed. --no-cache neither uses nor fills it; --clear-cache\n"
@@ -85,6 +94,7 @@ struct ToolArguments {
     RowFormat format = RowFormat::TabSeparated;
     bool useCache = true;
     bool clearCache = false;
+    bool keepGiven = false;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -141,6 +151,13 @@ std::string ProtectedFolder(const std::string& folder) {
     return *real;
 }
 
+std::vector<std::string> KeepOrderArgument(const std::string& value) {
+    KeepPriorities priorities;
+    std::string error;
+    if (!ParseKeepPriorities(value, priorities, error)) throw UsageError("--keep: " + error);
+    return SavedPriorities(priorities);
+}
+
 // The window refuses the same.
 void RefuseInvertedBounds(const ScanSettings& s) {
     if (s.FileSize && s.SizeMin > 0 && s.SizeMax > 0 && s.SizeMin > s.SizeMax)
@@ -191,6 +208,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.clearCache = true;
             continue;
         }
+        if (arg == "--only-protected") {
+            args.settings.OnlyProtected = true;
+            continue;
+        }
         if (k + 1 >= argc) throw UsageError(arg + " needs a value");
         const std::string value = argv[++k];
         if (arg == "--format") {
@@ -213,11 +234,18 @@ ToolArguments ParseArguments(int argc, char** argv) {
             AddExclusion(args.settings, value);
         } else if (arg == "--protect") {
             args.protectedFolders.push_back(ProtectedFolder(value));
+        } else if (arg == "--keep") {
+            args.settings.KeepOrder = KeepOrderArgument(value);
+            args.keepGiven = true;
         } else {
             throw UsageError("unknown option " + arg);
         }
     }
     if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
+    if (args.keepGiven && args.settings.ReadAll)
+        throw UsageError(
+            "--keep and --read-all exclude each other: --read-all keeps the order "
+            "earlier versions gave");
     RefuseInvertedBounds(args.settings);
     return args;
 }
@@ -287,6 +315,7 @@ int main(int argc, char** argv) {
         pipeline.Run(args.folders, lists, result);
     }
     DropProtectedGroups(result);
+    if (args.settings.OnlyProtected) KeepOnlyProtectedGroups(result);
     CheckBesideProtectedCopies(result);
     RowWriter writer(args.format, stdout, UserRegionalFormat());
     writer.Write(result);

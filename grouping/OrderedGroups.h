@@ -1,8 +1,8 @@
 #pragma once
 // The groups of the size-first search, in an order people can predict: groups in the order of
 // their checksum texts, and in each group first the files under the folder highest in the
-// folder list, then by full path in byte order. The first file of a group stays unchecked, so
-// which copy is kept never depends on files outside the group.
+// folder list, then by full path in byte order. The scan then puts each group's copies in the
+// order of its keep priorities (results/CopyOrder.h), which never looks outside the group.
 #include <cstdint>
 #include <vector>
 

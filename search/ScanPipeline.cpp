@@ -8,6 +8,7 @@
 #include "compare/StackedViews.h"
 #include "grouping/OrderedGroups.h"
 #include "platform/DirListing.h"
+#include "results/CopyOrder.h"
 #include "walk/FileJobs.h"
 
 namespace vz {
@@ -44,6 +45,13 @@ std::vector<std::uint32_t> EveryRecord(const CandidateLists& lists) {
 }
 
 }  // namespace
+
+std::vector<std::string> WalkedFolderPaths(const std::vector<std::string>& folders) {
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders)
+        paths.push_back(RealFolderPath(folder).value_or(folder));
+    return paths;
+}
 
 ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, CandidateLists& lists,
                               ScanResult& result) {
@@ -103,6 +111,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
     SetApartStackedViews(lists, read, classes);
     ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
+    OrderCopies(result, PrioritiesFromSaved(settings_.KeepOrder), WalkedFolderPaths(folders));
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 

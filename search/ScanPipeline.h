@@ -18,6 +18,10 @@ namespace vz {
 // row); or cancelled while reading, the rows being the groups whose files were all read.
 enum class ScanOutcome { Complete, NothingCompared, Partial };
 
+// The folders as the walk goes through them, without links: the paths a result's files are
+// under, in the folder list's order.
+std::vector<std::string> WalkedFolderPaths(const std::vector<std::string>& folders);
+
 class ScanPipeline {
 public:
     // Settings are read while the walk runs, so the caller keeps them alive and may change
@@ -26,8 +30,10 @@ public:
                  FileOpener& opener = SystemFileOpener())
         : settings_(settings), walk_(walk), grouping_(grouping), opener_(opener) {}
 
-    // Groups are added to `result` one after another, while the caller may show them. In the
-    // every-file mode a cancelled walk still has its records grouped.
+    // Groups are added to `result` one after another, while the caller may show them; then
+    // each group's copies are put in the order of the settings' keep priorities (the first
+    // stays), which may move rows already shown. In the every-file mode a cancelled walk
+    // still has its records grouped, and the groups keep the order earlier versions gave.
     ScanOutcome Run(const std::vector<std::string>& folders, CandidateLists& lists,
                     ScanResult& result);
 

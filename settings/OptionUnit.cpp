@@ -131,6 +131,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->FileSizeCheckBox->setChecked(settings.FileSize);
     ui->ReadAllCheckBox->setChecked(settings.ReadAll);
     ui->HiddenFoldersCheckBox->setChecked(settings.HiddenFolders);
+    ui->OnlyProtectedCheckBox->setChecked(settings.OnlyProtected);
     ShowFolders(*ui->ExcludedFolderList, settings.ExcludedFolders);
     ui->ExcludedNamesEdit->setText(QString::fromStdString(settings.ExcludedNames));
     ui->UseCacheCheckBox->setChecked(settings.UseCache);
@@ -156,6 +157,7 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.SizeMax = StoredSize(*ui->MaxEdit);
     settings.ReadAll = ui->ReadAllCheckBox->isChecked();
     settings.HiddenFolders = ui->HiddenFoldersCheckBox->isChecked();
+    settings.OnlyProtected = ui->OnlyProtectedCheckBox->isChecked();
     settings.ExcludedFolders = ListedFolders(*ui->ExcludedFolderList);
     settings.ExcludedNames = ui->ExcludedNamesEdit->text().trimmed().toStdString();
     settings.UseCache = ui->UseCacheCheckBox->isChecked();

@@ -45,6 +45,8 @@ const SettingKey kKeys[] = {
     {"excludednames", &ScanSettings::ExcludedNames},
     {"usecache", &ScanSettings::UseCache},
     {"protectedfolders", &ScanSettings::ProtectedFolders},
+    {"keeppriorities", &ScanSettings::KeepOrder},
+    {"onlyprotected", &ScanSettings::OnlyProtected},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

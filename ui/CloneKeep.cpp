@@ -1,6 +1,7 @@
 // Keep rules of the pop-up menu: one copy of every group stays, chosen by age, path length or
 // the order of the scan folders.
 #include "results/KeepRules.h"
+#include "search/ScanPipeline.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 
@@ -28,6 +29,12 @@ void TCloneForm::ApplyKeepRule(KeepRule rule) {
     for (int row = 0; row < FolderListView->rowCount(); ++row)
         folders.push_back(FolderRowPath(row));
     Files().Mark([&](ScanResult& result) { vz::ApplyKeepRule(result, rule, folders); });
+}
+
+void TCloneForm::ApplyKeepPriorities() {
+    ShowPage(TabSheet2);
+    Files().OrderCopies(PrioritiesFromSaved(Settings.KeepOrder),
+                        WalkedFolderPaths(FolderRowPaths()));
 }
 
 }  // namespace vz

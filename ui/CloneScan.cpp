@@ -168,7 +168,9 @@ void TCloneForm::ScanToolButtonClick() {
     FocusCancelButton();
     try {
         FindDuplicates(FolderRowPaths());
+        Files().ShowCopiesReordered();
         Files().DropProtectedGroups();
+        if (Settings.OnlyProtected) Files().KeepOnlyProtectedGroups();
         Files().Mark(CheckBesideProtectedCopies);
     } catch (...) {
         IdleDisplay();

@@ -110,6 +110,9 @@ public:
     void KeepNewest1Click();
     void KeepShortestPath1Click();
     void KeepByFolderOrder1Click();
+    // Every group's copies put in the order of the keep priorities in the settings, the
+    // first staying, as the next scan will give them.
+    void ApplyKeepPriorities();
 
     // Views of the result list: groups ordered by a clicked column, filtered by a path text,
     // every file under one folder checked or unchecked.

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/FreeMemory.h"
+#include "results/CopyOrder.h"
 #include "results/Protection.h"
+#include "results/ReferenceGroups.h"
 #include "results/ResultTexts.h"
 
 namespace vz {
@@ -82,6 +84,33 @@ void FilesModel::DropProtectedGroups() {
     if (files.empty()) return;
     RemoveRows(std::vector<int>(files.begin(), files.end()));
     result_.AlternateShades();
+    if (Count() > 0) emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
+}
+
+void FilesModel::KeepOnlyProtectedGroups() {
+    Flush();
+    const std::vector<std::size_t> files = FilesOfUnreferencedGroups(result_);
+    if (files.empty()) return;
+    RemoveRows(std::vector<int>(files.begin(), files.end()));
+    result_.AlternateShades();
+    if (Count() > 0) emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
+}
+
+void FilesModel::OrderCopies(const KeepPriorities& priorities,
+                             const std::vector<std::string>& folders) {
+    Flush();
+    beginResetModel();
+    const std::vector<std::uint32_t> movedTo = vz::OrderCopies(result_, priorities, folders);
+    std::unordered_map<std::size_t, std::string> reasons;
+    for (auto& [file, reason] : keptReasons_) reasons.emplace(movedTo[file], std::move(reason));
+    keptReasons_.swap(reasons);
+    counted_ = false;
+    endResetModel();
+}
+
+void FilesModel::ShowCopiesReordered() {
+    Flush();
+    counted_ = false;
     if (Count() > 0) emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/DateTime.h"
 #include "results/GroupViews.h"
+#include "results/KeepPriorities.h"
 #include "results/ResultCounts.h"
 #include "results/ScanResult.h"
 
@@ -47,6 +48,13 @@ public:
     void RemoveRows(const std::vector<int>& ascendingRows);
     // The groups with every copy protected leave the list; the shades alternate again.
     void DropProtectedGroups();
+    // Only the groups with a protected copy stay; the shades alternate again.
+    void KeepOnlyProtectedGroups();
+    // Each group's copies in the order of `priorities`, the first staying; the view starts
+    // over. `folders`: the listed folders as the scan walked them.
+    void OrderCopies(const KeepPriorities& priorities, const std::vector<std::string>& folders);
+    // The scan put the copies of groups already shown in their order.
+    void ShowCopiesReordered();
     void Clear();
 
     // Counted again only after a change, so the status bar rarely counts.

@@ -29,6 +29,11 @@ struct ScanSettings {
     // Folders the user protected, remembered so that a folder row of the same path comes back
     // protected. The walk does not read them: a result is protected by its protected rows.
     std::vector<std::string> ProtectedFolders{};
+    // Which copy of a group comes first and stays: the keep priorities as saved words
+    // ("newest", "-oldest" when switched off); none means the default order.
+    std::vector<std::string> KeepOrder{};
+    // Only the groups in which a protected folder holds a copy are listed.
+    bool OnlyProtected = false;
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

@@ -55,9 +55,9 @@ TEST_F(ProtectToolsTest, ScanNeverChecksAProtectedFileNorPrintsAnAllProtectedGro
     const ToolRun run =
         RunProgram(VZ_SCAN_TOOL, {"--no-cache", "--protect", P("orig/"), tree.Root()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Marked(run.out), (std::vector<std::string>{"1 " + P("copy/x"), "0 " + P("orig/x"),
+    EXPECT_EQ(Marked(run.out), (std::vector<std::string>{"0 " + P("orig/x"), "1 " + P("copy/x"),
                                                          "1 " + P("origc/x")}))
-        << "the protected copy is the one that stays";
+        << "the protected copy is the one that stays, listed first";
     EXPECT_EQ(run.err, "vevizodav-scan: protected: " + P("orig") + "\n");
 
     const ToolRun missing = RunProgram(VZ_SCAN_TOOL, {"--protect", P("gone"), tree.Root()});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/TempTree.h"
+#include "results/KeepPriorities.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
@@ -15,7 +16,8 @@ bool operator==(const ScanSettings& a, const ScanSettings& b) {
            a.DateFrom == b.DateFrom && a.DateTo == b.DateTo && a.SizeMin == b.SizeMin &&
            a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll && a.HiddenFolders == b.HiddenFolders &&
            a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames &&
-           a.UseCache == b.UseCache && a.ProtectedFolders == b.ProtectedFolders;
+           a.UseCache == b.UseCache && a.ProtectedFolders == b.ProtectedFolders &&
+           a.KeepOrder == b.KeepOrder && a.OnlyProtected == b.OnlyProtected;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
@@ -114,7 +116,7 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
               "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
               "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n"
-              "usecache=0\nprotectedfolders=\n");
+              "usecache=0\nprotectedfolders=\nkeeppriorities=\nonlyprotected=0\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -177,6 +179,37 @@ TEST(SettingsFile, ScanScopeKeysSaveAndLoadBack) {
     EXPECT_EQ(loaded.ExcludedFolders, (std::vector<std::string>{"/a%", "/b%4", "/cA"}));
 }
 
+// The priorities come back in their order, each on or off, a text with ';' and '%' whole.
+TEST(SettingsFile, KeepPrioritiesAndOnlyProtectedSaveAndLoadBack) {
+    KeepPriorities priorities = DefaultKeepPriorities();
+    priorities.insert(priorities.begin(), {PriorityRule::Prefer, "/My Photos;2020%", true});
+    priorities.push_back({PriorityRule::Avoid, ".thumbs", false});
+    ScanSettings saved;
+    saved.KeepOrder = SavedPriorities(priorities);
+    saved.OnlyProtected = true;
+    TempTree dir;
+    const std::string ini = dir.Path("vz.ini");
+    ASSERT_TRUE(SaveSettings(ini, saved));
+    EXPECT_NE(ReadText(ini).find("\nkeeppriorities=prefer:/My%20Photos%3B2020%25;folder-order;"
+                                 "not-hidden;no-copy-mark;-oldest;-newest;-shortest-path;"
+                                 "-shallowest;-avoid:.thumbs\nonlyprotected=1\n"),
+              std::string::npos)
+        << ReadText(ini);
+    ScanSettings loaded;
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(loaded, saved);
+    EXPECT_EQ(PrioritiesFromSaved(loaded.KeepOrder), priorities);
+
+    // Written by hand: a word that does not read is dropped, and none left is the default.
+    WriteText(ini, "[options]\nkeeppriorities=newest;sideways;prefer:\n");
+    loaded = ScanSettings{};
+    LoadSettings(ini, loaded, RegionalFormat{});
+    EXPECT_EQ(PrioritiesFromSaved(loaded.KeepOrder),
+              (KeepPriorities{{PriorityRule::Newest, "", true}}));
+    EXPECT_EQ(PrioritiesFromSaved({"sideways"}), DefaultKeepPriorities());
+    EXPECT_EQ(PrioritiesFromSaved({}), DefaultKeepPriorities());
+}
+
 TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
@@ -192,7 +225,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
               "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\nusecache=1\r\n"
-              "protectedfolders=\r\n"
+              "protectedfolders=\r\nkeeppriorities=\r\nonlyprotected=0\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

@@ -356,7 +356,7 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
               (std::vector<std::string>{
                   "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
                   "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
-                  "MaxEdit", "HiddenFoldersCheckBox", "ExcludedFolderList",
+                  "MaxEdit", "HiddenFoldersCheckBox", "OnlyProtectedCheckBox", "ExcludedFolderList",
                   "AddExcludedFolderButton", "RemoveExcludedFolderButton", "ExcludedNamesEdit",
                   "UseCacheCheckBox", "ClearCacheBtn", "OKBtn", "CancelBtn"}));
 

@@ -140,8 +140,9 @@ TEST_F(SelectDeleteTest, SmartSelectAfterDeletionKeepsTheFirstRemainingRowOfEach
 
 TEST_F(SelectDeleteTest, SmartSelectKeepsTheCopyItsToolTipNames) {
     EXPECT_EQ(Find<QAction>(form, "SmartSelect1")->toolTip(),
-              "Keeps the first file of each group: the one under the folder highest in the "
-              "folder list, then the first by path; checks the others");
+              "Keeps the first file of each group: a protected copy, then the one under the "
+              "folder highest in the folder list, in no hidden folder, without a copy mark such "
+              "as (copy) or (1), then the first by path in byte order; checks the others");
     EXPECT_TRUE(Find<QMenu>(form, "PopupMenu")->toolTipsVisible());
     for (const char* folder : {"b", "a", "b/sub"}) tree.Folder(folder);
     for (const char* file : {"a/0", "b/sub/1", "b/z", "b/m"}) tree.File(file, "copy");
