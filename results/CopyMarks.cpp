@@ -53,8 +53,8 @@ bool HasCopyMark(std::string_view name) {
     if (EndsWithNoCase(name, ".bak") || EndsWithNoCase(name, ".orig")) return true;
     // A leading '.' names a hidden file, not an extension.
     const std::size_t dot = name.rfind('.');
-    const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name
-                                                                            : name.substr(0, dot);
+    const std::string_view stem =
+        dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
     return HasCopyWord(stem) || EndsWithBracketedNumber(stem);
 }
 

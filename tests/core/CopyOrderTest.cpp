@@ -16,19 +16,32 @@ TEST(CopyMarks, NamesPeopleAndProgramsGiveCopies) {
         const char* name;
         bool marked;
     } cases[] = {
-        {"movie1 (copy).mkv", true},  {"movie1.mkv", false},
-        {"Copy of report.pdf", true}, {"report.pdf", false},
-        {"notes - Copy.txt", true},   {"notes.txt", false},
-        {"letter (1).odt", true},     {"letter(12).odt", true},
-        {"IMG_0171 (2).JPG", true},   {"file_copy.txt", true},
-        {"photo copy 2.jpg", true},   {"COPY OF x", true},
-        {"draft.txt~", true},         {"draft.txt.bak", true},
-        {"config.ORIG", true},        {"setup.orig.sh", false},
-        {"copyright.txt", false},     {"scopy.c", false},
-        {"copy.sh", false},           {"Copyist.doc", false},
-        {"track (a).mp3", false},     {"() .txt", false},
-        {"(1)", false},                {".bashrc", false},
-        {".copy of x", true},         {"a (1) b.txt", false},
+        {"movie1 (copy).mkv", true},
+        {"movie1.mkv", false},
+        {"Copy of report.pdf", true},
+        {"report.pdf", false},
+        {"notes - Copy.txt", true},
+        {"notes.txt", false},
+        {"letter (1).odt", true},
+        {"letter(12).odt", true},
+        {"IMG_0171 (2).JPG", true},
+        {"file_copy.txt", true},
+        {"photo copy 2.jpg", true},
+        {"COPY OF x", true},
+        {"draft.txt~", true},
+        {"draft.txt.bak", true},
+        {"config.ORIG", true},
+        {"setup.orig.sh", false},
+        {"copyright.txt", false},
+        {"scopy.c", false},
+        {"copy.sh", false},
+        {"Copyist.doc", false},
+        {"track (a).mp3", false},
+        {"() .txt", false},
+        {"(1)", false},
+        {".bashrc", false},
+        {".copy of x", true},
+        {"a (1) b.txt", false},
     };
     for (const auto& c : cases) EXPECT_EQ(HasCopyMark(c.name), c.marked) << c.name;
 }
@@ -80,7 +93,9 @@ TEST(CopyOrder, TheDefaultOrderKeepsTheCopyPeopleMean) {
         {{{"/lib/Photos/.thumbs-cache/IMG_0171.JPG"}, {"/lib/2020/2020-05 Holiday/IMG_0171.JPG"}},
          {"/lib/"},
          "/lib/2020/2020-05 Holiday/IMG_0171.JPG /lib/Photos/.thumbs-cache/IMG_0171.JPG"},
-        {{{"/v/movie1 (copy).mkv"}, {"/v/movie1.mkv"}}, {"/v/"}, "/v/movie1.mkv /v/movie1 (copy).mkv"},
+        {{{"/v/movie1 (copy).mkv"}, {"/v/movie1.mkv"}},
+         {"/v/"},
+         "/v/movie1.mkv /v/movie1 (copy).mkv"},
         {{{"/d/Copy of report.pdf"}, {"/d/notes - Copy.txt"}, {"/d/letter (1).odt"}, {"/d/z.pdf"}},
          {"/d/"},
          "/d/z.pdf /d/Copy of report.pdf /d/letter (1).odt /d/notes - Copy.txt"},
@@ -159,9 +174,10 @@ TEST(KeepPriorities, WrongRulesAreRefusedWithWhy) {
         std::string text;
         const char* says;
     } cases[] = {
-        {"sideways", "unknown keep rule 'sideways'; the rules are folder-order, not-hidden, "
-                     "no-copy-mark, oldest, newest, shortest-path, shallowest, prefer:TEXT, "
-                     "avoid:TEXT, path"},
+        {"sideways",
+         "unknown keep rule 'sideways'; the rules are folder-order, not-hidden, "
+         "no-copy-mark, oldest, newest, shortest-path, shallowest, prefer:TEXT, "
+         "avoid:TEXT, path"},
         {"", "unknown keep rule ''"},
         {"newest,", "unknown keep rule ''"},
         {"Newest", "unknown keep rule 'Newest'"},
