@@ -95,9 +95,10 @@ TEST_F(KeptCopyTools, RulesThatCannotBeFollowedAreRefusedWithTheNames) {
         std::string rule;
         const char* says;
     } cases[] = {
-        {"largest", "unknown keep rule 'largest'; the rules are folder-order, not-hidden, "
-                    "no-copy-mark, oldest, newest, shortest-path, shallowest, prefer:TEXT, "
-                    "avoid:TEXT, path"},
+        {"largest",
+         "unknown keep rule 'largest'; the rules are folder-order, not-hidden, "
+         "no-copy-mark, oldest, newest, shortest-path, shallowest, prefer:TEXT, "
+         "avoid:TEXT, path"},
         {"newest,,path", "unknown keep rule ''"},
         {"first,newest", "unknown keep rule 'first'"},
         {"prefer:", "the keep rule prefer: needs a TEXT"},
