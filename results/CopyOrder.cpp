@@ -27,56 +27,76 @@ std::int64_t CharacterCount(const std::string& bytes) {
     return count;
 }
 
-// What decides between two copies, lowest first.
-struct CopyKey {
-    std::vector<std::int64_t> ranks;
-    std::string path;
-    bool operator<(const CopyKey& other) const {
-        if (ranks != other.ranks) return ranks < other.ranks;
-        return path < other.path;  // std::string compares bytes as unsigned
+// Folder + name against folder + name, as the joined bytes compare, without joining them.
+bool PathBefore(const ScanResult& result, std::uint32_t a, std::uint32_t b) {
+    const std::string& folderA = result.FolderOf(a);
+    const std::string& folderB = result.FolderOf(b);
+    const std::string& nameA = result.files[a].name;
+    const std::string& nameB = result.files[b].name;
+    const auto at = [](const std::string& folder, const std::string& name, std::size_t k) {
+        return static_cast<unsigned char>(k < folder.size() ? folder[k] : name[k - folder.size()]);
+    };
+    const std::size_t sizeA = folderA.size() + nameA.size(), sizeB = folderB.size() + nameB.size();
+    const std::size_t common = std::min(sizeA, sizeB);
+    for (std::size_t k = 0; k < common; ++k) {
+        const unsigned char x = at(folderA, nameA, k), y = at(folderB, nameB, k);
+        if (x != y) return x < y;
     }
-};
+    return sizeA < sizeB;
+}
 
+// Each copy's ranks, one per rule that is on, lowest first; what depends only on the folder is
+// worked out once per folder.
 class CopyRanker {
 public:
     CopyRanker(const ScanResult& result, const KeepPriorities& priorities,
                const std::vector<std::string>& folders)
-        : result_(result), priorities_(priorities), folders_(folders) {}
-
-    CopyKey KeyOf(std::uint32_t file) const {
-        CopyKey key;
-        key.path = result_.Path(file);
-        key.ranks.push_back(result_.Protected(file) ? 0 : 1);
-        const std::size_t listed = ListedFolderOf(key.path, folders_);
-        const std::string& folder = listed < folders_.size() ? folders_[listed] : kNone;
-        for (const KeepPriority& priority : priorities_) {
+        : result_(result), folders_(folders) {
+        for (const KeepPriority& priority : priorities) {
             if (!priority.on) continue;
             if (priority.rule == PriorityRule::Path) break;
-            key.ranks.push_back(Rank(priority, file, key.path, listed, folder));
+            rules_.push_back(priority);
+            needsPath_ = needsPath_ || priority.rule == PriorityRule::Prefer ||
+                         priority.rule == PriorityRule::Avoid;
         }
-        return key;
+        for (const std::string& folder : result.folders) {
+            const std::size_t listed = ListedFolderOf(folder, folders);
+            folderRank_.push_back(static_cast<std::int64_t>(listed));
+            hidden_.push_back(
+                InHiddenFolder(folder, listed < folders.size() ? folders[listed] : std::string()));
+            characters_.push_back(CharacterCount(folder));
+            depth_.push_back(std::count(folder.begin(), folder.end(), '/'));
+        }
+    }
+
+    std::size_t Width() const { return rules_.size() + 1; }
+
+    void RankInto(std::uint32_t file, std::int64_t* ranks) const {
+        const ResultFile& copy = result_.files[file];
+        *ranks++ = result_.Protected(file) ? 0 : 1;
+        const std::string path = needsPath_ ? result_.Path(file) : std::string();
+        for (const KeepPriority& priority : rules_) *ranks++ = Rank(priority, file, copy, path);
     }
 
 private:
-    std::int64_t Rank(const KeepPriority& priority, std::uint32_t file, const std::string& path,
-                      std::size_t listed, const std::string& folder) const {
-        const FileStamp& stamp = result_.files[file].stamp;
+    std::int64_t Rank(const KeepPriority& priority, std::uint32_t file, const ResultFile& copy,
+                      const std::string& path) const {
+        const std::uint32_t folder = copy.folder;
         switch (priority.rule) {
             case PriorityRule::FolderOrder:
-                return folders_.empty() ? file - result_.GroupOf(file).begin
-                                        : static_cast<std::int64_t>(listed);
+                return folders_.empty() ? file - result_.GroupOf(file).begin : folderRank_[folder];
             case PriorityRule::NotHidden:
-                return InHiddenFolder(path, folder) ? 1 : 0;
+                return hidden_[folder] ? 1 : 0;
             case PriorityRule::NoCopyMark:
-                return HasCopyMark(result_.files[file].name) ? 1 : 0;
+                return HasCopyMark(copy.name) ? 1 : 0;
             case PriorityRule::Oldest:
-                return stamp.mtimeSec * 1000000000 + stamp.mtimeNsec;
+                return copy.stamp.mtimeSec * 1000000000 + copy.stamp.mtimeNsec;
             case PriorityRule::Newest:
-                return -(stamp.mtimeSec * 1000000000 + stamp.mtimeNsec);
+                return -(copy.stamp.mtimeSec * 1000000000 + copy.stamp.mtimeNsec);
             case PriorityRule::ShortestPath:
-                return CharacterCount(path);
+                return characters_[folder] + CharacterCount(copy.name);
             case PriorityRule::Shallowest:
-                return std::count(path.begin(), path.end(), '/');
+                return depth_[folder];
             case PriorityRule::Prefer:
                 return path.find(priority.text) != std::string::npos ? 0 : 1;
             case PriorityRule::Avoid:
@@ -87,13 +107,45 @@ private:
         return 0;
     }
 
-    static inline const std::string kNone;
     const ScanResult& result_;
-    const KeepPriorities& priorities_;
     const std::vector<std::string>& folders_;
+    KeepPriorities rules_;  // the ones on, before path
+    bool needsPath_ = false;
+    std::vector<std::int64_t> folderRank_, characters_, depth_;  // by folder
+    std::vector<bool> hidden_;
 };
 
-void MarkFirstKept(ScanResult& result, const ResultGroup& group, std::uint32_t kept) {
+// The group's files from the one to keep on, as offsets from its first.
+class GroupOrder {
+public:
+    GroupOrder(const ScanResult& result, const CopyRanker& ranker)
+        : result_(result), ranker_(ranker) {}
+
+    const std::vector<std::uint32_t>& Of(const ResultGroup& group) {
+        const std::size_t width = ranker_.Width();
+        ranks_.resize(group.Size() * width);
+        order_.resize(group.Size());
+        for (std::uint32_t k = 0; k < group.Size(); ++k)
+            ranker_.RankInto(group.begin + k, &ranks_[k * width]);
+        std::iota(order_.begin(), order_.end(), 0u);
+        std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::int64_t* ra = ranks_.data() + a * width;
+            const std::int64_t* rb = ranks_.data() + b * width;
+            const auto [x, y] = std::mismatch(ra, ra + width, rb);
+            if (x != ra + width) return *x < *y;
+            return PathBefore(result_, group.begin + a, group.begin + b);
+        });
+        return order_;
+    }
+
+private:
+    const ScanResult& result_;
+    const CopyRanker& ranker_;
+    std::vector<std::int64_t> ranks_;  // reused from group to group
+    std::vector<std::uint32_t> order_;
+};
+
+void MarkKept(ScanResult& result, const ResultGroup& group, std::uint32_t kept) {
     for (std::uint32_t i = group.begin; i < group.end; ++i)
         result.files[i].checked = i != kept && !result.Protected(i);
 }
@@ -105,20 +157,17 @@ std::vector<std::uint32_t> OrderCopies(ScanResult& result, const KeepPriorities&
     std::vector<std::uint32_t> movedTo(result.files.size());
     std::iota(movedTo.begin(), movedTo.end(), 0u);
     const CopyRanker ranker(result, priorities, listedFolders);
+    GroupOrder groupOrder(result, ranker);
+    std::vector<ResultFile> sorted;
     for (const ResultGroup& group : result.groups) {
-        std::vector<std::pair<CopyKey, std::uint32_t>> keyed;
-        for (std::uint32_t i = group.begin; i < group.end; ++i)
-            keyed.emplace_back(ranker.KeyOf(i), i);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<ResultFile> sorted;
-        sorted.reserve(keyed.size());
-        for (std::size_t k = 0; k < keyed.size(); ++k) {
-            sorted.push_back(std::move(result.files[keyed[k].second]));
-            movedTo[keyed[k].second] = group.begin + static_cast<std::uint32_t>(k);
+        const std::vector<std::uint32_t>& order = groupOrder.Of(group);
+        sorted.clear();
+        for (std::uint32_t k = 0; k < order.size(); ++k) {
+            sorted.push_back(std::move(result.files[group.begin + order[k]]));
+            movedTo[group.begin + order[k]] = group.begin + k;
         }
         std::move(sorted.begin(), sorted.end(), result.files.begin() + group.begin);
-        MarkFirstKept(result, group, group.begin);
+        MarkKept(result, group, group.begin);
     }
     return movedTo;
 }
@@ -126,18 +175,9 @@ std::vector<std::uint32_t> OrderCopies(ScanResult& result, const KeepPriorities&
 void KeepByPriorities(ScanResult& result, const KeepPriorities& priorities,
                       const std::vector<std::string>& listedFolders) {
     const CopyRanker ranker(result, priorities, listedFolders);
-    for (const ResultGroup& group : result.groups) {
-        std::uint32_t kept = group.begin;
-        CopyKey best = ranker.KeyOf(kept);
-        for (std::uint32_t i = group.begin + 1; i < group.end; ++i) {
-            CopyKey key = ranker.KeyOf(i);
-            if (key < best) {
-                best = std::move(key);
-                kept = i;
-            }
-        }
-        MarkFirstKept(result, group, kept);
-    }
+    GroupOrder groupOrder(result, ranker);
+    for (const ResultGroup& group : result.groups)
+        MarkKept(result, group, group.begin + groupOrder.Of(group).front());
 }
 
 }  // namespace vz

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QTableWidget>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -56,7 +55,8 @@ protected:
     // Each group's first row is its unchecked one.
     bool FirstRowsKept() {
         for (int i = 0; i < form.Files().Count(); ++i) {
-            const bool first = i == 0 || form.Files().File(i - 1).group != form.Files().File(i).group;
+            const bool first =
+                i == 0 || form.Files().File(i - 1).group != form.Files().File(i).group;
             if (form.Files().File(i).checked == first) return false;
         }
         return true;
@@ -135,12 +135,13 @@ TEST_F(KeepPrioritiesTest, OnlyGroupsWithAProtectedCopyAreListedWhenAsked) {
     form.ProtectFolder1Click();
     ASSERT_TRUE(form.FolderRowProtected(0));
     Click(form, "ScanToolButton");
-    EXPECT_EQ(WindowGroups(form), (std::vector<MarkedGroup>{{"0 " + lib.tree.Path("other/note.txt"),
-                                                             "1 " + lib.tree.Path("lib/note.txt")}}));
+    EXPECT_EQ(WindowGroups(form),
+              (std::vector<MarkedGroup>{
+                  {"0 " + lib.tree.Path("other/note.txt"), "1 " + lib.tree.Path("lib/note.txt")}}));
     EXPECT_EQ(form.Files().Result().groups.at(0).shade, 0);
-    const ToolRun run =
-        RunProgram(VZ_SCAN_TOOL, {"--no-cache", "--hidden", "--only-protected", "--protect",
-                                  lib.tree.Path("other"), lib.tree.Path("other"), lib.tree.Path("lib")});
+    const ToolRun run = RunProgram(
+        VZ_SCAN_TOOL, {"--no-cache", "--hidden", "--only-protected", "--protect",
+                       lib.tree.Path("other"), lib.tree.Path("other"), lib.tree.Path("lib")});
     EXPECT_EQ(ToolGroups(run.out), WindowGroups(form));
 
     form.Settings.OnlyProtected = false;
