@@ -30,8 +30,8 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE[,RULE]...] [--dry-run]\n"
-    "                        [--protect DIR]... [--verbose] [LIST]\n"
+    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE[,RULE]...]\n"
+    "                        [--dry-run] [--protect DIR]... [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
