@@ -116,6 +116,17 @@ bool ReadRecord(std::FILE* in, std::vector<std::string>& fields, long& lines,
     return any;
 }
 
+// The folder and name with their escapes read back; "" or why they cannot be.
+std::string UnescapePath(std::vector<std::string>& fields) {
+    if (fields.size() != FieldCount) return "";  // told by CsvRowProblem
+    for (const Field field : {FolderField, NameField}) {
+        std::optional<std::string> plain = UnescapeListField(fields[field]);
+        if (!plain) return "its folder or name has a backslash that is not an escape";
+        fields[field] = std::move(*plain);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool IsCsvHeader(const std::string& line) {
@@ -142,6 +153,7 @@ bool ReadCsvRows(std::FILE* in, ListedFiles& list, std::string& error) {
     for (long line = 2;;) {  // the header is line 1
         long lines = 0;
         if (!ReadRecord(in, fields, lines, problem)) break;
+        if (problem.empty()) problem = UnescapePath(fields);
         if (problem.empty()) problem = CsvRowProblem(fields);
         if (!problem.empty()) {
             error = "line " + std::to_string(line) + " is not a row of a listed scan: " + problem;

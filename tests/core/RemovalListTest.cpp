@@ -117,7 +117,7 @@ const std::string CsvHeader = "group,checked,size,modified,folder,name,exact\r\n
 TEST(RemovalListTest, CsvRecordsAreReadIntoTheGroupsTheirColumnGives) {
     const std::string text = CsvHeader +
                              "1,0,5,2021-06-15T13:45:30+00:00,/a/,\"x,\"\"1\"\"\nline\",1\r\n"
-                             "1,1,5,2021-06-15T15:45:30+02:00,/b/,x,1\r\n"
+                             "1,1,5,2021-06-15T15:45:30+02:00,/b\\x1b\\\\/,x,1\r\n"
                              "2,0,7,2021-06-15T10:45:30-03:00,/a/,caf\xef\xbf\xbd,0\r\n"
                              "2,1,7,2021-06-15T13:45:30+00:00,/b/,y,1\r\n";
     std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
@@ -129,6 +129,7 @@ TEST(RemovalListTest, CsvRecordsAreReadIntoTheGroupsTheirColumnGives) {
     ASSERT_EQ(list.result.groups.size(), 2u);
     ASSERT_EQ(list.result.files.size(), 4u);
     EXPECT_EQ(list.result.Path(0), "/a/x,\"1\"\nline");
+    EXPECT_EQ(list.result.Path(1), "/b\x1b\\/x");
     EXPECT_TRUE(list.result.files[1].checked);
     EXPECT_EQ(list.result.files[1].group, 0u);
     EXPECT_EQ(list.result.files[2].group, 1u);
@@ -155,6 +156,9 @@ TEST(RemovalListTest, EveryCsvRecordMustBeARowOfAListedScan) {
         {"1,1,5," + when + ",a/,x,1", "its folder is not an absolute folder"},
         {"1,1,5," + when + ",/a/,..,1", "its name is not a file name"},
         {"1,1,5," + when + ",/a/,\"x", "a quoted field is not closed"},
+        {"1,1,5," + when + ",/a/,x\\q,1",
+         "its folder or name has a backslash that is not an escape"},
+        {"1,1,5," + when + ",/a/,x\\x00,1", "its path holds a NUL byte"},
     };
     for (const auto& c : cases) {
         const std::string text = CsvHeader + good + c.record + "\r\n" + good;

@@ -202,5 +202,31 @@ TEST_F(RemoveToolTest, ACsvListIsActedOnAndWhatItCannotVouchForIsKept) {
         EXPECT_TRUE(Exists(tree.Path(name))) << name;
 }
 
+// A folder name that could drive a terminal is escaped in the CSV as in the tab rows, and the
+// removal finds the file through the escapes.
+TEST_F(RemoveToolTest, ACsvListEscapesControlBytesAndTheRemovalFindsTheFile) {
+    const std::string odd =
+        "c\x1b[31m\x07\x7f\xc2\x9b"
+        "1m\x9b"
+        "2J";
+    tree.Folder(odd);
+    tree.File(odd + "/copy", "first content");
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {"--format", "csv", tree.Root()});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    for (const char raw : {'\x07', '\x1b', '\x7f', '\x9b'})
+        EXPECT_EQ(scan.out.find(raw), std::string::npos) << static_cast<int>(raw);
+    EXPECT_NE(scan.out.find("/c\\x1b[31m\\x07\\x7f\\xc2\\x9b1m\\x9b2J/,copy,1\r\n"),
+              std::string::npos)
+        << scan.out;
+    test::WriteText(list, scan.out);
+
+    const ToolRun run = Remove({list});
+    EXPECT_NE(run.out.find("removed\t" + EscapeListField(tree.Path(odd + "/copy")) + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(Exists(tree.Path(odd + "/copy")));
+    EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
+}
+
 }  // namespace
 }  // namespace vz
