@@ -41,7 +41,7 @@ const char* const UsageText =
     "with a write permission bit. A group whose every row is checked is left whole.\n"
     "In the folder and name columns (of either form) \\\\, \\t, \\n and \\r stand for a\n"
     "backslash, TAB, newline and carriage return, and \\x with two hex digits for any other\n"
-    "byte, as vevizodav-scan writes them; paths in what this command prints are written so too.\n"
+    "byte, as vevizodav-scan writes them; the paths this command prints are written so too.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --link hard|clone\n"
     "             keep every path: put a hard link to the unchecked copy in the checked\n"
