@@ -66,6 +66,8 @@ const char* const UsageText =
     "file went (or now shares its copy), 1 when any stayed as it was,\n"
     "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
     "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n"
+    "A row whose path is longer than PATH_MAX, or a line longer than any row, is left alone\n"
+    "(in no group), its line named on standard error; the status is then 1.\n"
     "Groups are worked through folder by folder.\n";
 
 struct ToolArguments {
@@ -228,7 +230,10 @@ int main(int argc, char** argv) {
     }
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
-    bool allWent = true;
+    bool allWent = list.leftAlone.empty();
+    for (const LeftAloneRow& row : list.leftAlone)
+        std::fprintf(stderr, "vevizodav-remove: %s: line %ld left alone: %s\n",
+                     EscapeListField(args.list).c_str(), row.line, row.reason.c_str());
     std::vector<LeftOut> kept = LeaveOutUnvouched(list);
     for (LeftOut& file : KeepProtected(list, args.protectedFolders))
         kept.push_back(std::move(file));

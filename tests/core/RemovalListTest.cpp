@@ -37,7 +37,6 @@ bool Read(const std::string& text, std::vector<std::vector<GroupMember>>& groups
 
 // Each bad line, as the second of three, stops the list with its number and the reason.
 TEST(RemovalListTest, EveryLineMustBeARowTheScannerCouldHaveWritten) {
-    const std::string longPath = "/" + std::string(PATH_MAX, 'd') + "/";
     const struct {
         std::string line;
         const char* problem;  // "" for a good row
@@ -69,9 +68,6 @@ TEST(RemovalListTest, EveryLineMustBeARowTheScannerCouldHaveWritten) {
         {Line("1", "1 Bytes", "yesterday"), "its date is not a date"},
         {Line("1", "1 Bytes", "06/15\x1b[2K/2021"), "its date is not a date"},
         {Line("1", "1 Bytes", std::string(65, '1')), "its date is not a date"},
-        {Line("1", "1 Bytes", "1", longPath), "its path is longer than PATH_MAX"},
-        {Line("1", "1 Bytes", "1", "/d/", std::string(LongestRow, 'n')),
-         "it is longer than any row"},
     };
     for (const auto& c : cases) {
         std::vector<std::vector<GroupMember>> groups;
@@ -169,6 +165,55 @@ TEST(RemovalListTest, EveryCsvRecordMustBeARowOfAListedScan) {
         EXPECT_FALSE(ReadRemovalList(in, list, error)) << c.record;
         std::fclose(in);
         EXPECT_EQ(error, std::string("line 3 is not a row of a listed scan: ") + c.problem);
+    }
+}
+
+// Rows the scanner writes of files deep enough are left alone with their line numbers, in
+// either form, and the rest is read; a line that is not a row still stops the list, its
+// number counted past the long one.
+TEST(RemovalListTest, ARowTooLongToActOnIsLeftAloneWithItsLineNumber) {
+    const std::string longPath = "/" + std::string(PATH_MAX, 'd') + "/";
+    const std::string csvRow = "1,1,5,2021-06-15T13:45:30+00:00,";
+    const std::string csvGood = csvRow + "/a/,x,1\r\n";
+    const std::string tabBad = "0\t1\tno\n", csvBad = "not,a,row\r\n";
+    const long linesInQuotes = static_cast<long>(LongestRow);
+    const struct {
+        std::string head, row, good, bad;
+        long line;
+        const char* reason;
+        std::string badError;
+    } cases[] = {
+        {"", Line("1", "1 Bytes", "1", longPath) + "\n", Good + "\n", tabBad, 2,
+         PathLongerThanPathMax, "line 4 is not a row of vevizodav-scan"},
+        {"", Line("1", "1 Bytes", "1", "/d/", std::string(LongestRow, 'n')) + "\n", Good + "\n",
+         tabBad, 2, LongerThanAnyRow, "line 4 is not a row of vevizodav-scan"},
+        {CsvHeader, csvRow + longPath + ",x,1\r\n", csvGood, csvBad, 3, PathLongerThanPathMax,
+         "line 5 is not a row of a listed scan"},
+        {CsvHeader, csvRow + "/a/,\"" + std::string(LongestRow, '\n') + "\",1\r\n", csvGood, csvBad,
+         3, LongerThanAnyRow,
+         "line " + std::to_string(5 + linesInQuotes) + " is not a row of a listed scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.badError);
+        for (const bool withBad : {false, true}) {
+            std::string text = c.head + c.good + c.row + c.good + (withBad ? c.bad : "");
+            std::FILE* in = fmemopen(text.data(), text.size(), "r");
+            ASSERT_NE(in, nullptr);
+            ListedFiles list;
+            std::string error;
+            const bool read = ReadRemovalList(in, list, error);
+            std::fclose(in);
+            if (withBad) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(error.rfind(c.badError, 0), 0u) << error;
+                continue;
+            }
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(list.result.files.size(), 2u);
+            ASSERT_EQ(list.leftAlone.size(), 1u);
+            EXPECT_EQ(list.leftAlone[0].line, c.line);
+            EXPECT_EQ(list.leftAlone[0].reason, c.reason);
+        }
     }
 }
 

@@ -228,5 +228,45 @@ TEST_F(RemoveToolTest, ACsvListEscapesControlBytesAndTheRemovalFindsTheFile) {
     EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
 }
 
+// The scanner lists files deeper than any path the system takes; their rows, past PATH_MAX or
+// past the longest row the remover holds, are left alone and named, and the rest is acted on.
+// A group left without its unchecked row is all checked, and stays whole.
+TEST_F(RemoveToolTest, RowsTooLongToActOnAreLeftAloneAndTheRestIsActedOn) {
+    const std::string name(200, 'n');
+    const struct {
+        const char* folder;
+        int levels;
+        const char* reason;
+    } deep[] = {{"deep", 30, "its path is longer than PATH_MAX"},
+                {"deeper", 90, "it is longer than any row"}};
+    for (const auto& d : deep) {
+        tree.Folder(d.folder);
+        tree.Chain(d.folder, name, d.levels);
+        tree.ChainFile(d.folder, name, d.levels, "f", std::string(d.folder) + " content");
+        tree.Folder(std::string("z") + d.folder);
+        tree.File(std::string("z") + d.folder + "/copy", std::string(d.folder) + " content");
+    }
+    for (const char* format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {"--format", format, tree.Root()});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        test::WriteText(list, scan.out);
+
+        const ToolRun run = Remove({"--dry-run", list});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        for (const auto& d : deep) {
+            EXPECT_NE(run.err.find(" left alone: " + std::string(d.reason) + "\n"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.out.find("kept\t" + tree.Path(std::string("z") + d.folder + "/copy")),
+                      std::string::npos)
+                << run.out;
+        }
+        EXPECT_NE(run.out.find("would remove\t" + EscapeListField(tree.Path("b/new\nline\\x"))),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace vz
