@@ -13,12 +13,14 @@
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
 #include "platform/DirListing.h"
+#include "platform/OpenFileLimit.h"
 #include "removal/FileRemoval.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
 #include "removal/RemovalList.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
+#include "walk/ScanFolder.h"
 
 namespace {
 
@@ -203,6 +205,7 @@ bool ActOnGroup(const Group& group, const ToolArguments& args) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    RaiseOpenFileLimit(OpenFilesForAWalk);
     ToolArguments args;
     if (!ParseArguments(argc, argv, args)) return ExitBadInput;
     if (args.helpOnly) {

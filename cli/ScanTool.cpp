@@ -17,11 +17,13 @@
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
 #include "platform/DirListing.h"
+#include "platform/OpenFileLimit.h"
 #include "results/Protection.h"
 #include "search/FiltersText.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
 #include "walk/CandidateLists.h"
+#include "walk/ScanFolder.h"
 #include "walk/ScanSettings.h"
 
 namespace {
@@ -246,6 +248,7 @@ public:
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    RaiseOpenFileLimit(OpenFilesForAWalk);
     ToolArguments args;
     try {
         args = ParseArguments(argc, argv);
