@@ -13,6 +13,7 @@
 #include "cli/ComparisonReport.h"
 #include "grouping/RowFormat.h"
 #include "platform/DirListing.h"
+#include "platform/OpenFileLimit.h"
 #include "removal/FileRemoval.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
@@ -21,6 +22,7 @@
 #include "removal/VerifiedRemoval.h"
 #include "results/CopyOrder.h"
 #include "results/KeepPriorities.h"
+#include "walk/ScanFolder.h"
 
 namespace {
 
@@ -41,9 +43,9 @@ const char* const UsageText =
     "A checked file goes only when an unchecked copy of its group is still there and holds\n"
     "the same bytes, the path reaches it without a symbolic link, and it is a regular file\n"
     "with a write permission bit. A group whose every row is checked is left whole.\n"
-    "In the folder and name columns \\\\, \\t, \\n and \\r stand for a backslash, TAB, newline\n"
-    "and carriage return, and \\x with two hex digits for any other byte, as vevizodav-scan\n"
-    "writes them; paths in what this command prints are written so too.\n"
+    "In the folder and name columns (of either form) \\\\, \\t, \\n and \\r stand for a\n"
+    "backslash, TAB, newline and carriage return, and \\x with two hex digits for any other\n"
+    "byte, as vevizodav-scan writes them; the paths this command prints are written so too.\n"
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --link hard|clone\n"
     "             keep every path: put a hard link to the unchecked copy in the checked\n"
@@ -75,6 +77,8 @@ const char* const UsageText =
     "file went (or now shares its copy), 1 when any stayed as it was,\n"
     "2 when an argument or a line of the list is wrong (then nothing is removed): a line\n"
     "must be a row as vevizodav-scan writes it, without a NUL byte or a carriage return.\n"
+    "A row whose path is longer than PATH_MAX, or a line longer than any row, is left alone\n"
+    "(in no group), its line named on standard error; the status is then 1.\n"
     "Groups are worked through folder by folder.\n";
 
 struct ToolArguments {
@@ -228,6 +232,7 @@ bool ActOnGroup(const Group& group, const ToolArguments& args) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    RaiseOpenFileLimit(OpenFilesForAWalk);
     ToolArguments args;
     if (!ParseArguments(argc, argv, args)) return ExitBadInput;
     if (args.helpOnly) {
@@ -255,7 +260,10 @@ int main(int argc, char** argv) {
     }
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
-    bool allWent = true;
+    bool allWent = list.leftAlone.empty();
+    for (const LeftAloneRow& row : list.leftAlone)
+        std::fprintf(stderr, "vevizodav-remove: %s: line %ld left alone: %s\n",
+                     EscapeListField(args.list).c_str(), row.line, row.reason.c_str());
     std::vector<LeftOut> kept = LeaveOutUnvouched(list);
     for (LeftOut& file : KeepProtected(list, args.protectedFolders))
         kept.push_back(std::move(file));

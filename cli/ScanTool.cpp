@@ -17,6 +17,7 @@
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
 #include "platform/DirListing.h"
+#include "platform/OpenFileLimit.h"
 #include "results/KeepPriorities.h"
 #include "results/Protection.h"
 #include "results/ReferenceGroups.h"
@@ -24,6 +25,7 @@
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
 #include "walk/CandidateLists.h"
+#include "walk/ScanFolder.h"
 #include "walk/ScanSettings.h"
 
 namespace {
@@ -61,7 +63,8 @@ const char* const UsageText =
     "\\x and two hex digits; vevizodav-remove reads the lines back. csv prints RFC 4180 CSV\n"
     "in UTF-8: group, checked, size in bytes, modified (ISO 8601), folder, name, exact (0 when\n"
     "a byte that is not UTF-8 was written as U+FFFD, or a quote was put before a folder or\n"
-    "name that a spreadsheet would take for a formula).\n"
+    "name that a spreadsheet would take for a formula); folder and name are escaped as in\n"
+    "the tsv lines, but TAB and newline stay raw inside the quotes.\n"
     "Only files whose size another file shares are read, and only as far as it takes to tell\n"
     "them apart. In each group a protected copy comes first, then the copies under the folder\n"
     "named first, then those in no folder starting with '.' below it, then names without a\n"
@@ -273,6 +276,7 @@ public:
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    RaiseOpenFileLimit(OpenFilesForAWalk);
     ToolArguments args;
     try {
         args = ParseArguments(argc, argv);

@@ -75,7 +75,10 @@ private:
     void ReportFailures(const std::vector<Task>& tasks, const std::vector<Result>& results);
     void ReportFailures(std::vector<std::pair<std::uint32_t, int>> failed);
     std::vector<CandidateSet> SameChecksums(const std::vector<std::uint32_t>& records) const;
-    Comparison Compare(std::uint32_t record, std::uint32_t with, int& error);
+    // Failed: `error` says why when `record` is to blame, `withError` when `with` is.
+    Comparison Compare(std::uint32_t record, std::uint32_t with, int& error, int& withError);
+    std::vector<CandidateSet> ProveGroups(const std::vector<CandidateSet>& groups,
+                                          ProofClasses& classes, bool& complete);
     void ClassifyDiffering(const std::vector<std::uint32_t>& differing, ProofClasses& classes);
     void LookUp(const CandidateSet& set);
     bool Cached(std::uint32_t record) const { return cache_ && known_[record].hasWhole; }

@@ -42,25 +42,47 @@ std::vector<CandidateSet> FileComparer::SameChecksums(
     return SetsBySameChecksums(lists_, std::move(large), ProofClasses{});
 }
 
-Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& error) {
+Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& error,
+                                 int& withError) {
+    error = withError = 0;
     ReadOnlyFile file, first;
-    if ((error = OpenRecorded(lists_, record, opener_, file)) != 0 ||
-        (error = OpenRecorded(lists_, with, opener_, first)) != 0)
-        return Comparison::Failed;
+    if ((error = OpenRecorded(lists_, record, opener_, file)) != 0) return Comparison::Failed;
+    if ((withError = OpenRecorded(lists_, with, opener_, first)) != 0) return Comparison::Failed;
     ProofProgress progress(reads_);
+    int readError = 0;
     const Comparison compared =
-        CompareContents(file.Fd(), first.Fd(), lists_.FileSize(record), &progress, error);
-    // Equal bytes prove nothing of a file written to meanwhile.
-    if (compared == Comparison::Same && (file.Changed() || first.Changed()))
-        return Comparison::Failed;
-    return compared;
+        CompareContents(file.Fd(), first.Fd(), lists_.FileSize(record), &progress, readError);
+    if (compared == Comparison::Stopped) return compared;
+    // Bytes read from a file written to meanwhile prove nothing, equal or not; the failure is
+    // that file's. A failed read is not told apart: it is the record's.
+    if (first.Changed()) withError = FileChangedWhileRead;
+    if (file.Changed()) error = FileChangedWhileRead;
+    if (compared == Comparison::Failed && error == 0 && withError == 0) error = readError;
+    return error != 0 || withError != 0 ? Comparison::Failed : compared;
 }
 
 bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
-    const std::vector<CandidateSet> groups = SameChecksums(records);
+    std::vector<CandidateSet> groups = SameChecksums(records);
     if (cache_ != nullptr) {
         for (const CandidateSet& group : groups) LookUp(group);
     }
+    bool complete = true;
+    while (!groups.empty()) {
+        std::vector<CandidateSet> again = ProveGroups(groups, classes, complete);
+        if (!complete) {
+            for (const CandidateSet& group : again)
+                for (const std::uint32_t record : group) classes[record] = AloneClass(record);
+            break;
+        }
+        groups = std::move(again);
+    }
+    return complete;
+}
+
+// One round: each file compared with its group's first. A group whose first changed on the
+// way is returned without it, to be proven from its next file.
+std::vector<CandidateSet> FileComparer::ProveGroups(const std::vector<CandidateSet>& groups,
+                                                    ProofClasses& classes, bool& complete) {
     std::vector<Task> tasks;  // every file but the first of its group
     CompareProgress progress;
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -71,39 +93,52 @@ bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, Proo
             progress.bytesTotal += static_cast<std::uint64_t>(lists_.FileSize(groups[g][m]));
         }
     }
-    if (tasks.empty()) return true;
+    if (tasks.empty()) return {};
     progress.files = tasks.size() + groups.size();
     std::vector<Comparison> outcomes(tasks.size(), Comparison::Stopped);
-    std::vector<Result> results(tasks.size());
-    const bool complete = reads_.Run(
+    std::vector<int> errors(tasks.size(), 0), firstErrors(tasks.size(), 0);
+    complete = reads_.Run(
         tasks.size(),
         [&](std::size_t k) {
             const std::uint32_t first = groups[tasks[k].set].front();
-            outcomes[k] = Compare(tasks[k].record, first, results[k].error);
+            outcomes[k] = Compare(tasks[k].record, first, errors[k], firstErrors[k]);
             if (outcomes[k] == Comparison::Same) RememberProven(tasks[k].record, first);
-            if (outcomes[k] != Comparison::Failed) return;
-            results[k].outcome = Outcome::Failed;
-            if (results[k].error == 0) results[k].error = FileChangedWhileRead;
         },
         progress);
-    ReportFailures(tasks, results);
 
+    std::vector<std::pair<std::uint32_t, int>> failed;
     std::vector<std::vector<std::uint32_t>> differing(groups.size());
+    std::vector<int> firstError(groups.size(), 0);
     std::vector<bool> unfinished(groups.size(), false);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (outcomes[k] == Comparison::Stopped) unfinished[tasks[k].set] = true;
-        if (outcomes[k] == Comparison::Failed)
+        const std::uint32_t g = tasks[k].set;
+        if (outcomes[k] == Comparison::Stopped) unfinished[g] = true;
+        if (firstErrors[k] != 0 && firstError[g] == 0) firstError[g] = firstErrors[k];
+        if (errors[k] != 0) {
+            failed.emplace_back(tasks[k].record, errors[k]);
             classes[tasks[k].record] = AloneClass(tasks[k].record);
-        if (outcomes[k] == Comparison::Differ) differing[tasks[k].set].push_back(tasks[k].record);
+        }
+        if (outcomes[k] == Comparison::Differ) differing[g].push_back(tasks[k].record);
     }
+    std::vector<CandidateSet> again;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (unfinished[g]) {
             for (const std::uint32_t record : groups[g]) classes[record] = AloneClass(record);
+        } else if (firstError[g] != 0) {
+            const std::uint32_t first = groups[g].front();
+            failed.emplace_back(first, firstError[g]);
+            classes[first] = AloneClass(first);
+            CandidateSet rest;
+            for (std::size_t m = 1; m < groups[g].size(); ++m) {
+                if (ClassOf(classes, groups[g][m]) == 0) rest.push_back(groups[g][m]);
+            }
+            if (rest.size() >= 2) again.push_back(std::move(rest));
         } else if (!differing[g].empty()) {
             ClassifyDiffering(differing[g], classes);
         }
     }
-    return complete;
+    ReportFailures(std::move(failed));
+    return again;
 }
 
 // Rare: only files made to share checksums get here. Each differing file joins the first
@@ -114,8 +149,8 @@ void FileComparer::ClassifyDiffering(const std::vector<std::uint32_t>& differing
     for (const std::uint32_t record : differing) {
         std::uint32_t cls = 0;
         for (std::size_t c = 0; c < firsts.size() && cls == 0; ++c) {
-            int error = 0;
-            if (Compare(record, firsts[c], error) == Comparison::Same) {
+            int error = 0, firstError = 0;
+            if (Compare(record, firsts[c], error, firstError) == Comparison::Same) {
                 cls = static_cast<std::uint32_t>(c + 1);
                 RememberProven(record, firsts[c]);
             }

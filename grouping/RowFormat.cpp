@@ -104,17 +104,17 @@ void AppendHexEscaped(std::string_view bytes, std::string& out) {
 }
 
 // TAB, newline and carriage return by name, the other controls (ESC, DEL...) in hex: none
-// reaches a terminal raw.
-void AppendAsciiEscaped(unsigned char c, std::string& out) {
+// reaches a terminal raw. `layout` keeps TAB and newline raw, for a quoted CSV cell.
+void AppendAsciiEscaped(unsigned char c, bool layout, std::string& out) {
     switch (c) {
         case '\\':
             out += "\\\\";
             return;
         case '\t':
-            out += "\\t";
+            out += layout ? "\t" : "\\t";
             return;
         case '\n':
-            out += "\\n";
+            out += layout ? "\n" : "\\n";
             return;
         case '\r':
             out += "\\r";
@@ -127,6 +127,26 @@ void AppendAsciiEscaped(unsigned char c, std::string& out) {
                 out += byte;
             }
     }
+}
+
+std::string Escaped(std::string_view text, bool layout) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, k);
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        if (length == 1) {
+            AppendAsciiEscaped(c, layout, escaped);
+        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
+            AppendHexEscaped(text.substr(k, 2), escaped);  // a C1 control as UTF-8
+        } else if (length == 0 && c >= 0x80 && c <= 0x9F) {
+            AppendHexEscaped(text.substr(k, 1), escaped);  // a raw C1 control
+        } else {
+            escaped.append(text.substr(k, length == 0 ? 1 : length));
+        }
+        k += length == 0 ? 1 : length;
+    }
+    return escaped;
 }
 
 int HexDigit(char c) {
@@ -148,6 +168,12 @@ std::string Neutralised(std::string cell, bool& exact) {
     return "'" + cell;
 }
 
+// A folder or name as its CSV cell holds it: escaped, in UTF-8, never a formula, quoted when
+// it must be.
+std::string CsvCell(std::string_view text, bool& exact) {
+    return CsvField(Neutralised(AsUtf8(Escaped(text, true), exact), exact));
+}
+
 std::optional<bool> Flag(std::string_view field) {
     if (field == "0") return false;
     if (field == "1") return true;
@@ -167,23 +193,7 @@ std::vector<std::string_view> SplitAtTabs(std::string_view line) {
 }
 
 std::string EscapeListField(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t k = 0; k < text.size();) {
-        const std::size_t length = Utf8SequenceAt(text, k);
-        const unsigned char c = static_cast<unsigned char>(text[k]);
-        if (length == 1) {
-            AppendAsciiEscaped(c, escaped);
-        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[k + 1]) <= 0x9F) {
-            AppendHexEscaped(text.substr(k, 2), escaped);  // a C1 control as UTF-8
-        } else if (length == 0 && c >= 0x80 && c <= 0x9F) {
-            AppendHexEscaped(text.substr(k, 1), escaped);  // a raw C1 control
-        } else {
-            escaped.append(text.substr(k, length == 0 ? 1 : length));
-        }
-        k += length == 0 ? 1 : length;
-    }
-    return escaped;
+    return Escaped(text, false);
 }
 
 std::optional<std::string> UnescapeListField(std::string_view text) {
@@ -271,8 +281,8 @@ std::string CsvLine(const ScanResult& result, std::size_t file) {
     line += std::to_string(row.stamp.size) + ',';
     line += IsoLocalTime(row.stamp.mtimeSec) + ',';
     bool exact = true;
-    line += CsvField(Neutralised(AsUtf8(result.FolderOf(file), exact), exact)) + ',';
-    line += CsvField(Neutralised(AsUtf8(row.name, exact), exact));
+    line += CsvCell(result.FolderOf(file), exact) + ',';
+    line += CsvCell(row.name, exact);
     line += exact ? ",1" : ",0";
     line += CsvLineBreak;
     return line;

@@ -16,7 +16,9 @@ enum class RowFormat {
     TabSeparated,
     // RFC 4180 in UTF-8, with a header line: group number, checked, size in bytes,
     // modification time (ISO 8601 local time with its offset), folder, name, and whether
-    // folder and name are exact (1) or had bytes that are not UTF-8, each written as U+FFFD (0).
+    // folder and name, their escapes read back, are exact (1) or had bytes that are not UTF-8,
+    // each written as U+FFFD (0). Folder and name are escaped as in the tab-separated line,
+    // but TAB and newline, which a quoted cell holds, stay raw.
     Csv,
 };
 

@@ -70,50 +70,64 @@ std::string PathProblem(const std::string& folder, const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return "its name is not a file name";
     if ((folder + name).find('\0') != std::string::npos) return "its path holds a NUL byte";
-    if (folder.size() + name.size() >= PATH_MAX) return "its path is longer than PATH_MAX";
+    if (folder.size() + name.size() >= PATH_MAX) return PathLongerThanPathMax;
     return "";
 }
 
 // One record, quoted fields holding commas, quotes and line breaks as RFC 4180 has them; the
 // record ends at a line break outside quotes. `lines` counts the line breaks read. False at
-// the end of the list; `problem` says why a record cannot be one.
+// the end of the list; `problem` says why a record cannot be one. Of a record longer than any
+// row nothing is held past that length, and the rest is passed over.
 bool ReadRecord(std::FILE* in, std::vector<std::string>& fields, long& lines,
                 std::string& problem) {
     fields.assign(1, std::string());
     std::size_t length = 0;
-    bool quoted = false, any = false;
+    bool quoted = false, any = false, empty = true;  // `empty`: the field so far
+    const auto add = [&](char c) {
+        empty = false;
+        if (length <= LongestRow) fields.back() += c;
+    };
     for (int c; (c = std::getc(in)) != EOF;) {
         any = true;
-        if (++length > LongestRow) {
-            problem = "it is longer than any row";
-            return true;
-        }
+        if (++length == LongestRow + 1) problem = LongerThanAnyRow;
         if (c == '\n') ++lines;
         if (quoted) {
             if (c != '"') {
-                fields.back() += static_cast<char>(c);
+                add(static_cast<char>(c));
                 continue;
             }
             const int next = std::getc(in);
             if (next == '"') {
-                fields.back() += '"';
+                add('"');
                 continue;
             }
             if (next != EOF) std::ungetc(next, in);
             quoted = false;
-        } else if (c == '"' && fields.back().empty()) {
+        } else if (c == '"' && empty) {
             quoted = true;
         } else if (c == ',') {
-            fields.emplace_back();
+            if (length <= LongestRow) fields.emplace_back();
+            empty = true;
         } else if (c == '\n') {
             if (!fields.back().empty() && fields.back().back() == '\r') fields.back().pop_back();
             return true;
         } else {
-            fields.back() += static_cast<char>(c);
+            add(static_cast<char>(c));
         }
     }
-    if (quoted) problem = "a quoted field is not closed";
+    if (quoted && problem.empty()) problem = "a quoted field is not closed";
     return any;
+}
+
+// The folder and name with their escapes read back; "" or why they cannot be.
+std::string UnescapePath(std::vector<std::string>& fields) {
+    if (fields.size() != FieldCount) return "";  // told by CsvRowProblem
+    for (const Field field : {FolderField, NameField}) {
+        std::optional<std::string> plain = UnescapeListField(fields[field]);
+        if (!plain) return "its folder or name has a backslash that is not an escape";
+        fields[field] = std::move(*plain);
+    }
+    return "";
 }
 
 }  // namespace
@@ -141,11 +155,18 @@ bool ReadCsvRows(std::FILE* in, ListedFiles& list, std::string& error) {
     std::string lastGroup, problem;
     for (long line = 2;;) {  // the header is line 1
         long lines = 0;
+        problem.clear();
         if (!ReadRecord(in, fields, lines, problem)) break;
+        if (problem.empty()) problem = UnescapePath(fields);
         if (problem.empty()) problem = CsvRowProblem(fields);
         if (!problem.empty()) {
-            error = "line " + std::to_string(line) + " is not a row of a listed scan: " + problem;
-            return false;
+            if (!list.LeaveAlone(line, problem)) {
+                error =
+                    "line " + std::to_string(line) + " is not a row of a listed scan: " + problem;
+                return false;
+            }
+            line += lines;
+            continue;
         }
         if (list.result.groups.empty() || fields[GroupField] != lastGroup)
             list.result.StartGroup(0);

@@ -11,7 +11,8 @@ namespace vz {
 // The header line without its line break: how a CSV list is told from a tab-separated one.
 bool IsCsvHeader(const std::string& line);
 
-// Why a record (its fields) is not a row of the list, or "" when it is one.
+// Why a record (its fields, folder and name with their escapes read back) is not a row of the
+// list, or "" when it is one.
 std::string CsvRowProblem(const std::vector<std::string>& fields);
 
 // Reads the records after the header line into `list`; false with `error` as ReadRemovalList.

@@ -66,14 +66,14 @@ std::string ColumnProblem(const std::vector<std::string_view>& fields) {
     return "";
 }
 
-// Reads up to the line break, at most LongestRow + 1 bytes; false at the end of the list.
+// Reads up to the line break, holding at most LongestRow + 1 bytes (the rest of a longer line
+// is passed over); false at the end of the list.
 bool ReadLine(std::FILE* in, std::string& line) {
     line.clear();
     int c;
     while ((c = std::getc(in)) != EOF) {
         if (c == '\n') return true;
-        line += static_cast<char>(c);
-        if (line.size() > LongestRow) return true;
+        if (line.size() <= LongestRow) line += static_cast<char>(c);
     }
     return !line.empty();
 }
@@ -86,15 +86,15 @@ bool ReadFailed(std::string& error) {
 }  // namespace
 
 std::string RowProblem(std::string_view line) {
-    if (line.size() > LongestRow) return "it is longer than any row";
+    if (line.size() > LongestRow) return LongerThanAnyRow;
     if (line.find('\0') != std::string_view::npos) return "it holds a NUL byte";
     if (!line.empty() && line.back() == '\r') return "it ends with a carriage return";
     if (line.find('\r') != std::string_view::npos) return "it holds a raw carriage return";
     const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
     if (!row) return "its fields are not those of a row";
     if (row->path.find('\0') != std::string::npos) return "its path holds a NUL byte";
-    if (row->path.size() >= PATH_MAX) return "its path is longer than PATH_MAX";
-    return ColumnProblem(SplitAtTabs(line));
+    if (std::string problem = ColumnProblem(SplitAtTabs(line)); !problem.empty()) return problem;
+    return row->path.size() >= PATH_MAX ? PathLongerThanPathMax : "";
 }
 
 bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
@@ -107,9 +107,13 @@ bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
     std::uint32_t lastChecksum = 0;
     do {
         if (const std::string problem = RowProblem(line); !problem.empty()) {
-            error =
-                "line " + std::to_string(number) + " is not a row of vevizodav-scan: " + problem;
-            return false;
+            if (!list.LeaveAlone(number, problem)) {
+                error = "line " + std::to_string(number) +
+                        " is not a row of vevizodav-scan: " + problem;
+                return false;
+            }
+            ++number;
+            continue;
         }
         const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
         if (row->shade != lastShade || row->checksum != lastChecksum)

@@ -2,8 +2,9 @@
 // The list vevizodav-remove acts on: the tab-separated rows vevizodav-scan printed, or the CSV
 // that vevizodav-scan --format csv or the window's export wrote. The whole list is checked
 // before anything is removed: a line that is not a row the scanner could have written stops
-// it, with the line's number. No line is held past the length of the longest row, so a list
-// cannot make the command take more memory than its rows need.
+// it, with the line's number. A row too long to act on (its path past PATH_MAX, or the line
+// past LongestRow) is left alone with its number. No line is held past the length of the
+// longest row, so a list cannot make the command take more memory than its rows need.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -28,6 +28,9 @@ struct RawEntry;
 // Folders nested deeper than this are not walked: no path the system takes could name them,
 // and the walk holds one handle per level.
 constexpr std::size_t MaxFolderDepth = PATH_MAX / 2;
+// The open files a walk to MaxFolderDepth may need: a handle per level, and the usual limit
+// for all the rest.
+constexpr std::size_t OpenFilesForAWalk = MaxFolderDepth + 1024;
 
 // Why a folder or file was left out: an errno value, or one of these.
 constexpr int FolderTooDeep = -1;         // a folder past MaxFolderDepth

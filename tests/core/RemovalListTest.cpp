@@ -37,7 +37,6 @@ bool Read(const std::string& text, std::vector<std::vector<GroupMember>>& groups
 
 // Each bad line, as the second of three, stops the list with its number and the reason.
 TEST(RemovalListTest, EveryLineMustBeARowTheScannerCouldHaveWritten) {
-    const std::string longPath = "/" + std::string(PATH_MAX, 'd') + "/";
     const struct {
         std::string line;
         const char* problem;  // "" for a good row
@@ -69,9 +68,6 @@ TEST(RemovalListTest, EveryLineMustBeARowTheScannerCouldHaveWritten) {
         {Line("1", "1 Bytes", "yesterday"), "its date is not a date"},
         {Line("1", "1 Bytes", "06/15\x1b[2K/2021"), "its date is not a date"},
         {Line("1", "1 Bytes", std::string(65, '1')), "its date is not a date"},
-        {Line("1", "1 Bytes", "1", longPath), "its path is longer than PATH_MAX"},
-        {Line("1", "1 Bytes", "1", "/d/", std::string(LongestRow, 'n')),
-         "it is longer than any row"},
     };
     for (const auto& c : cases) {
         std::vector<std::vector<GroupMember>> groups;
@@ -117,7 +113,7 @@ const std::string CsvHeader = "group,checked,size,modified,folder,name,exact\r\n
 TEST(RemovalListTest, CsvRecordsAreReadIntoTheGroupsTheirColumnGives) {
     const std::string text = CsvHeader +
                              "1,0,5,2021-06-15T13:45:30+00:00,/a/,\"x,\"\"1\"\"\nline\",1\r\n"
-                             "1,1,5,2021-06-15T15:45:30+02:00,/b/,x,1\r\n"
+                             "1,1,5,2021-06-15T15:45:30+02:00,/b\\x1b\\\\/,x,1\r\n"
                              "2,0,7,2021-06-15T10:45:30-03:00,/a/,caf\xef\xbf\xbd,0\r\n"
                              "2,1,7,2021-06-15T13:45:30+00:00,/b/,y,1\r\n";
     std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
@@ -129,6 +125,7 @@ TEST(RemovalListTest, CsvRecordsAreReadIntoTheGroupsTheirColumnGives) {
     ASSERT_EQ(list.result.groups.size(), 2u);
     ASSERT_EQ(list.result.files.size(), 4u);
     EXPECT_EQ(list.result.Path(0), "/a/x,\"1\"\nline");
+    EXPECT_EQ(list.result.Path(1), "/b\x1b\\/x");
     EXPECT_TRUE(list.result.files[1].checked);
     EXPECT_EQ(list.result.files[1].group, 0u);
     EXPECT_EQ(list.result.files[2].group, 1u);
@@ -155,6 +152,9 @@ TEST(RemovalListTest, EveryCsvRecordMustBeARowOfAListedScan) {
         {"1,1,5," + when + ",a/,x,1", "its folder is not an absolute folder"},
         {"1,1,5," + when + ",/a/,..,1", "its name is not a file name"},
         {"1,1,5," + when + ",/a/,\"x", "a quoted field is not closed"},
+        {"1,1,5," + when + ",/a/,x\\q,1",
+         "its folder or name has a backslash that is not an escape"},
+        {"1,1,5," + when + ",/a/,x\\x00,1", "its path holds a NUL byte"},
     };
     for (const auto& c : cases) {
         const std::string text = CsvHeader + good + c.record + "\r\n" + good;
@@ -165,6 +165,55 @@ TEST(RemovalListTest, EveryCsvRecordMustBeARowOfAListedScan) {
         EXPECT_FALSE(ReadRemovalList(in, list, error)) << c.record;
         std::fclose(in);
         EXPECT_EQ(error, std::string("line 3 is not a row of a listed scan: ") + c.problem);
+    }
+}
+
+// Rows the scanner writes of files deep enough are left alone with their line numbers, in
+// either form, and the rest is read; a line that is not a row still stops the list, its
+// number counted past the long one.
+TEST(RemovalListTest, ARowTooLongToActOnIsLeftAloneWithItsLineNumber) {
+    const std::string longPath = "/" + std::string(PATH_MAX, 'd') + "/";
+    const std::string csvRow = "1,1,5,2021-06-15T13:45:30+00:00,";
+    const std::string csvGood = csvRow + "/a/,x,1\r\n";
+    const std::string tabBad = "0\t1\tno\n", csvBad = "not,a,row\r\n";
+    const long linesInQuotes = static_cast<long>(LongestRow);
+    const struct {
+        std::string head, row, good, bad;
+        long line;
+        const char* reason;
+        std::string badError;
+    } cases[] = {
+        {"", Line("1", "1 Bytes", "1", longPath) + "\n", Good + "\n", tabBad, 2,
+         PathLongerThanPathMax, "line 4 is not a row of vevizodav-scan"},
+        {"", Line("1", "1 Bytes", "1", "/d/", std::string(LongestRow, 'n')) + "\n", Good + "\n",
+         tabBad, 2, LongerThanAnyRow, "line 4 is not a row of vevizodav-scan"},
+        {CsvHeader, csvRow + longPath + ",x,1\r\n", csvGood, csvBad, 3, PathLongerThanPathMax,
+         "line 5 is not a row of a listed scan"},
+        {CsvHeader, csvRow + "/a/,\"" + std::string(LongestRow, '\n') + "\",1\r\n", csvGood, csvBad,
+         3, LongerThanAnyRow,
+         "line " + std::to_string(5 + linesInQuotes) + " is not a row of a listed scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.badError);
+        for (const bool withBad : {false, true}) {
+            std::string text = c.head + c.good + c.row + c.good + (withBad ? c.bad : "");
+            std::FILE* in = fmemopen(text.data(), text.size(), "r");
+            ASSERT_NE(in, nullptr);
+            ListedFiles list;
+            std::string error;
+            const bool read = ReadRemovalList(in, list, error);
+            std::fclose(in);
+            if (withBad) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(error.rfind(c.badError, 0), 0u) << error;
+                continue;
+            }
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(list.result.files.size(), 2u);
+            ASSERT_EQ(list.leftAlone.size(), 1u);
+            EXPECT_EQ(list.leftAlone[0].line, c.line);
+            EXPECT_EQ(list.leftAlone[0].reason, c.reason);
+        }
     }
 }
 

@@ -202,5 +202,71 @@ TEST_F(RemoveToolTest, ACsvListIsActedOnAndWhatItCannotVouchForIsKept) {
         EXPECT_TRUE(Exists(tree.Path(name))) << name;
 }
 
+// A folder name that could drive a terminal is escaped in the CSV as in the tab rows, and the
+// removal finds the file through the escapes.
+TEST_F(RemoveToolTest, ACsvListEscapesControlBytesAndTheRemovalFindsTheFile) {
+    const std::string odd =
+        "c\x1b[31m\x07\x7f\xc2\x9b"
+        "1m\x9b"
+        "2J";
+    tree.Folder(odd);
+    tree.File(odd + "/copy", "first content");
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {"--format", "csv", tree.Root()});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    for (const char raw : {'\x07', '\x1b', '\x7f', '\x9b'})
+        EXPECT_EQ(scan.out.find(raw), std::string::npos) << static_cast<int>(raw);
+    EXPECT_NE(scan.out.find("/c\\x1b[31m\\x07\\x7f\\xc2\\x9b1m\\x9b2J/,copy,1\r\n"),
+              std::string::npos)
+        << scan.out;
+    test::WriteText(list, scan.out);
+
+    const ToolRun run = Remove({list});
+    EXPECT_NE(run.out.find("removed\t" + EscapeListField(tree.Path(odd + "/copy")) + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(Exists(tree.Path(odd + "/copy")));
+    EXPECT_TRUE(Exists(tree.Path("a/tab\there")));
+}
+
+// The scanner lists files deeper than any path the system takes; their rows, past PATH_MAX or
+// past the longest row the remover holds, are left alone and named, and the rest is acted on.
+// A group left without its unchecked row is all checked, and stays whole.
+TEST_F(RemoveToolTest, RowsTooLongToActOnAreLeftAloneAndTheRestIsActedOn) {
+    const std::string name(200, 'n');
+    const struct {
+        const char* folder;
+        int levels;
+        const char* reason;
+    } deep[] = {{"deep", 30, "its path is longer than PATH_MAX"},
+                {"deeper", 90, "it is longer than any row"}};
+    for (const auto& d : deep) {
+        tree.Folder(d.folder);
+        tree.Chain(d.folder, name, d.levels);
+        tree.ChainFile(d.folder, name, d.levels, "f", std::string(d.folder) + " content");
+        tree.Folder(std::string("z") + d.folder);
+        tree.File(std::string("z") + d.folder + "/copy", std::string(d.folder) + " content");
+    }
+    for (const char* format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {"--format", format, tree.Root()});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        test::WriteText(list, scan.out);
+
+        const ToolRun run = Remove({"--dry-run", list});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        for (const auto& d : deep) {
+            EXPECT_NE(run.err.find(" left alone: " + std::string(d.reason) + "\n"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.out.find("kept\t" + tree.Path(std::string("z") + d.folder + "/copy")),
+                      std::string::npos)
+                << run.out;
+        }
+        EXPECT_NE(run.out.find("would remove\t" + EscapeListField(tree.Path("b/new\nline\\x"))),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace vz

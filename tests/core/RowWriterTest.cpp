@@ -123,9 +123,12 @@ TEST(RowFormat, CsvQuotesOnlyFieldsThatNeedIt) {
     const struct {
         std::string name, field;
     } cases[] = {
-        {"plain.txt", "plain.txt"},           {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-        {"cr\rname", "\"cr\rname\""},         {"", ""},
+        {"plain.txt", "plain.txt"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rname", "cr\\rname"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,13 +144,37 @@ TEST(RowFormat, CsvNamesAreUtf8AndSayWhenABytePairWasReplaced) {
     } cases[] = {
         {"caf\xc3\xa9", "caf\xc3\xa9", "1"},
         {"caf\xe9", "caf\xef\xbf\xbd", "0"},
-        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "0"},  // a surrogate
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\\x80", "0"},  // a surrogate; \x80 is a C1 byte
         {"\xf0\x9f\x98\x80 ok", "\xf0\x9f\x98\x80 ok", "1"},
-        {"cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd", "0"},
+        {"cut \xe2\x82", "cut \xef\xbf\xbd\\x82", "0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CsvLine(Row("/d/", c.name, 1, false)),
                   "1,0,1500,2021-06-15T13:45:30+00:00,/d/," + c.field + "," + c.exact + "\r\n");
+    }
+}
+
+// No control byte reaches a terminal raw: each is escaped as in the tab-separated line, TAB
+// and newline left to the quotes; the cells, their escapes read back, name the file exactly.
+TEST(RowFormat, CsvCellsEscapeControlBytesAsTheTabRowsDo) {
+    const ZoneScope zone("UTC");
+    const struct {
+        std::string folder, name, cells;
+    } cases[] = {
+        {"/esc\x1b[2J/", "bel\x07", "/esc\\x1b[2J/,bel\\x07"},
+        {"/d/", "del\x7f", "/d/,del\\x7f"},
+        {"/c1\xc2\x9b"
+         "31m/",
+         "raw\x9b"
+         "31m",
+         "/c1\\xc2\\x9b31m/,raw\\x9b31m"},
+        {"/back\\slash/", "x\\x41", "/back\\\\slash/,x\\\\x41"},
+        {"/d/", "tab\tand\nline", "/d/,\"tab\tand\nline\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvLine(Row(c.folder, c.name, 1, false)),
+                  "1,0,1500,2021-06-15T13:45:30+00:00," + c.cells + ",1\r\n")
+            << c.name;
     }
 }
 
@@ -163,7 +190,7 @@ TEST(RowFormat, CsvCellsThatLookLikeFormulasAreTurnedIntoText) {
         {"/d/", "-2+3", "/d/,'-2+3", "0"},
         {"/d/", "@SUM(A1)", "/d/,'@SUM(A1)", "0"},
         {"/d/", "\tcmd", "/d/,'\tcmd", "0"},
-        {"/d/", "\rcmd", "/d/,\"'\rcmd\"", "0"},
+        {"/d/", "\rcmd", "/d/,\\rcmd", "1"},  // escaped, it starts with a backslash
         {"=folder/", "f", "'=folder/,f", "0"},
         {"/d/", "a=b-c+d@e", "/d/,a=b-c+d@e", "1"},
         {"/d/", "'quoted", "/d/,'quoted", "1"},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
+#include "walk/ScanFolder.h"
 
 namespace vz {
 namespace {
@@ -48,6 +50,27 @@ TEST(ScanTool, CsvHasAHeaderAndOneRecordPerRow) {
     EXPECT_EQ(run.out.compare(0, 47, "group,checked,size,modified,folder,name,exact\r\n"), 0);
     EXPECT_NE(run.out.find(",\"a,\"\"1\"\"\",1\r\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(",\"b\nline\",1\r\n"), std::string::npos) << run.out;
+}
+
+// The usual soft limit of 1024 open files does not stop the walk short of its depth limit: the
+// file in the deepest folder walked is listed.
+TEST(ScanTool, ADeepTreeIsWalkedToItsBottomUnderTheUsualOpenFileLimit) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < OpenFilesForAWalk)
+        GTEST_SKIP() << "the hard limit of open files is " << limit.rlim_max;
+    const int levels = static_cast<int>(MaxFolderDepth);  // below "deep", itself one level down
+    TempTree tree;
+    tree.File("top", "same");
+    tree.Folder("deep");
+    tree.Chain("deep", "d", levels);
+    tree.ChainFile("deep", "d", levels - 1, "bottom", "same");
+
+    const ToolRun run = test::RunProgram(
+        "/bin/sh", {"-c", "ulimit -Sn 1024 && exec \"$0\" \"$@\"", VZ_SCAN_TOOL, tree.Root()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(NamesPrinted(run), (std::set<std::string>{"top", "bottom"})) << run.err;
+    EXPECT_EQ(run.err.find("Too many open files"), std::string::npos) << run.err;
 }
 
 TEST(ScanTool, BadArgumentsExitWithTwo) {

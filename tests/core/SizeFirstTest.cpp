@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -63,7 +64,8 @@ public:
     int filesShown = 0, cancelAtFile = -1;
 };
 
-// Counts the opens of the reading stages; `before` may act first (change the file, Cancel).
+// Counts the opens of the reading stages; `before` may act first (change the file, Cancel),
+// `after` once the file is open.
 class CountingOpener : public FileOpener {
 public:
     int Open(std::string_view folder, std::string_view name, ReadOnlyFile& file) override {
@@ -73,10 +75,12 @@ public:
             ++opens[path];
         }
         if (before) before(path);
-        return FileOpener::Open(folder, name, file);
+        const int error = FileOpener::Open(folder, name, file);
+        if (after) after(path);
+        return error;
     }
     std::map<std::string, int> opens;
-    std::function<void(const std::string&)> before;
+    std::function<void(const std::string&)> before, after;
 
 private:
     std::mutex mutex_;
@@ -221,6 +225,46 @@ TEST_F(SizeFirst, FileChangedSinceListedIsSaidAndLeftOut) {
 
     EXPECT_EQ(observer.Marks(), P("a") + " +" + P("c"));
     EXPECT_EQ(observer.skipped, (std::map<std::string, int>{{P("b"), FileChangedWhileRead}}));
+}
+
+// One of three equal files grows as the last stage opens it, or while that stage reads it:
+// that file is named, whichever of the group it is, and the other two stay a group.
+TEST_F(SizeFirst, AFileThatGrowsWhileReadIsTheOneNamed) {
+    const std::string content = Bytes(std::size_t{KeyedHashMaxSize} + 4000, 'g');
+    for (const bool readAll : {false, true}) {
+        for (const char* grown : {"a", "b", "c"}) {
+            for (const bool whileRead : {false, true}) {
+                SCOPED_TRACE(std::string(readAll ? "every file, " : "size first, ") + grown +
+                             (whileRead ? " grows while read" : " grows as opened"));
+                for (const char* name : {"a", "b", "c"}) tree.File(name, content);
+                settings.ReadAll = readAll;
+                bool done = false;
+                const auto grow = [&](const std::string& path) {
+                    if (done || path != P(grown)) return;
+                    done = true;
+                    std::FILE* file = std::fopen(path.c_str(), "a");
+                    ASSERT_NE(file, nullptr);
+                    std::fputs("more", file);
+                    std::fclose(file);
+                };
+                opener.before = nullptr;
+                opener.after = nullptr;
+                (whileRead ? opener.after : opener.before) = grow;
+                observer.skipped.clear();
+
+                Scan({tree.Root()});
+
+                std::set<std::string> others;
+                for (const char* name : {"a", "b", "c"})
+                    if (std::string(name) != grown) others.insert(P(name));
+                std::set<std::string> grouped;
+                for (const ResultRow& row : observer.rows) grouped.insert(row.PathBytes);
+                EXPECT_EQ(grouped, others);
+                EXPECT_EQ(observer.skipped,
+                          (std::map<std::string, int>{{P(grown), FileChangedWhileRead}}));
+            }
+        }
+    }
 }
 
 // The order of the records is the listing's, sub-folders walked where they are listed:
