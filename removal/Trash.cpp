@@ -14,8 +14,9 @@ namespace vz {
 
 namespace {
 
-// Past this many clashes on one name something else is wrong; better to stop than to spin.
-constexpr int MaxNameAttempts = 1000;
+// Tagged names drawn at random clash about once in four thousand tries even with a million
+// entries of one name: past this many clashes something else is wrong, so stop, not spin.
+constexpr int MaxTaggedAttempts = 100;
 constexpr mode_t PrivateFolderMode = 0700;
 
 std::string ParentPath(const std::string& path) {
@@ -106,6 +107,12 @@ int ClaimEntry(const TrashFolder& trash, const std::string& entry, const std::st
     return error;
 }
 
+// The file's own name first; when taken, a fresh tag each time, so that the cost of a name
+// stays the same however many entries of that name the trash holds already.
+std::string CandidateName(const std::string& name, int attempt) {
+    return attempt == 0 ? TrashEntryName(name) : TaggedTrashEntryName(name, FreshNonce());
+}
+
 TrashResult Failed(TrashResult result, int error, const char* step) {
     result.error = error;
     result.failedStep = step;
@@ -175,8 +182,8 @@ TrashResult MoveIntoTrashFolder(const TrashFolder& trash, const FolderHandle& pa
     TrashResult result;
     result.trashFolder = trash.path;
     const std::string text = TrashInfoText(PathForTrashInfo(trash.topDir, fullPath), deletionTime);
-    for (int attempt = 1; attempt <= MaxNameAttempts; ++attempt) {
-        const std::string entry = TrashEntryName(name, attempt);
+    for (int attempt = 0; attempt <= MaxTaggedAttempts; ++attempt) {
+        const std::string entry = CandidateName(name, attempt);
         const int claimed = ClaimEntry(trash, entry, text);
         if (claimed == EEXIST) continue;
         if (claimed != 0) return Failed(result, claimed, "write the trash information");

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t MaxNameBytes = 255;
 constexpr std::size_t InfoSuffixBytes = sizeof ".trashinfo" - 1;
+constexpr std::size_t MaxEntryBytes = MaxNameBytes - InfoSuffixBytes;
+// A longer tail after the last dot is part of the name, not a type a file manager goes by.
+constexpr std::size_t MaxExtensionBytes = 16;
 
 bool KeptAsIs(unsigned char c) {
     // strchr finds the terminator too, so a zero byte is ruled out first.
@@ -23,6 +26,21 @@ std::string ShortenedTo(const std::string& name, std::size_t limit) {
     std::size_t end = limit;
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     return name.substr(0, end == 0 ? limit : end);
+}
+
+// Where the extension starts (its dot), or the name's end when it has none: a dot that starts
+// the name marks a hidden file, and a dot that ends it has nothing after it.
+std::size_t ExtensionStart(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return name.size();
+    const std::size_t length = name.size() - dot;
+    return length >= 2 && length <= MaxExtensionBytes ? dot : name.size();
+}
+
+std::string HexTag(std::uint32_t tag) {
+    std::string hex = ".";
+    for (int shift = 28; shift >= 0; shift -= 4) hex += "0123456789abcdef"[(tag >> shift) & 15];
+    return hex;
 }
 
 }  // namespace
@@ -59,9 +77,14 @@ std::string PathForTrashInfo(const std::string& topDir, const std::string& fullP
     return fullPath.substr(prefix.size());
 }
 
-std::string TrashEntryName(const std::string& name, int attempt) {
-    const std::string suffix = attempt <= 1 ? "" : "." + std::to_string(attempt);
-    return ShortenedTo(name, MaxNameBytes - InfoSuffixBytes - suffix.size()) + suffix;
+std::string TrashEntryName(const std::string& name) {
+    return ShortenedTo(name, MaxEntryBytes);
+}
+
+std::string TaggedTrashEntryName(const std::string& name, std::uint32_t tag) {
+    const std::size_t split = ExtensionStart(name);
+    const std::string suffix = HexTag(tag) + name.substr(split);
+    return ShortenedTo(name.substr(0, split), MaxEntryBytes - suffix.size()) + suffix;
 }
 
 }  // namespace vz

@@ -44,20 +44,41 @@ TEST(TrashInfoTest, PathIsRelativeToTheTopOfItsMountOnlyBelowIt) {
     for (const auto& c : cases) EXPECT_EQ(PathForTrashInfo(c.topDir, c.fullPath), c.path);
 }
 
-TEST(TrashInfoTest, EntryNamesCountUpAndFitAFolderEntry) {
-    EXPECT_EQ(TrashEntryName("photo.jpg", 1), "photo.jpg");
-    EXPECT_EQ(TrashEntryName("photo.jpg", 2), "photo.jpg.2");
-    EXPECT_EQ(TrashEntryName("photo.jpg", 13), "photo.jpg.13");
-
+TEST(TrashInfoTest, EntryNamesFitAFolderEntryWithoutSplittingACharacter) {
+    EXPECT_EQ(TrashEntryName("photo.jpg"), "photo.jpg");
     const std::string ascii(300, 'a');
-    EXPECT_EQ(TrashEntryName(ascii, 1), std::string(245, 'a'));
-    EXPECT_EQ(TrashEntryName(ascii, 100), std::string(241, 'a') + ".100");
+    EXPECT_EQ(TrashEntryName(ascii), std::string(245, 'a'));
 
     std::string accents;
     for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
-    const std::string cut = TrashEntryName(accents, 1);
+    const std::string cut = TrashEntryName(accents);
     EXPECT_EQ(cut.size(), 244u);  // one byte short rather than half a character
     EXPECT_EQ(cut, accents.substr(0, 244));
+    const std::string tagged = TaggedTrashEntryName(accents + ".jpg", 1);
+    EXPECT_EQ(tagged, accents.substr(0, 232) + ".00000001.jpg");
+}
+
+// A file manager browsing the trash's folder goes by the extension: it stays last.
+TEST(TrashInfoTest, TaggedNamesKeepTheExtensionLast) {
+    const std::string longTail = "x.tail-longer-than-types";
+    const struct {
+        std::string name, tagged;
+    } cases[] = {
+        {"IMG_0001.JPG", "IMG_0001.3f9a07c2.JPG"},
+        {"a", "a.3f9a07c2"},
+        {"archive.tar.gz", "archive.tar.3f9a07c2.gz"},
+        {".bashrc", ".bashrc.3f9a07c2"},
+        {".config.json", ".config.3f9a07c2.json"},
+        {"notes.", "notes..3f9a07c2"},
+        {longTail, longTail + ".3f9a07c2"},
+        {std::string(300, 'a'), std::string(236, 'a') + ".3f9a07c2"},
+        {std::string(300, 'a') + ".html", std::string(231, 'a') + ".3f9a07c2.html"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TaggedTrashEntryName(c.name, 0x3f9a07c2), c.tagged) << c.name;
+        EXPECT_LE(c.tagged.size() + 10, 255u);
+    }
+    EXPECT_EQ(TaggedTrashEntryName("a.jpg", 0xa), "a.0000000a.jpg");
 }
 
 }  // namespace

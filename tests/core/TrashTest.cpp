@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -104,24 +105,81 @@ TEST_F(TrashTest, MovesTheFileIntoTheHomeTrashWithItsInformation) {
     EXPECT_LE(std::mktime(&date), after + 1);
 }
 
-TEST_F(TrashTest, NameClashesMakeDistinctEntries) {
-    tree_.Folder("scan/a");
-    tree_.Folder("scan/b");
-    tree_.Folder("scan/c");
-    for (const char* folder : {"a", "b", "c"})
-        tree_.File(std::string("scan/") + folder + "/x", folder);
-    ASSERT_EQ(MoveFile("scan/a/x").error, 0);
-    // A stray file without information still holds its name.
-    test::WriteText(Trash("files/x.2"), "stray");
+bool IsTaggedName(const std::string& entry, const std::string& stem, const std::string& extension) {
+    if (entry.size() != stem.size() + 9 + extension.size()) return false;
+    if (entry.compare(0, stem.size() + 1, stem + ".") != 0) return false;
+    if (entry.compare(entry.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    const std::string tag = entry.substr(stem.size() + 1, 8);
+    return tag.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 
-    EXPECT_EQ(MoveFile("scan/b/x").entryName, "x.3");
-    EXPECT_EQ(MoveFile("scan/c/x").entryName, "x.4");
-    EXPECT_EQ(test::ReadText(Trash("files/x")), "a");
-    EXPECT_EQ(test::ReadText(Trash("files/x.2")), "stray");
-    EXPECT_EQ(test::ReadText(Trash("files/x.3")), "b");
-    EXPECT_FALSE(test::Exists(Trash("info/x.2.trashinfo")));
-    EXPECT_EQ(InfoValue(InfoOf("x"), "Path"), Full("scan/a/x"));
-    EXPECT_EQ(InfoValue(InfoOf("x.3"), "Path"), Full("scan/b/x"));
+// A name is held by an entry, by a stray file without information, or by information without
+// a file; each time the file gets a tagged name and what held the name stays as it was.
+TEST_F(TrashTest, ATakenNameGetsATaggedEntry) {
+    const struct {
+        const char *held, *name, *stem, *extension;
+    } cases[] = {
+        {"entry", "IMG_0001.JPG", "IMG_0001", ".JPG"},
+        {"file", "x", "x", ""},
+        {"info", "index.html", "index", ".html"},
+    };
+    tree_.Folder("scan/first");
+    for (const char* folder : {"data", "data/Trash", "data/Trash/files", "data/Trash/info"})
+        tree_.Folder(folder);
+    for (const auto& c : cases) {
+        const std::string held = c.held, name = c.name;
+        const std::string fileOf = "files/" + name, infoOf = "info/" + name + ".trashinfo";
+        std::string stray;  // the half that holds the name alone
+        if (held == "entry") {
+            tree_.File("scan/first/" + name, "first");
+            ASSERT_EQ(MoveFile("scan/first/" + name).entryName, name);
+        } else {
+            stray = held == "file" ? fileOf : infoOf;
+            test::WriteText(Trash(stray), "stray");
+        }
+        tree_.File("scan/" + name, "second");
+        const TrashResult result = MoveFile("scan/" + name);
+
+        ASSERT_EQ(result.error, 0) << held << ": " << result.failedStep;
+        EXPECT_TRUE(IsTaggedName(result.entryName, c.stem, c.extension)) << result.entryName;
+        EXPECT_EQ(test::ReadText(Trash("files/" + result.entryName)), "second") << held;
+        EXPECT_EQ(InfoValue(InfoOf(result.entryName), "Path"), Full("scan/" + name));
+        if (stray.empty()) {
+            EXPECT_EQ(test::ReadText(Trash(fileOf)), "first");
+            EXPECT_EQ(InfoValue(InfoOf(name), "Path"), Full("scan/first/" + name));
+        } else {
+            EXPECT_EQ(test::ReadText(Trash(stray)), "stray") << held;
+            EXPECT_FALSE(test::Exists(Trash(stray == fileOf ? infoOf : fileOf))) << held;
+        }
+    }
+}
+
+// Many files of one name (a web site's index.html, a camera's IMG_0001.JPG): every one is
+// trashed, each with its own entry recording where it was.
+class OneNameTrashTest : public TrashTest {
+protected:
+    static constexpr int Count = 1100;
+    static std::string FileNumber(int i) { return "scan/" + std::to_string(i) + "/a"; }
+
+    void TrashThemAll() {
+        std::set<std::string> entries;
+        for (int i = 0; i < Count; ++i) {
+            tree_.Folder("scan/" + std::to_string(i));
+            tree_.File(FileNumber(i), std::to_string(i));
+            const TrashResult result = MoveFile(FileNumber(i));
+            ASSERT_EQ(result.error, 0) << i << ": " << result.failedStep;
+            ASSERT_FALSE(test::Exists(Full(FileNumber(i))));
+            ASSERT_EQ(test::ReadText(Trash("files/" + result.entryName)), std::to_string(i));
+            ASSERT_EQ(InfoValue(InfoOf(result.entryName), "Path"), Full(FileNumber(i)));
+            entries.insert(result.entryName);
+        }
+        EXPECT_EQ(entries.size(), std::size_t{Count});
+    }
+};
+
+TEST_F(OneNameTrashTest, AllAreTrashedUnderNamesOfTheirOwn) {
+    TrashThemAll();
 }
 
 TEST_F(TrashTest, RawNameBytesSurviveTheTrip) {
@@ -283,13 +341,22 @@ std::string OutputOf(const std::string& command) {
     return output;
 }
 
+bool TrashCliInstalled() {
+    return std::system(
+               "command -v trash-list >/dev/null 2>&1 && "
+               "command -v trash-restore >/dev/null 2>&1") == 0;
+}
+
+// trash-cli with its home in the test's folder, where the tests' home trash is.
+std::string TrashCliAt(const std::string& home, const std::string& command) {
+    return OutputOf("export HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home + "/data") +
+                    "; " + command);
+}
+
 // trash-cli knows nothing of this program: what it lists and restores is what a file
 // manager will see.
 TEST_F(TrashTest, TrashCliListsAndRestoresTheEntries) {
-    if (std::system("command -v trash-list >/dev/null 2>&1 && "
-                    "command -v trash-restore >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "trash-cli is not installed";
-    }
+    if (!TrashCliInstalled()) GTEST_SKIP() << "trash-cli is not installed";
     const std::string odd = "50% off \xc3\xa9t\xc3\xa9 'quoted'";
     tree_.File("scan/" + odd, "summer");
     tree_.File("scan/plain", "plain");
@@ -305,6 +372,31 @@ TEST_F(TrashTest, TrashCliListsAndRestoresTheEntries) {
     EXPECT_FALSE(test::Exists(Trash("files/" + odd)));
     EXPECT_FALSE(test::Exists(Trash("info/" + odd + ".trashinfo")));
     EXPECT_TRUE(test::Exists(Trash("files/plain")));
+}
+
+// trash-cli sees each entry of the one name as the file it was, and puts it back there.
+TEST_F(OneNameTrashTest, TrashCliListsAndRestoresThemByTheirOwnPaths) {
+    if (!TrashCliInstalled()) GTEST_SKIP() << "trash-cli is not installed";
+    TrashThemAll();
+
+    std::istringstream listed(TrashCliAt(root_, "trash-list"));
+    std::set<std::string> paths;
+    for (std::string line; std::getline(listed, line);) {
+        const std::size_t path = line.find(" " + root_ + "/");
+        if (path != std::string::npos) paths.insert(line.substr(path + 1));
+    }
+    EXPECT_EQ(paths.size(), std::size_t{Count});
+    for (int i = 0; i < Count; ++i) EXPECT_EQ(paths.count(Full(FileNumber(i))), 1u) << i;
+
+    // trash-restore puts back one file a run: the first, the last, and a few between.
+    for (const int i : {0, 1, 2, 550, 1000, Count - 1}) {
+        TrashCliAt(root_, "echo 0 | trash-restore " + Quoted(Full(FileNumber(i))));
+        EXPECT_EQ(test::ReadText(Full(FileNumber(i))), std::to_string(i)) << i;
+    }
+    std::istringstream left(TrashCliAt(root_, "trash-list"));
+    int entries = 0;
+    for (std::string line; std::getline(left, line);) entries += line.find(root_) != line.npos;
+    EXPECT_EQ(entries, Count - 6);
 }
 
 }  // namespace
