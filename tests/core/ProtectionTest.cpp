@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "core/ResultRows.h"
 #include "core/TempTree.h"
+#include "platform/FolderHandle.h"
 #include "removal/VerifiedRemoval.h"
 #include "results/GroupViews.h"
 #include "results/KeepRules.h"
@@ -142,6 +144,32 @@ TEST_F(ProtectedFolders, GoByTheFolderNotByHowAPathSpellsIt) {
     }
     result.Protect(std::vector<std::string>{P("/gone")});
     EXPECT_TRUE(result.ProtectedFolders().empty()) << "a folder that is not there protects none";
+}
+
+// Past the longest path one call takes, the folders are opened one inside the other.
+TEST_F(ProtectedFolders, CoverFoldersDeeperThanAnyPathACallTakes) {
+    const std::string name(100, 'd');
+    const int levels = PATH_MAX / 101 + 10;
+    const std::string deepest = tree.Chain("p", name, levels);
+    std::string deep = P("/p");
+    for (int k = 0; k < levels - 5; ++k) deep += "/" + name;
+    ASSERT_GT(deep.size(), std::size_t{PATH_MAX});
+    FolderHandle held;
+    ASSERT_EQ(OpenFolderNoFollow(deep, held), 0);
+    struct stat st;
+    ASSERT_EQ(held.StatSelf(st), 0);
+
+    ScanResult result;
+    result.Protect(std::vector<FolderIdentity>{IdentityOf(st)});
+    result.StartGroup(1);
+    for (const std::string& folder : {deepest + "/", deep + "/", P("/p/") + name + "/"}) {
+        ResultFile file;
+        file.name = "f";
+        result.AddFile(folder, file);
+    }
+    EXPECT_TRUE(result.Protected(0)) << "below it";
+    EXPECT_TRUE(result.Protected(1)) << "itself";
+    EXPECT_FALSE(result.Protected(2)) << "above it";
 }
 
 // The removal's own walk to a file looks at each folder on its way, so a file that reached it
