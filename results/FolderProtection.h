@@ -20,9 +20,11 @@ public:
     bool IsProtected(const FolderIdentity& folder) const;
 
     // For an absolute folder path. Each folder on its way is looked at once, however many
-    // paths pass it, links followed: a link to a protected folder leads into it. A ".." step
-    // undoes none: a path that passed through a protected folder stays covered. A path that
-    // cannot be followed to its end is covered only by the folders on its way that can.
+    // paths pass it, links followed: a link to a protected folder leads into it (past the
+    // longest path a call takes, the folders are opened one inside the other, and a link ends
+    // the way, as it ends a removal's). A ".." step undoes none: a path that passed through a
+    // protected folder stays covered. A path that cannot be followed to its end is covered
+    // only by the folders on its way that can.
     bool Covers(std::string_view folderPath);
 
 private:
