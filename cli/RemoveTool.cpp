@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/ComparisonReport.h"
+#include "cli/ProtectArgument.h"
 #include "grouping/RowFormat.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
@@ -66,7 +67,10 @@ const char* const UsageText =
     "  --protect DIR\n"
     "             never remove or link over a file under the folder DIR, whatever the list\n"
     "             marks; such a file is kept with its reason, and stays a copy the others\n"
-    "             may be compared with (may be given again; DIR must be a folder)\n"
+    "             may be compared with (may be given again; DIR must be a folder). The\n"
+    "             folder itself is protected, whatever path a row reaches it by (\"//\",\n"
+    "             \"/./\", a bind mount of it): every folder on a file's way is looked at\n"
+    "             as the removal reaches it\n"
     "  --dry-run  check everything, change nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
@@ -86,7 +90,7 @@ struct ToolArguments {
     std::optional<LinkKind> link;
     std::optional<KeepRule> keep;
     std::optional<KeepPriorities> priorities;
-    std::vector<std::string> protectedFolders;  // real paths
+    std::vector<FolderIdentity> protectedFolders;
     std::string list = "-";
     bool verbose = false;
     bool helpOnly = false;
@@ -127,14 +131,13 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.link = std::string(argv[++k]) == "hard" ? LinkKind::Hard : LinkKind::Clone;
         } else if (arg == "--keep") {
             if (!ParseKeep(k + 1 < argc ? argv[++k] : nullptr, args)) return false;
-        } else if (arg == "--protect" && k + 1 < argc) {
-            const std::optional<std::string> real = RealFolderPath(argv[++k]);
-            if (!real) {
-                std::fprintf(stderr, "vevizodav-remove: --protect needs a folder, not '%s'\n%s",
-                             EscapeListField(argv[k]).c_str(), UsageText);
+        } else if (ProtectArgument folder; arg == "--protect" && k + 1 < argc) {
+            if (const std::string error = ReadProtectArgument(argv[++k], folder); !error.empty()) {
+                std::fprintf(stderr, "vevizodav-remove: %s\n%s", EscapeListField(error).c_str(),
+                             UsageText);
                 return false;
             }
-            args.protectedFolders.push_back(*real);
+            args.protectedFolders.push_back(folder.folder);
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -180,8 +183,8 @@ const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
 }
 
 // True when every checked row of the group went (or would go).
-bool RemoveGroup(const Group& group, const RemovalRequest& request) {
-    const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, SystemRemoval());
+bool RemoveGroup(const Group& group, const RemovalRequest& request, RemovalOps& ops) {
+    const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
     bool allWent = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const MemberResult& result = results[k];
@@ -205,8 +208,8 @@ const char* Verb(LinkKind kind, LinkOutcome outcome) {
 }
 
 // True when every checked row of the group now shares (or would share) its unchecked copy.
-bool LinkGroup(const Group& group, const LinkRequest& request) {
-    const std::vector<LinkResult> results = LinkCheckedCopies(group, request, SystemLinking());
+bool LinkGroup(const Group& group, const LinkRequest& request, LinkOps& ops) {
+    const std::vector<LinkResult> results = LinkCheckedCopies(group, request, ops);
     bool allShared = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const LinkResult& result = results[k];
@@ -219,13 +222,20 @@ bool LinkGroup(const Group& group, const LinkRequest& request) {
     return allShared;
 }
 
+// The removal's own walk to each file refuses the protected folders too.
 bool ActOnGroup(const Group& group, const ToolArguments& args) {
-    if (!args.link) return RemoveGroup(group, args.request);
+    if (!args.link) {
+        RemovalOps ops;
+        ops.Protect(args.protectedFolders);
+        return RemoveGroup(group, args.request, ops);
+    }
     LinkRequest request;
     request.kind = *args.link;
     request.dryRun = args.request.dryRun;
     request.progress = args.request.progress;
-    return LinkGroup(group, request);
+    LinkOps ops;
+    ops.Protect(args.protectedFolders);
+    return LinkGroup(group, request, ops);
 }
 
 }  // namespace

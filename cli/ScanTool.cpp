@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cache/ChecksumCache.h"
+#include "cli/ProtectArgument.h"
 #include "grouping/RowFormat.h"
 #include "grouping/RowWriter.h"
 #include "platform/DateTime.h"
@@ -55,7 +56,9 @@ const char* const UsageText =
     "name begins with '-' goes after --.\n"
     "--protect makes DIR and all under it a protected folder: its files are never printed as\n"
     "checked, every other copy of a group with a protected copy is, and a group whose every\n"
-    "copy is protected is not printed. A DIR that is not a folder is refused.\n"
+    "copy is protected is not printed. The folder itself is protected, whatever path reaches\n"
+    "it (a bind mount of it too). A DIR that is not a folder, or cannot be looked at, is\n"
+    "refused.\n"
     "--only-protected prints only the groups in which a protected folder holds a copy.\n"
     "tsv (the default) prints one line per result row, fields separated by TAB: shade,\n"
     "checked, checksum, size, date, folder, name. In the folder and name a backslash, TAB,\n"
@@ -91,7 +94,7 @@ struct UsageError : std::runtime_error {
 struct ToolArguments {
     ScanSettings settings;
     std::vector<std::string> folders;
-    std::vector<std::string> protectedFolders;  // real paths
+    std::vector<ProtectArgument> protectedFolders;
     bool helpOnly = false;
     bool versionOnly = false;
     RowFormat format = RowFormat::TabSeparated;
@@ -147,11 +150,11 @@ void AddExclusion(ScanSettings& settings, const std::string& pattern) {
     settings.ExcludedFolders.push_back(std::string(cwd.data()) + '/' + pattern);
 }
 
-// The scan prints real paths, so a protected folder is compared as one.
-std::string ProtectedFolder(const std::string& folder) {
-    const std::optional<std::string> real = RealFolderPath(folder);
-    if (!real) throw UsageError("--protect needs a folder, not '" + folder + "'");
-    return *real;
+ProtectArgument ProtectedFolder(const std::string& folder) {
+    ProtectArgument argument;
+    if (std::string error = ReadProtectArgument(folder, argument); !error.empty())
+        throw UsageError(error);
+    return argument;
 }
 
 std::vector<std::string> KeepOrderArgument(const std::string& value) {
@@ -307,9 +310,13 @@ int main(int argc, char** argv) {
 
     ToolOutput output;
     ScanResult result;
-    result.Protect(args.protectedFolders);
-    for (const std::string& folder : args.protectedFolders)
-        std::fprintf(stderr, "vevizodav-scan: protected: %s\n", EscapeListField(folder).c_str());
+    std::vector<FolderIdentity> protectedFolders;
+    for (const ProtectArgument& folder : args.protectedFolders) {
+        protectedFolders.push_back(folder.folder);
+        std::fprintf(stderr, "vevizodav-scan: protected: %s\n",
+                     EscapeListField(folder.path).c_str());
+    }
+    result.Protect(std::move(protectedFolders));
     {
         CandidateLists lists;
         std::optional<ChecksumCache> cache;

@@ -31,14 +31,23 @@ bool SplitAbsolutePath(const std::string& path, std::vector<std::string>& parts)
     return true;
 }
 
-int OpenFolders(const std::vector<std::string>& parts, FolderHandle& folder) {
+void Record(const FolderHandle& folder, std::vector<FolderIdentity>* through) {
+    struct stat st;
+    if (through != nullptr && folder.StatSelf(st) == 0) through->push_back(IdentityOf(st));
+}
+
+// `through`, when given, gets each folder opened.
+int OpenFolders(const std::vector<std::string>& parts, FolderHandle& folder,
+                std::vector<FolderIdentity>* through = nullptr) {
     const int root = ::open("/", FolderFlags);
     if (root < 0) return errno;
     FolderHandle current{UniqueFd(root)};
+    Record(current, through);
     for (const std::string& part : parts) {
         FolderHandle next;
         if (const int error = current.OpenFolder(part, next)) return error;
         current = std::move(next);
+        Record(current, through);
     }
     folder = std::move(current);
     return 0;
@@ -145,7 +154,7 @@ ParentFolder OpenParentFolder(const std::string& absolutePath) {
     }
     result.name = parts.back();
     parts.pop_back();
-    result.error = OpenFolders(parts, result.folder);
+    result.error = OpenFolders(parts, result.folder, &result.through);
     return result;
 }
 
@@ -153,6 +162,22 @@ int OpenFolderNoFollow(const std::string& absolutePath, FolderHandle& folder) {
     std::vector<std::string> parts;
     if (!SplitAbsolutePath(absolutePath, parts)) return EINVAL;
     return OpenFolders(parts, folder);
+}
+
+std::vector<FolderIdentity> FoldersThrough(const std::string& absolutePath) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 1; start <= absolutePath.size();) {
+        std::size_t end = absolutePath.find('/', start);
+        if (end == std::string::npos) end = absolutePath.size();
+        std::string part = absolutePath.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    std::vector<FolderIdentity> through;
+    if (absolutePath.empty() || absolutePath[0] != '/') return through;
+    FolderHandle folder;
+    OpenFolders(parts, folder, &through);
+    return through;
 }
 
 }  // namespace vz

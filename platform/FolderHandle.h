@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/FolderIdentity.h"
 
 namespace vz {
 
@@ -64,6 +67,7 @@ struct ParentFolder {
     FolderHandle folder;  // the folder holding the named entry
     std::string name;     // the last component of the path
     int error = 0;        // errno of the step that failed; 0 when the folder is open
+    std::vector<FolderIdentity> through;  // each folder opened on the way, "/" first
 };
 
 // Which mount a folder is seen through: the mount's own number where the kernel tells it, so
@@ -81,5 +85,9 @@ int StatOpenFile(int fd, struct stat& st);
 // A path with "." or ".." components is refused (EINVAL): it would not name what it shows.
 ParentFolder OpenParentFolder(const std::string& absolutePath);
 int OpenFolderNoFollow(const std::string& absolutePath, FolderHandle& folder);
+
+// The folders an absolute path passes through, "/" first, each reached as above; "" and "."
+// steps are none, a ".." step is taken. Ends at the first step that cannot be taken.
+std::vector<FolderIdentity> FoldersThrough(const std::string& absolutePath);
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #include "removal/FileRemoval.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,10 +24,18 @@ std::string RemovalReason(RemovalResult result, int error) {
             return "it is read-only";
         case RemovalResult::Changed:
             return "it changed since the scan";
+        case RemovalResult::Protected:
+            return "it is in a protected folder";
         case RemovalResult::Failed:
             return std::strerror(error);
     }
     return "unknown";
+}
+
+bool RemovalOps::Protects(const ParentFolder& parent) const {
+    return std::any_of(parent.through.begin(), parent.through.end(), [&](const FolderIdentity& f) {
+        return std::find(protected_.begin(), protected_.end(), f) != protected_.end();
+    });
 }
 
 RemovalOps& SystemRemoval() {
@@ -51,7 +60,9 @@ ReachedFile::ReachedFile(const std::string& path, const FileStamp* recorded, Rem
         Fail(RemovalResult::Changed);
     } else {
         readable_ = true;
-        if (HasNoWriteBit(st_)) {
+        if (ops_.Protects(parent_)) {
+            Fail(RemovalResult::Protected);
+        } else if (HasNoWriteBit(st_)) {
             Fail(RemovalResult::ReadOnly);
         } else {
             ok_ = true;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
@@ -21,6 +23,7 @@ enum class RemovalResult {
     NotRegular,   // a link, a folder, a FIFO, ...
     ReadOnly,     // no write permission bit: the owner marked it to be kept
     Changed,      // not the file the scan recorded, or it changed under the check
+    Protected,    // a protected folder is on its way
     Failed,       // the act itself failed
 };
 
@@ -54,6 +57,15 @@ public:
         (void)path;
         return MoveAsideInFolder(folder, name, asideName);
     }
+
+    // Folders nothing is removed from, nor replaced in. Each folder on the way to a file is
+    // looked at as it is opened, so no spelling of the path and no mount of a folder gets
+    // past; a file there may still be the copy the others are compared with.
+    void Protect(std::vector<FolderIdentity> folders) { protected_ = std::move(folders); }
+    bool Protects(const ParentFolder& parent) const;
+
+private:
+    std::vector<FolderIdentity> protected_;
 };
 
 RemovalOps& SystemRemoval();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/FileStamps.h"
+#include "removal/FileRemoval.h"
 
 namespace vz {
 
@@ -38,15 +39,15 @@ std::vector<LeftOut> LeaveOutUnvouched(ListedFiles& list) {
     return left;
 }
 
-std::vector<LeftOut> KeepProtected(ListedFiles& list, const std::vector<std::string>& folders) {
+std::vector<LeftOut> KeepProtected(ListedFiles& list, std::vector<FolderIdentity> folders) {
     ScanResult& result = list.result;
     std::vector<bool> checked;
     for (const ResultFile& file : result.files) checked.push_back(file.checked);
-    result.Protect(folders);
+    result.Protect(std::move(folders));
     std::vector<LeftOut> kept;
     for (std::size_t i = 0; i < result.files.size(); ++i)
         if (checked[i] && result.Protected(i))
-            kept.push_back({result.Path(i), true, "it is in a protected folder"});
+            kept.push_back({result.Path(i), true, RemovalReason(RemovalResult::Protected, 0)});
     return kept;
 }
 

@@ -21,10 +21,10 @@ struct LeftOut {
 // that the keep rules see their true dates.
 std::vector<LeftOut> LeaveOutUnvouched(ListedFiles& list);
 
-// Protects `folders` (real paths) in the list: its files stay whatever the list marks, and
-// stay in it as copies that others may be compared with. The checked ones come back, each
-// with its reason.
-std::vector<LeftOut> KeepProtected(ListedFiles& list, const std::vector<std::string>& folders);
+// Protects `folders` in the list, whatever path its rows reach them by: their files stay
+// whatever the list marks, and stay in it as copies that others may be compared with. The
+// checked ones come back, each with its reason.
+std::vector<LeftOut> KeepProtected(ListedFiles& list, std::vector<FolderIdentity> folders);
 
 // "first", "oldest", "newest" or "shortest-path"; false for any other word.
 bool ParseKeepRule(const std::string& word, KeepRule& rule);

@@ -25,25 +25,19 @@ std::uint32_t ScanResult::FolderIndex(std::string_view folder) {
         folderAt_.try_emplace(std::string(folder), static_cast<std::uint32_t>(folders.size()));
     if (added) {
         folders.emplace_back(folder);
-        folderProtected_.push_back(UnderProtectedFolder(folder));
+        folderProtected_.push_back(protection_.Covers(folder));
     }
     return at->second;
 }
 
-bool ScanResult::UnderProtectedFolder(std::string_view folder) const {
-    for (const std::string& prefix : protectedFolders_)
-        if (folder.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
+void ScanResult::Protect(const std::vector<std::string>& protectedFolders) {
+    Protect(IdentitiesOf(protectedFolders));
 }
 
-void ScanResult::Protect(const std::vector<std::string>& protectedFolders) {
-    protectedFolders_.clear();
-    for (const std::string& folder : protectedFolders) {
-        if (folder.empty()) continue;
-        protectedFolders_.push_back(folder.back() == '/' ? folder : folder + '/');
-    }
+void ScanResult::Protect(std::vector<FolderIdentity> protectedFolders) {
+    protection_.Protect(std::move(protectedFolders));
     for (std::size_t k = 0; k < folders.size(); ++k)
-        folderProtected_[k] = UnderProtectedFolder(folders[k]);
+        folderProtected_[k] = protection_.Covers(folders[k]);
     for (std::size_t i = 0; i < files.size(); ++i)
         if (Protected(i)) files[i].checked = false;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DirListing.h"
+#include "results/FolderProtection.h"
 
 namespace vz {
 
@@ -43,11 +44,14 @@ public:
     const std::string& FolderOf(std::size_t file) const { return folders[files[file].folder]; }
     const ResultGroup& GroupOf(std::size_t file) const { return groups[files[file].group]; }
 
-    // Files under these folders (path bytes; their sub-folders too, /a/b not /a/bc) are never
-    // checked: the ones already there are unchecked, the ones added later come unchecked.
+    // Files under these folders (their sub-folders too, /a/b not /a/bc) are never checked: the
+    // ones already there are unchecked, the ones added later come unchecked. A folder is known
+    // by what it is, so a file is under it whatever path the result names it by.
+    void Protect(std::vector<FolderIdentity> protectedFolders);
+    // Paths, links followed; a path that names no folder protects nothing.
     void Protect(const std::vector<std::string>& protectedFolders);
     bool Protected(std::size_t file) const { return folderProtected_[files[file].folder]; }
-    const std::vector<std::string>& ProtectedFolders() const { return protectedFolders_; }
+    const std::vector<FolderIdentity>& ProtectedFolders() const { return protection_.Folders(); }
     bool Empty() const { return files.empty(); }
 
     // Drops the files at `ascending` and every group left empty; the rest keep their order,
@@ -60,11 +64,10 @@ public:
 
 private:
     std::uint32_t FolderIndex(std::string_view folder);
-    bool UnderProtectedFolder(std::string_view folder) const;
 
     std::unordered_map<std::string, std::uint32_t> folderAt_;
-    std::vector<std::string> protectedFolders_;  // each ends with '/'
-    std::vector<bool> folderProtected_;          // by folder
+    FolderProtection protection_;
+    std::vector<bool> folderProtected_;  // by folder
 };
 
 }  // namespace vz

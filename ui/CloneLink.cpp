@@ -86,6 +86,8 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
     RepaintSuspended suspended(*FilesListView);
     RemovalProgress progress(this, kind, static_cast<int>(Files().Counts().checked),
                              RemovalProgressDelay);
+    Linking->Protect(
+        Files().Result().ProtectedFolders());  // the walk to each file refuses them too
     const LinkTally tally = LinkCheckedFiles(Files(), kind, *Linking, progress);
     DropRows(tally.linked);
     removalNote_ =

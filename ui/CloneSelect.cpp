@@ -160,6 +160,7 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     RepaintSuspended suspended(*FilesListView);
     RemovalProgress progress(this, act, static_cast<int>(Files().Counts().checked),
                              RemovalProgressDelay);
+    Removal->Protect(Files().Result().ProtectedFolders());  // the removal's walk refuses them too
     const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal, progress);
     DropRows(tally.removed);
     NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed,

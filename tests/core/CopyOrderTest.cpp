@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ResultRows.h"
+#include "core/TempTree.h"
 #include "results/CopyMarks.h"
 #include "results/CopyOrder.h"
 #include "results/KeepPriorities.h"
@@ -115,10 +116,15 @@ TEST(CopyOrder, TheDefaultOrderKeepsTheCopyPeopleMean) {
         EXPECT_EQ(Marks(result), "-" + std::string(c.group.size() - 1, '+')) << c.order;
     }
 
-    ScanResult result = ResultOf({{{"/b/x"}, {"/a/.p/x (copy)"}, {"/c/x"}}});
-    result.Protect({"/a/.p"});
-    OrderCopies(result, DefaultKeepPriorities(), {"/b/", "/c/", "/a/"});
-    EXPECT_EQ(Order(result), "/a/.p/x (copy) /b/x /c/x") << "a protected copy comes first";
+    // Protection goes by the folder itself, so this one has to exist.
+    const test::TempTree tree;
+    for (const char* folder : {"a", "a/.p", "b", "c"}) tree.Folder(folder);
+    const auto at = [&](const char* relative) { return tree.Path(relative); };
+    ScanResult result = ResultOf({{{at("b/x")}, {at("a/.p/x (copy)")}, {at("c/x")}}});
+    result.Protect(std::vector<std::string>{at("a/.p")});
+    OrderCopies(result, DefaultKeepPriorities(), {at("b/"), at("c/"), at("a/")});
+    EXPECT_EQ(Order(result), at("a/.p/x (copy)") + " " + at("b/x") + " " + at("c/x"))
+        << "a protected copy comes first";
     EXPECT_EQ(Marks(result), "-++");
 }
 

@@ -1,6 +1,9 @@
 // Protected folders through the window: the folder list's pop-up item, its lock, and a result
 // list that never checks a protected file.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QMenu>
@@ -138,6 +141,54 @@ TEST_F(ProtectTest, ProtectingAfterTheScanUnchecksAndDropsAndALaterRunRemembers)
     EXPECT_TRUE(next.FolderRowProtected(0));
     EXPECT_TRUE(next.FolderRowProtected(1));
     EXPECT_FALSE(next.FolderRowProtected(2));
+}
+
+// orig/ mounted again at bind/, for this test process alone.
+class BindMount {
+public:
+    BindMount(const std::string& folder, const std::string& at) : at_(at) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        mounted_ = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+// One folder under two paths: protected as either, its files are protected as the scan finds
+// them, through whichever path it reaches them first.
+TEST_F(ProtectTest, AFolderMountedTwiceIsProtectedThroughEitherPath) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+    tree.Folder("bind");
+    const BindMount bind(P("orig"), P("bind"));
+    ASSERT_TRUE(bind.Mounted());
+    AddFolder(form, dialogs, P("bind"));  // rows: orig copy origc bind
+    ProtectByMenu(3);
+    Click(form, "ScanToolButton");
+    EXPECT_EQ(
+        WindowGroups(form),
+        (std::vector<MarkedGroup>{{"0 " + P("orig/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}))
+        << "protected as bind/, reached as orig/";
+
+    ProtectByMenu(3);
+    ProtectByMenu(0);
+    Folders()->setCurrentCell(3, 0);
+    for (int k = 0; k < 3; ++k) Find<QAction>(form, "MoveUp1")->trigger();
+    ASSERT_EQ(Folders()->item(0, 0)->text().toStdString(), P("bind"));
+    Click(form, "ScanToolButton");
+    EXPECT_EQ(
+        WindowGroups(form),
+        (std::vector<MarkedGroup>{{"0 " + P("bind/x"), "1 " + P("copy/x"), "1 " + P("origc/x")}}))
+        << "protected as orig/, reached as bind/";
 }
 
 }  // namespace
