@@ -44,9 +44,7 @@ std::vector<std::string> SplitNames(const std::string& list) {
 
 int ReadValue(int fd, const std::string& name, std::string& value) {
     return ReadGrowing(
-        [&](char* buffer, std::size_t size) {
-            return ::fgetxattr(fd, name.c_str(), buffer, size);
-        },
+        [&](char* buffer, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); },
         value);
 }
 
@@ -101,8 +99,8 @@ int CopyAttributes(int from, int to, std::string& failed) {
             return Failed(attribute.name, failed);
     for (const ExtendedAttribute& attribute : wanted)
         if (!HasSame(present, attribute) &&
-            ::fsetxattr(to, attribute.name.c_str(), attribute.value.data(),
-                        attribute.value.size(), 0) != 0)
+            ::fsetxattr(to, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                        0) != 0)
             return Failed(attribute.name, failed);
     return 0;
 }

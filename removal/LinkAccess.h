@@ -19,8 +19,8 @@ std::string HardLinkRefusal(const FileAccess& copy, const FileAccess& file, bool
 
 // What a replacement by hard links would keep for the files' access, found before asking.
 struct LinkAccessPreview {
-    int kept = 0;          // checked files it would keep
-    int keptAnyOwner = 0;  // of those, the ones kept even for any owner
+    int kept = 0;               // checked files it would keep
+    int keptAnyOwner = 0;       // of those, the ones kept even for any owner
     std::vector<uid_t> owners;  // both sides of the others, ascending, each once
 
     void Note(const FileAccess& copy, const FileAccess& file);
