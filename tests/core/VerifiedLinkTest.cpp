@@ -153,6 +153,7 @@ bool IsTemporary(const std::string& name) {
 enum class Step {
     Make,
     ChangeNew,
+    ChmodNew,
     OpenNew,
     Metadata,
     Attributes,
@@ -173,6 +174,9 @@ public:
         if (step_ == Step::Make) return EIO;
         const int error = LinkOps::MakeLink(from, name, to, forName, path, newName);
         if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
+        if (error == 0 && step_ == Step::ChmodNew) {
+            EXPECT_EQ(::fchmodat(to.Fd(), newName.c_str(), 0666, 0), 0);
+        }
         return error;
     }
     int MakeClone(int source, const FolderHandle& to, const std::string& forName,
@@ -410,6 +414,7 @@ TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
         tree.Root(), LinkKind::Hard,
         {{"link refused", Step::Make},
          {"kept copy written to after the link", Step::ChangeNew},
+         {"kept copy opened to all after it was looked at", Step::ChmodNew},
          {"new link unreadable", Step::OpenNew},
          {"checked file touched before the swap", Step::ChangeChecked},
          {"swap refused", Step::Exchange},
