@@ -47,11 +47,15 @@ TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
         const char* button;
         const char* question;
         const char* meaning;
+        const char* attributes;  // whose ACL and extended attributes the path comes to have
     } commands[] = {
         {"HardLinkToolButton", "Replace the selected files with hard links?",
-         "the paths will share one file: a change through one shows through all"},
+         "the paths will share one file: a change through one shows through all",
+         "Each path takes the unchecked copy's owner, permissions, ACL, extended attributes and "
+         "times."},
         {"CloneToolButton", "Replace the selected files with clones?",
-         "with the owner, permissions and times of the file it replaces"},
+         "with the owner, permissions and times of the file it replaces",
+         "and its ACL and extended attributes"},
     };
     for (const auto& command : commands) {
         dialogs.confirmAnswers.push_back(ConfirmAnswer::No);
@@ -61,6 +65,8 @@ TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
         const QString details = dialogs.confirmationDetails.back();
         EXPECT_TRUE(details.startsWith("4 files (19 Bytes) will be freed")) << qPrintable(details);
         EXPECT_TRUE(details.contains(QString::fromUtf8(command.meaning))) << qPrintable(details);
+        EXPECT_TRUE(details.contains(QString::fromUtf8(command.attributes))) << qPrintable(details);
+        EXPECT_FALSE(details.contains("will be kept")) << qPrintable(details);
         EXPECT_FALSE(details.contains("Every copy is checked"));
     }
     EXPECT_EQ(form.Files().Count(), 7);  // No changed nothing
