@@ -33,8 +33,9 @@ constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
 
 const char* const UsageText =
-    "usage: vevizodav-remove [--trash | --link hard|clone] [--keep RULE[,RULE]...]\n"
-    "                        [--dry-run] [--protect DIR]... [--verbose] [LIST]\n"
+    "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
+    "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
+    "                        [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -50,9 +51,17 @@ const char* const UsageText =
     "  --trash    move the files to the trash instead of deleting them\n"
     "  --link hard|clone\n"
     "             keep every path: put a hard link to the unchecked copy in the checked\n"
-    "             file's place (it then has that copy's owner, permissions and times), or a\n"
-    "             clone sharing its blocks (btrfs, XFS; the checked file's owner,\n"
-    "             permissions and times stay); the same checks as a removal come first\n"
+    "             file's place (it then has that copy's owner, permissions, ACL, extended\n"
+    "             attributes and times), or a clone sharing its blocks (btrfs, XFS; the\n"
+    "             checked file's owner, permissions, times, ACL and extended attributes\n"
+    "             stay); the same checks as a removal come first. A hard link is made only\n"
+    "             where both files have one owner, group, permission bits and ACL, and\n"
+    "             never for a set-user-ID or set-group-ID file; otherwise the checked file\n"
+    "             is kept with the reason (owned by another user, other permissions, ...)\n"
+    "  --any-owner\n"
+    "             with --link hard: link files of other owners, groups, permissions or\n"
+    "             ACL too (the path then grants what the copy grants); still never a\n"
+    "             set-user-ID or set-group-ID file\n"
     "  --keep first|oldest|newest|shortest-path\n"
     "             mark every group anew before acting: the first row, the oldest or newest\n"
     "             file, or the shortest path stays unchecked, the others are checked\n"
@@ -90,6 +99,7 @@ struct ToolArguments {
     std::optional<LinkKind> link;
     std::optional<KeepRule> keep;
     std::optional<KeepPriorities> priorities;
+    bool anyOwner = false;
     std::vector<FolderIdentity> protectedFolders;
     std::string list = "-";
     bool verbose = false;
@@ -138,6 +148,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
                 return false;
             }
             args.protectedFolders.push_back(folder.folder);
+        } else if (arg == "--any-owner") {
+            args.anyOwner = true;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -154,6 +166,10 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
     if (args.link && args.request.act == RemovalAct::Trash) {
         std::fprintf(stderr, "vevizodav-remove: --link and --trash exclude each other\n%s",
                      UsageText);
+        return false;
+    }
+    if (args.anyOwner && args.link != LinkKind::Hard) {
+        std::fprintf(stderr, "vevizodav-remove: --any-owner needs --link hard\n%s", UsageText);
         return false;
     }
     return true;
@@ -232,6 +248,7 @@ bool ActOnGroup(const Group& group, const ToolArguments& args) {
     LinkRequest request;
     request.kind = *args.link;
     request.dryRun = args.request.dryRun;
+    request.anyOwner = args.anyOwner;
     request.progress = args.request.progress;
     LinkOps ops;
     ops.Protect(args.protectedFolders);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace vz {
 
@@ -21,6 +22,16 @@ std::string HomeFolder() {
 
 uid_t UserId() {
     return ::geteuid();
+}
+
+std::string UserName(uid_t user) {
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return found->pw_name;
+    return std::to_string(user);
 }
 
 int StatFollowingLinks(const std::string& path, struct stat& st) {

@@ -11,8 +11,9 @@
 
 namespace vz {
 
-std::string HomeFolder();  // $HOME when absolute, else the account's home, else "/"
-uid_t UserId();            // the user the program runs as
+std::string HomeFolder();          // $HOME when absolute, else the account's home, else "/"
+uid_t UserId();                    // the user the program runs as
+std::string UserName(uid_t user);  // the account's name, else the number
 
 // Each returns 0 or the errno of the call that failed.
 int StatFollowingLinks(const std::string& path, struct stat& st);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ContentSharing.h"
+#include "platform/FileAttributes.h"
 #include "removal/FileRemoval.h"
 #include "removal/SetAside.h"
 
@@ -29,6 +30,11 @@ public:
     virtual int KeepMetadata(int fd, const struct stat& from, const std::string& path) {
         (void)path;
         return TakeOwnerModeAndTimes(fd, from);
+    }
+    // After KeepMetadata: a change of owner drops a file's capabilities.
+    virtual int KeepAttributes(int from, int to, const std::string& path, std::string& failed) {
+        (void)path;
+        return CopyAttributes(from, to, failed);
     }
     virtual int Exchange(const FolderHandle& folder, const std::string& a, const std::string& b,
                          const std::string& path) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FileAttributes.h"
 #include "platform/StackedViews.h"
+#include "removal/LinkAccess.h"
 
 namespace vz {
 
@@ -104,19 +106,16 @@ LinkResult SwapIn(const ReachedFile& file, NewName& made, LinkOps& ops) {
 
 // Made under the temporary name and opened again there; "" when it is what was meant. A
 // clone stays open for writing in `clone`.
-std::string MakeNew(ReachedFile& copy, const ReachedFile& file, const LinkRequest& request,
-                    LinkOps& ops, NewName& made, UniqueFd& madeFd, UniqueFd& clone) {
+std::string MakeNew(const UniqueFd& source, const ReachedFile& copy, const ReachedFile& file,
+                    const LinkRequest& request, LinkOps& ops, NewName& made, UniqueFd& madeFd,
+                    UniqueFd& clone) {
     if (request.kind == LinkKind::Hard) {
         if (const int error = ops.MakeLink(copy.Folder(), copy.Name(), file.Folder(), file.Name(),
                                            file.Path(), made.name))
             return MakeFailure(request.kind, error);
-    } else {
-        UniqueFd source;
-        if (!copy.OpenForReading(source))
-            return "the unchecked copy " + copy.Path() + " cannot be read: " + ReasonOf(copy);
-        if (const int error = ops.MakeClone(source.Get(), file.Folder(), file.Name(), file.Path(),
-                                            made.name, clone))
-            return MakeFailure(request.kind, error);
+    } else if (const int error = ops.MakeClone(source.Get(), file.Folder(), file.Name(),
+                                               file.Path(), made.name, clone)) {
+        return MakeFailure(request.kind, error);
     }
     if (const int error = ops.OpenForReading(file.Folder(), made.name, madeFd))
         return std::strerror(error);
@@ -129,43 +128,107 @@ std::string MakeNew(ReachedFile& copy, const ReachedFile& file, const LinkReques
     return "";
 }
 
+std::string AttributeFailure(const std::string& name, int error) {
+    const std::string what = name.empty()                 ? "its extended attributes cannot be read"
+                             : name == AccessAclAttribute ? "its ACL cannot be given to the clone"
+                                                          : "its extended attribute " + name +
+                                                                " cannot be given to the clone";
+    return what + ": " + std::strerror(error);
+}
+
 // After the comparison, which reads the clone and so would move its access time on.
-std::string KeepMetadata(const UniqueFd& clone, const ReachedFile& file, LinkOps& ops) {
+std::string KeepMetadata(const UniqueFd& clone, const UniqueFd& checked, const ReachedFile& file,
+                         LinkOps& ops) {
     if (!clone.IsOpen()) return "";
     if (const int error = ops.KeepMetadata(clone.Get(), file.Stat(), file.Path()))
         return std::string("its owner, permissions and times cannot be given to the clone: ") +
                std::strerror(error);
+    std::string failed;
+    if (const int error = ops.KeepAttributes(checked.Get(), clone.Get(), file.Path(), failed))
+        return AttributeFailure(failed, error);
+    return "";
+}
+
+// Why the checked file, open as `checked`, may not become a hard link to the open `copy`.
+std::string AccessRefusal(const UniqueFd& copy, const UniqueFd& checked, bool anyOwner) {
+    FileAccess copyAccess, checkedAccess;
+    if (const int error = ReadFileAccess(checked.Get(), checkedAccess))
+        return std::string("its ACL cannot be read: ") + std::strerror(error);
+    if (const int error = ReadFileAccess(copy.Get(), copyAccess))
+        return std::string("the unchecked copy's ACL cannot be read: ") + std::strerror(error);
+    return HardLinkRefusal(copyAccess, checkedAccess, anyOwner);
+}
+
+std::string Unreadable(const ReachedFile& copy) {
+    return "the unchecked copy " + copy.Path() + " cannot be read: " + ReasonOf(copy);
+}
+
+const FileStamp* RecordedOf(const GroupMember& member) {
+    return member.recorded ? &*member.recorded : nullptr;
+}
+
+// The checks before anything is compared or made; "" when every one passed, and then both
+// files are open.
+std::string OpenBoth(ReachedFile& file, ReachedFile& copy, const struct stat& copyFirst,
+                     UniqueFd& fd, UniqueFd& copyFd) {
+    if (!file.Ok()) return ReasonOf(file);
+    if (!copy.Readable() || !SameFileUnchanged(copy.Stat(), copyFirst))
+        return "the unchecked copy " + copy.Path() + " changed";
+    if (std::string refused = Refusal(copy, file); !refused.empty()) return refused;
+    if (!file.OpenForReading(fd)) return ReasonOf(file);
+    if (!copy.OpenForReading(copyFd)) return Unreadable(copy);
     return "";
 }
 
 LinkResult LinkOne(const GroupMember& member, const std::string& copyPath,
                    const struct stat& copyFirst, const LinkRequest& request, LinkOps& ops) {
-    const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
-    ReachedFile file(member.path, recorded, ops);
-    if (!file.Ok()) return Kept(ReasonOf(file));
+    ReachedFile file(member.path, RecordedOf(member), ops);
     // Reached again for each checked file: the links already made move its change time on.
     ReachedFile copy(copyPath, nullptr, ops);
-    if (!copy.Readable() || !SameFileUnchanged(copy.Stat(), copyFirst))
-        return Kept("the unchecked copy " + copyPath + " changed");
-    if (std::string refused = Refusal(copy, file); !refused.empty()) return Kept(refused);
-    UniqueFd fd;
-    if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
+    UniqueFd fd, copyFd;
+    if (std::string refused = OpenBoth(file, copy, copyFirst, fd, copyFd); !refused.empty())
+        return Kept(refused);
+    const bool hard = request.kind == LinkKind::Hard;
+    if (std::string refused = hard ? AccessRefusal(copyFd, fd, request.anyOwner) : "";
+        !refused.empty())
+        return Kept(refused);
     if (request.dryRun) {
-        UniqueFd copyFd;
-        if (!copy.OpenForReading(copyFd))
-            return Kept("the unchecked copy " + copyPath + " cannot be read: " + ReasonOf(copy));
         if (!Compare(fd.Get(), copyFd.Get(), file, copy, request.progress))
             return Kept(Differs(copy));
         return {LinkOutcome::WouldLink, "", 0};
     }
     NewName made(file.Folder());
     UniqueFd madeFd, clone;
-    if (std::string failed = MakeNew(copy, file, request, ops, made, madeFd, clone);
+    if (std::string failed = MakeNew(copyFd, copy, file, request, ops, made, madeFd, clone);
         !failed.empty())
         return Kept(failed);
+    // The file linked, as it is now: its owner may have changed it since it was looked at.
+    if (std::string refused = hard ? AccessRefusal(madeFd, fd, request.anyOwner) : "";
+        !refused.empty())
+        return Kept(refused);
     if (!Compare(fd.Get(), madeFd.Get(), file, copy, request.progress)) return Kept(Differs(copy));
-    if (std::string failed = KeepMetadata(clone, file, ops); !failed.empty()) return Kept(failed);
+    if (std::string failed = KeepMetadata(clone, fd, file, ops); !failed.empty())
+        return Kept(failed);
     return SwapIn(file, made, ops);
+}
+
+// The first unchecked copy is the one shared; every unchecked copy must still be there, or
+// `problem` says which is not.
+const GroupMember* SharedCopy(const std::vector<GroupMember>& group, LinkOps& ops,
+                              struct stat& sharedFirst, std::string& problem) {
+    const GroupMember* shared = nullptr;
+    for (const GroupMember& member : group) {
+        if (member.checked) continue;
+        const ReachedFile copy(member.path, RecordedOf(member), ops);
+        if (!copy.Readable() && problem.empty())
+            problem =
+                "the unchecked copy " + member.path + " cannot be relied on: " + ReasonOf(copy);
+        if (shared == nullptr) {
+            shared = &member;
+            sharedFirst = copy.Stat();
+        }
+    }
+    return shared;
 }
 
 }  // namespace
@@ -178,22 +241,9 @@ LinkOps& SystemLinking() {
 std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
                                           const LinkRequest& request, LinkOps& ops) {
     std::vector<LinkResult> results(group.size());
-    // The first unchecked copy is the one shared; every unchecked copy must still be there.
-    const GroupMember* shared = nullptr;
     struct stat sharedFirst = {};
     std::string problem;
-    for (const GroupMember& member : group) {
-        if (member.checked) continue;
-        const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
-        const ReachedFile copy(member.path, recorded, ops);
-        if (!copy.Readable() && problem.empty())
-            problem =
-                "the unchecked copy " + member.path + " cannot be relied on: " + ReasonOf(copy);
-        if (shared == nullptr) {
-            shared = &member;
-            sharedFirst = copy.Stat();
-        }
-    }
+    const GroupMember* shared = SharedCopy(group, ops, sharedFirst, problem);
     for (std::size_t k = 0; k < group.size(); ++k) {
         if (!group[k].checked) continue;
         if (shared == nullptr) {
@@ -205,6 +255,25 @@ std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
         }
     }
     return results;
+}
+
+void PreviewLinkAccess(const std::vector<GroupMember>& group, LinkAccessPreview& preview,
+                       LinkOps& ops) {
+    struct stat sharedFirst = {};
+    std::string problem;
+    const GroupMember* shared = SharedCopy(group, ops, sharedFirst, problem);
+    if (shared == nullptr || !problem.empty()) return;
+    for (const GroupMember& member : group) {
+        if (!member.checked) continue;
+        ReachedFile file(member.path, RecordedOf(member), ops);
+        ReachedFile copy(shared->path, nullptr, ops);
+        UniqueFd fd, copyFd;
+        FileAccess fileAccess, copyAccess;
+        if (OpenBoth(file, copy, sharedFirst, fd, copyFd).empty() &&
+            ReadFileAccess(fd.Get(), fileAccess) == 0 &&
+            ReadFileAccess(copyFd.Get(), copyAccess) == 0)
+            preview.Note(copyAccess, fileAccess);
+    }
 }
 
 }  // namespace vz

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "reading/ContentComparison.h"
+#include "removal/LinkAccess.h"
 #include "removal/LinkOps.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {
 
-// A hard link shares the file itself, owner, permissions and times included; a clone shares
-// only the blocks and keeps the checked file's owner, permissions and times.
+// A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
+// so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
+// a clone shares only the blocks and keeps the checked file's owner, permissions, times, ACL
+// and extended attributes.
 enum class LinkKind { Hard, Clone };
 
 enum class LinkOutcome {
@@ -36,6 +39,7 @@ struct LinkResult {
 struct LinkRequest {
     LinkKind kind = LinkKind::Hard;
     bool dryRun = false;
+    bool anyOwner = false;  // hard links between files of other owners, groups or permissions
     VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
 };
 
@@ -47,5 +51,10 @@ inline constexpr const char* NoClonesReason =
 // unchecked one; a group without one is left whole.
 std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
                                           const LinkRequest& request, LinkOps& ops);
+
+// Adds to `preview` what LinkCheckedCopies would keep of `group` for the files' access with
+// hard links, after the checks that come before it; nothing is read or changed.
+void PreviewLinkAccess(const std::vector<GroupMember>& group, LinkAccessPreview& preview,
+                       LinkOps& ops);
 
 }  // namespace vz

@@ -1,9 +1,12 @@
 // Replacing checked duplicates by hard links to, or clones of, the copy their group keeps: the
 // space goes as with a removal, and every path stays.
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "platform/UserPaths.h"
+#include "removal/LinkAccess.h"
 #include "removal/PlannedRemoval.h"
 #include "removal/VerifiedLink.h"
 #include "results/RemovalPlan.h"
@@ -29,11 +32,9 @@ struct LinkTally {
 // A checked file that could not be replaced keeps its row, still checked, and says why. The
 // members come unchecked last in the list's order, so each group shares its first unchecked
 // copy as it would in the list.
-LinkTally LinkCheckedFiles(FilesModel& files, LinkKind kind, LinkOps& ops,
+LinkTally LinkCheckedFiles(FilesModel& files, const LinkRequest& request, LinkOps& ops,
                            RemovalProgress& progress) {
     LinkTally tally;
-    LinkRequest request;
-    request.kind = kind;
     const ScanResult& result = files.Result();
     for (const PlannedGroup& planned : PlanRemoval(result)) {
         if (progress.Cancelled()) break;
@@ -63,6 +64,59 @@ QString Plural(std::int64_t count, const char* one, const char* many) {
     return QString::fromUtf8(count == 1 ? one : many);
 }
 
+LinkAccessPreview PreviewHardLinks(const ScanResult& result, LinkOps& ops) {
+    LinkAccessPreview preview;
+    for (const PlannedGroup& planned : PlanRemoval(result))
+        PreviewLinkAccess(MembersOf(result, planned, true), preview, ops);
+    return preview;
+}
+
+// "root", "root and alice", "root, alice and bob"
+QString UserNames(const std::vector<uid_t>& owners) {
+    QStringList names;
+    for (const uid_t owner : owners) names << QString::fromStdString(UserName(owner));
+    if (names.size() < 2) return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString KeptForAccessNote(const LinkAccessPreview& preview) {
+    if (preview.kept == 0) return QString();
+    return QStringLiteral(
+               "\n\n%1 will be kept: %2 another owner, group, permissions or ACL than its "
+               "copy, or is set-user-ID or set-group-ID.")
+        .arg(Counted(preview.kept, "checked file", "checked files"),
+             Plural(preview.kept, "it has", "each has"));
+}
+
+// Asked only when some files were kept for their owner, group, permissions or ACL alone.
+bool ConfirmOtherOwners(QWidget* owner, const LinkAccessPreview& preview, bool& anyOwner) {
+    anyOwner = false;
+    const int others = preview.kept - preview.keptAnyOwner;
+    if (others == 0) return true;
+    QString details =
+        QStringLiteral(
+            "%1 and %2 copies belong to %3, or differ in group, permissions or ACL. Linked, "
+            "each such path takes its copy's owner, group, permissions and ACL: whoever may "
+            "write the copy may then rewrite the path.\n\nYes links them too, No keeps them.")
+            .arg(Counted(others, "checked file", "checked files"), Plural(others, "its", "their"),
+                 UserNames(preview.owners));
+    if (preview.keptAnyOwner > 0)
+        details += QStringLiteral(" %1 set-user-ID or set-group-ID %2 kept either way.")
+                       .arg(preview.keptAnyOwner)
+                       .arg(Plural(preview.keptAnyOwner, "file is", "files are"));
+    switch (Dialogs().Confirm(owner, QStringLiteral("Link the files of other owners too?"), details,
+                              true)) {
+        case ConfirmAnswer::Yes:
+            anyOwner = true;
+            return true;
+        case ConfirmAnswer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void TCloneForm::ReplaceWithHardLinks1Click() {
@@ -81,14 +135,16 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to replace."));
         return;
     }
-    if (!ConfirmLinking(kind)) return;
+    LinkRequest request;
+    request.kind = kind;
+    if (!ConfirmLinking(kind, request.anyOwner)) return;
 
     RepaintSuspended suspended(*FilesListView);
     RemovalProgress progress(this, kind, static_cast<int>(Files().Counts().checked),
                              RemovalProgressDelay);
     Linking->Protect(
         Files().Result().ProtectedFolders());  // the walk to each file refuses them too
-    const LinkTally tally = LinkCheckedFiles(Files(), kind, *Linking, progress);
+    const LinkTally tally = LinkCheckedFiles(Files(), request, *Linking, progress);
     DropRows(tally.linked);
     removalNote_ =
         QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
@@ -105,7 +161,8 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
 }
 
 // The question, how many files and bytes, what the paths become, and the groups left alone.
-bool TCloneForm::ConfirmLinking(LinkKind kind) {
+bool TCloneForm::ConfirmLinking(LinkKind kind, bool& anyOwner) {
+    anyOwner = false;
     const bool hard = kind == LinkKind::Hard;
     const QString question = hard ? QStringLiteral("Replace the selected files with hard links?")
                                   : QStringLiteral("Replace the selected files with clones?");
@@ -121,12 +178,17 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
     details += hard ? QStringLiteral(
                           "\n\nIn each group the paths will share one file: a change "
                           "through one shows through all. Each path takes the "
-                          "unchecked copy's owner, permissions and times.")
+                          "unchecked copy's owner, permissions, ACL, extended "
+                          "attributes and times.")
                     : QStringLiteral(
                           "\n\nA clone shares the unchecked copy's blocks but is a file "
                           "of its own, with the owner, permissions and times of the "
-                          "file it replaces. Clones need a file system that shares "
-                          "blocks, such as btrfs or XFS.");
+                          "file it replaces, and its ACL and extended attributes. "
+                          "Clones need a file system that shares blocks, such as "
+                          "btrfs or XFS.");
+    const LinkAccessPreview access =
+        hard ? PreviewHardLinks(Files().Result(), *Linking) : LinkAccessPreview();
+    details += KeptForAccessNote(access);
     const std::int64_t bare = Files().Counts().everyCopyChecked;
     if (bare > 0)
         details += QStringLiteral("\n\nEvery copy is checked in %1 %2: with no copy to share, %3.")
@@ -134,7 +196,8 @@ bool TCloneForm::ConfirmLinking(LinkKind kind) {
                        .arg(Plural(bare, "group", "groups"))
                        .arg(Plural(bare, "it stays as it is", "they stay as they are"));
     details += HiddenCheckedNote();
-    return Dialogs().Confirm(this, question, details, false) == ConfirmAnswer::Yes;
+    if (Dialogs().Confirm(this, question, details, false) != ConfirmAnswer::Yes) return false;
+    return ConfirmOtherOwners(this, access, anyOwner);
 }
 
 }  // namespace vz

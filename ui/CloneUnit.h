@@ -181,7 +181,8 @@ private:
     // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
     void DropRows(const std::vector<int>& gone);
     void LinkCheckedRows(LinkKind kind);
-    bool ConfirmLinking(LinkKind kind);
+    // False when the user said no; `anyOwner` true when files of other owners go too.
+    bool ConfirmLinking(LinkKind kind, bool& anyOwner);
 
     void ApplyKeepRule(KeepRule rule);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,14 +126,45 @@ TEST_F(RemoveToolTest, LinkHardReplacesTheCheckedCopiesAndKeepsEveryPath) {
     EXPECT_NE(again.out.find("nothing to do"), std::string::npos) << again.out;
 }
 
+// Files of two owners: the root-owned one and the user's, as after copying a file between
+// them. Linked, the path of one would belong to the other.
+TEST_F(RemoveToolTest, LinkHardKeepsAFileOfAnotherOwnerUnlessAnyOwnerIsGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    const std::string first = tree.Path("a/caf\xe9"), second = tree.Path("b/caf\xe9");
+    ASSERT_EQ(::chown(first.c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chown(second.c_str(), 23456, 23456), 0);
+    const auto inode = [](const std::string& path) {
+        struct stat st = {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+    test::WriteText(list, ScannedList());
+    for (const bool dryRun : {true, false}) {
+        const ToolRun run = dryRun ? Remove({"--link", "hard", "--dry-run", list})
+                                   : Remove({"--link", "hard", list});
+        EXPECT_EQ(run.exitCode, 1) << dryRun << run.err;
+        EXPECT_NE(run.out.find("\towned by another user\n"), std::string::npos) << run.out;
+        EXPECT_NE(inode(first), inode(second)) << dryRun;
+    }
+    // The other group, of one owner, was linked by the run before: nothing to do there.
+    const ToolRun run = Remove({"--link", "hard", "--any-owner", list});
+    EXPECT_EQ(run.out.find("owned by another user"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("linked\t"), std::string::npos) << run.out;
+    EXPECT_EQ(inode(first), inode(second));
+}
+
 TEST_F(RemoveToolTest, AListWithALineThatIsNotARowRemovesNothing) {
     test::WriteText(list, ScannedList() + "0\t1\tnot a row\n");
     const ToolRun run = Remove({list});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("line 5"), std::string::npos) << run.err;
     for (const char* bad : {"--force", "--trash --unknown"}) EXPECT_EQ(Remove({bad}).exitCode, 2);
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--link"}, {"--link", "soft", list}, {"--link", "hard", "--trash", list}})
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--link"},
+                                               {"--link", "soft", list},
+                                               {"--link", "hard", "--trash", list},
+                                               {"--any-owner", list},
+                                               {"--link", "clone", "--any-owner", list}})
         EXPECT_EQ(Remove(bad).exitCode, 2) << bad.back();
     EXPECT_EQ(Remove({tree.Path("no such list")}).exitCode, 2);
     for (const char* name : {"a/tab\there", "b/new\nline\\x", "a/caf\xe9", "b/caf\xe9"})

@@ -8,9 +8,13 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,14 +57,72 @@ void SetTimes(const std::string& path, std::time_t when) {
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-// "root/a/keep" unchecked and "root/b/copy" checked, alike but for mode and times.
+// An access ACL as the kernel stores it (version 2; entries of tag, permissions and id, in
+// the order of tag, then id): the owner's bits, user `denied` without any, the group's
+// and the mask's, the others'.
+void DenyUser(const std::string& path, std::uint32_t denied) {
+    const std::uint32_t none = 0xffffffffu;
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, none}, {0x02, 0, denied}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 0, none}};
+    std::string acl(4, '\0');
+    acl[0] = 2;
+    for (const auto& entry : entries) acl.append(reinterpret_cast<const char*>(&entry), 8);
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << path << ": " << std::strerror(errno);
+}
+
+// The same ACL as a folder's default, which a file made in it inherits.
+void DenyUserByDefault(const std::string& folder, std::uint32_t denied) {
+    const std::string probe = folder + "/acl-probe";
+    test::WriteText(probe, "");
+    DenyUser(probe, denied);
+    std::string acl(256, '\0');
+    const ssize_t size = ::getxattr(probe.c_str(), "system.posix_acl_access", acl.data(), 256);
+    ASSERT_GT(size, 0);
+    ::unlink(probe.c_str());
+    ASSERT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(),
+                         static_cast<std::size_t>(size), 0),
+              0);
+}
+
+void SetAttribute(const std::string& path, const char* name, const std::string& value) {
+    ASSERT_EQ(::setxattr(path.c_str(), name, value.data(), value.size(), 0), 0)
+        << path << " " << name << ": " << std::strerror(errno);
+}
+
+// Every extended attribute of `path`, as "name=value" in name order.
+std::vector<std::string> AttributesOf(const std::string& path) {
+    std::string names(4096, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+    EXPECT_GE(size, 0) << path;
+    std::vector<std::string> attributes;
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+        const std::string name = names.c_str() + at;
+        std::string value(4096, '\0');
+        const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        attributes.push_back(name + "=" + value);
+        at += name.size() + 1;
+    }
+    std::sort(attributes.begin(), attributes.end());
+    return attributes;
+}
+
+void Chown(const std::string& path, uid_t owner, gid_t group) {
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path << ": " << std::strerror(errno);
+}
+
+// "root/a/keep" unchecked and "root/b/copy" checked, alike but for their times.
 struct Pair {
     explicit Pair(const std::string& root, std::size_t size = 64 * 1024)
         : keep(root + "/a/keep"), copy(root + "/b/copy"), folder(root + "/b"), text(Content(size)) {
         ::mkdir((root + "/a").c_str(), 0755);
         ::mkdir(folder.c_str(), 0755);
         Write(keep, text, 0640);
-        Write(copy, text, 0604);
+        Write(copy, text, 0640);
         SetTimes(keep, 1000000000);
         SetTimes(copy, 1100000000);
     }
@@ -88,7 +150,17 @@ bool IsTemporary(const std::string& name) {
     return name.find(".vevizodav-") != std::string::npos;
 }
 
-enum class Step { Make, ChangeNew, OpenNew, Metadata, ChangeChecked, Exchange, UnlinkOld };
+enum class Step {
+    Make,
+    ChangeNew,
+    ChmodNew,
+    OpenNew,
+    Metadata,
+    Attributes,
+    ChangeChecked,
+    Exchange,
+    UnlinkOld
+};
 
 // The system's calls, but for one step that fails or one change made at that moment by
 // "someone else".
@@ -102,6 +174,9 @@ public:
         if (step_ == Step::Make) return EIO;
         const int error = LinkOps::MakeLink(from, name, to, forName, path, newName);
         if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
+        if (error == 0 && step_ == Step::ChmodNew) {
+            EXPECT_EQ(::fchmodat(to.Fd(), newName.c_str(), 0666, 0), 0);
+        }
         return error;
     }
     int MakeClone(int source, const FolderHandle& to, const std::string& forName,
@@ -118,6 +193,13 @@ public:
     int KeepMetadata(int fd, const struct stat& from, const std::string& path) override {
         if (step_ == Step::Metadata) return EPERM;
         return LinkOps::KeepMetadata(fd, from, path);
+    }
+    int KeepAttributes(int from, int to, const std::string& path, std::string& failed) override {
+        if (step_ == Step::Attributes) {
+            failed = "user.vz";
+            return EPERM;
+        }
+        return LinkOps::KeepAttributes(from, to, path, failed);
     }
     int Exchange(const FolderHandle& folder, const std::string& a, const std::string& b,
                  const std::string& path) override {
@@ -232,6 +314,80 @@ TEST_F(HardLinkTest, EachRefusalSaysWhyAndLeavesTheCheckedFile) {
     }
 }
 
+// A hard link hands the checked path to the kept copy's inode: only where that grants no one
+// anything new. `--any-owner` lifts the owner, group, permission and ACL checks, never the
+// set-user-ID and set-group-ID ones.
+TEST_F(HardLinkTest, AFileThatWouldChangeHandsIsKeptWithTheReason) {
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        void (*arrange)(const Pair&);
+        const char* reason;
+        bool linkedForAnyOwner;
+    };
+    const Case cases[] = {
+        {"another owner", true,
+         [](const Pair& p) {
+             Chown(p.keep, 12345, 0);
+             Chown(p.copy, 23456, 0);
+         },
+         "owned by another user", true},
+        {"another group", true,
+         [](const Pair& p) {
+             Chown(p.keep, 12345, 12345);
+             Chown(p.copy, 12345, 23456);
+         },
+         "owned by another group", true},
+        {"another mode", false, [](const Pair& p) { ::chmod(p.copy.c_str(), 0600); },
+         "other permissions", true},
+        {"a user denied by ACL", false, [](const Pair& p) { DenyUser(p.copy, 12345); },
+         "another ACL", true},
+        {"a root set-user-ID script and a user's copy", true,
+         [](const Pair& p) {
+             Chown(p.keep, 12345, 12345);
+             ::chmod(p.keep.c_str(), 0755);
+             Chown(p.copy, 0, 0);
+             ::chmod(p.copy.c_str(), 04755);
+         },
+         "set-user-ID", false},
+        {"both set-group-ID", false,
+         [](const Pair& p) {
+             ::chmod(p.keep.c_str(), 02750);
+             ::chmod(p.copy.c_str(), 02750);
+         },
+         "set-group-ID", false},
+        {"a set-user-ID kept copy", false,
+         [](const Pair& p) {
+             ::chmod(p.keep.c_str(), 04750);
+             ::chmod(p.copy.c_str(), 04750);
+         },
+         "set-user-ID", false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;  // chown needs root
+        for (const bool anyOwner : {false, true}) {
+            const Pair pair(tree.Root());
+            c.arrange(pair);
+            const struct stat before = StatOf(pair.copy), keep = StatOf(pair.keep);
+            LinkRequest request;
+            request.anyOwner = anyOwner;
+            const LinkResult result =
+                LinkCheckedCopies(pair.Group(), request, SystemLinking()).at(1);
+            const std::string what = std::string(c.what) + (anyOwner ? ", any owner" : "");
+            if (anyOwner && c.linkedForAnyOwner) {
+                EXPECT_EQ(result.outcome, LinkOutcome::Linked) << what << ": " << result.reason;
+                EXPECT_EQ(StatOf(pair.copy).st_ino, keep.st_ino) << what;
+            } else {
+                EXPECT_EQ(result.outcome, LinkOutcome::Kept) << what;
+                EXPECT_EQ(result.reason, c.reason) << what;
+                pair.ExpectCheckedUntouched(before, what);
+            }
+            ::unlink(pair.copy.c_str());
+            ::unlink(pair.keep.c_str());
+        }
+    }
+}
+
 TEST_F(HardLinkTest, AGroupWithEveryCopyCheckedIsLeftWhole) {
     const Pair pair(tree.Root());
     std::vector<GroupMember> group = pair.Group();
@@ -258,6 +414,7 @@ TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
         tree.Root(), LinkKind::Hard,
         {{"link refused", Step::Make},
          {"kept copy written to after the link", Step::ChangeNew},
+         {"kept copy opened to all after it was looked at", Step::ChmodNew},
          {"new link unreadable", Step::OpenNew},
          {"checked file touched before the swap", Step::ChangeChecked},
          {"swap refused", Step::Exchange},
@@ -328,6 +485,24 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     EXPECT_GT(FreeBytes() - freeBefore, static_cast<std::int64_t>(Size) * 3 / 4) << Mount().Type();
 }
 
+// The clone takes the replaced file's ACL and attributes, not the kept copy's, nor the ACL a
+// new file inherits from its folder: a user the ACL denied stays denied.
+TEST_F(CloneTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
+    const Pair pair(root_);
+    DenyUser(pair.copy, 12345);
+    SetAttribute(pair.copy, "user.vz.note", "the replaced file's");
+    SetAttribute(pair.keep, "user.vz.other", "the kept copy's");
+    DenyUserByDefault(pair.folder, 23456);
+    const std::vector<std::string> before = AttributesOf(pair.copy);
+    ASSERT_EQ(before.size(), 2u);
+
+    const LinkResult result = pair.Link(LinkKind::Clone);
+    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << Mount().Type() << ": " << result.reason;
+    EXPECT_EQ(AttributesOf(pair.copy), before);
+    EXPECT_EQ(StatOf(pair.copy).st_mode & 07777, 0640u);
+    EXPECT_EQ(AttributesOf(pair.keep).size(), 1u);
+}
+
 TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
     ExpectEveryFailureLeavesTheCheckedFile(
         root_, LinkKind::Clone,
@@ -335,6 +510,7 @@ TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
          {"clone written to before the comparison", Step::ChangeNew},
          {"clone unreadable", Step::OpenNew},
          {"owner cannot be given", Step::Metadata},
+         {"an attribute cannot be given", Step::Attributes},
          {"checked file touched before the swap", Step::ChangeChecked},
          {"swap refused", Step::Exchange},
          {"old file cannot be deleted", Step::UnlinkOld}});

@@ -2,6 +2,7 @@
 // files replaced, the rows that leave the list and what the status bar says afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QLabel>
@@ -46,11 +47,15 @@ TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
         const char* button;
         const char* question;
         const char* meaning;
+        const char* attributes;  // whose ACL and extended attributes the path comes to have
     } commands[] = {
         {"HardLinkToolButton", "Replace the selected files with hard links?",
-         "the paths will share one file: a change through one shows through all"},
+         "the paths will share one file: a change through one shows through all",
+         "Each path takes the unchecked copy's owner, permissions, ACL, extended attributes and "
+         "times."},
         {"CloneToolButton", "Replace the selected files with clones?",
-         "with the owner, permissions and times of the file it replaces"},
+         "with the owner, permissions and times of the file it replaces",
+         "and its ACL and extended attributes"},
     };
     for (const auto& command : commands) {
         dialogs.confirmAnswers.push_back(ConfirmAnswer::No);
@@ -60,6 +65,8 @@ TEST_F(ReplaceLinksTest, EachQuestionSaysHowMuchIsFreedAndWhatThePathsBecome) {
         const QString details = dialogs.confirmationDetails.back();
         EXPECT_TRUE(details.startsWith("4 files (19 Bytes) will be freed")) << qPrintable(details);
         EXPECT_TRUE(details.contains(QString::fromUtf8(command.meaning))) << qPrintable(details);
+        EXPECT_TRUE(details.contains(QString::fromUtf8(command.attributes))) << qPrintable(details);
+        EXPECT_FALSE(details.contains("will be kept")) << qPrintable(details);
         EXPECT_FALSE(details.contains("Every copy is checked"));
     }
     EXPECT_EQ(form.Files().Count(), 7);  // No changed nothing
@@ -107,6 +114,58 @@ TEST_F(ReplaceLinksTest, HardLinksKeepEveryPathAndTheGroupsLeaveTheListAsAfterAR
         if (file.name == readOnly) {
             EXPECT_TRUE(file.checked);
             EXPECT_EQ(KeptTip(i), "Kept: it is read-only");
+        }
+    }
+}
+
+// The y copies belong to two users and z2 is set-user-ID: the question says both stay, a second
+// one names the users and links theirs only on Yes; z2 stays either way.
+TEST_F(ReplaceLinksTest, FilesOfAnotherOwnerAreLinkedOnlyWhenTheSecondQuestionSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+    tree.Folder("a");
+    AddFolder(form, dialogs, tree.Path("a"));
+    for (const ConfirmAnswer answer : {ConfirmAnswer::No, ConfirmAnswer::Yes}) {
+        for (const char* name : {"x1", "x2", "x3", "y1", "y2", "z1", "z2"}) {
+            const std::string path = tree.Path(std::string("a/") + name);
+            ::unlink(path.c_str());  // not through a link the last round made
+            tree.File(std::string("a/") + name,
+                      std::string(static_cast<std::size_t>(4 + name[0] - 'x'), name[0]));
+        }
+        ASSERT_EQ(::chown(tree.Path("a/y1").c_str(), 12345, 12345), 0);
+        ASSERT_EQ(::chown(tree.Path("a/y2").c_str(), 23456, 23456), 0);
+        ASSERT_EQ(::chmod(tree.Path("a/z2").c_str(), 04644), 0);
+        Click(form, "ScanToolButton");
+        ASSERT_EQ(form.Files().Count(), 7);
+        dialogs.confirmations.clear();
+        dialogs.confirmationDetails.clear();
+        dialogs.confirmAnswers = {ConfirmAnswer::Yes, answer};
+        Click(form, "HardLinkToolButton");
+
+        ASSERT_EQ(dialogs.confirmations.size(), 2u);
+        EXPECT_TRUE(dialogs.confirmationDetails[0].contains(
+            "2 checked files will be kept: each has another owner, group, permissions or ACL "
+            "than its copy, or is set-user-ID or set-group-ID."))
+            << qPrintable(dialogs.confirmationDetails[0]);
+        EXPECT_EQ(dialogs.confirmations[1], "Link the files of other owners too?");
+        const QString& details = dialogs.confirmationDetails[1];
+        EXPECT_TRUE(details.startsWith("1 checked file and its copies belong to 12345 and 23456"))
+            << qPrintable(details);
+        EXPECT_TRUE(details.contains("1 set-user-ID or set-group-ID file is kept either way."))
+            << qPrintable(details);
+
+        const bool linked = answer == ConfirmAnswer::Yes;
+        EXPECT_EQ(Inode("y1") == Inode("y2"), linked);
+        EXPECT_NE(Inode("z1"), Inode("z2"));
+        EXPECT_TRUE(Counts().endsWith(linked ? "1 stayed (see its tool tip)"
+                                             : "2 stayed (see their tool tips)"))
+            << qPrintable(Counts());
+        for (int i = 0; i < form.Files().Count(); ++i) {
+            const std::string& name = form.Files().File(i).name;
+            if (name == "z2") {
+                EXPECT_EQ(KeptTip(i), "Kept: set-user-ID");
+            } else if (name == "y2") {
+                EXPECT_EQ(KeptTip(i), "Kept: owned by another user");
+            }
         }
     }
 }
