@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "results/GroupViews.h"
 #include "settings/OptionUnit.h"
 #include "tests/ui/WindowDriver.h"
 
@@ -103,6 +104,27 @@ TEST_F(MessagesTest, TheCurrentGroupsSpaceToFreeIsToldAndTheGroupsSortByIt) {
     EXPECT_EQ(groupLetters(), "splm");
 }
 
+// A protected copy is one that cannot go; a group keeps at least one copy.
+TEST(SpaceToFree, CountsTheCopiesThatCouldGoTimesTheSize) {
+    const struct {
+        int copies, protectedCopies;
+        std::int64_t space;
+    } cases[] = {{2, 0, 10}, {3, 0, 20}, {3, 1, 20}, {3, 2, 10}, {2, 2, 0}};
+    for (const auto& c : cases) {
+        ScanResult result;
+        result.Protect({"/p"});
+        result.StartGroup(1);
+        for (int i = 0; i < c.copies; ++i) {
+            ResultFile file;
+            file.name = std::to_string(i);
+            file.stamp.size = 10;
+            result.AddFile(i < c.protectedCopies ? "/p/" : "/q/", file);
+        }
+        EXPECT_EQ(SpaceToFree(result, result.groups[0]), c.space)
+            << c.copies << " copies, " << c.protectedCopies << " protected";
+    }
+}
+
 // The real box, as the deletion question shows it.
 TEST(DeletionQuestion, OffersYesAndNoAloneWithNoTheDefaultAndEscapeAnsweringNo) {
     std::vector<QMessageBox::StandardButton> buttons;
@@ -110,15 +132,16 @@ TEST(DeletionQuestion, OffersYesAndNoAloneWithNoTheDefaultAndEscapeAnsweringNo) 
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons()) buttons.push_back(box->standardButton(button));
+        for (QAbstractButton* button : box->buttons())
+            buttons.push_back(box->standardButton(button));
         defaultButton = box->standardButton(box->defaultButton());
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_FALSE(
         Dialogs().AskYesNo(nullptr, "Do you sure to remove these selected files?", "", true));
     std::sort(buttons.begin(), buttons.end());
-    EXPECT_EQ(buttons, (std::vector<QMessageBox::StandardButton>{QMessageBox::Yes,
-                                                                  QMessageBox::No}));
+    EXPECT_EQ(buttons,
+              (std::vector<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
     EXPECT_EQ(defaultButton, QMessageBox::No);
 }
 

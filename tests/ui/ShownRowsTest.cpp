@@ -93,8 +93,8 @@ protected:
 };
 
 // Marks of s, m and l before each command, which the filter hides.
-const Marks kHiddenMarks = {{"s1", true}, {"s2", false}, {"m1", true},
-                            {"m2", false}, {"m3", true}, {"l1", false}, {"l2", true}};
+const Marks kHiddenMarks = {{"s1", true}, {"s2", false}, {"m1", true}, {"m2", false},
+                            {"m3", true}, {"l1", false}, {"l2", true}};
 
 TEST_F(ShownRowsTest, BulkMarksAndKeepRulesReachOnlyTheGroupsTheFilterShows) {
     ScanTree();
