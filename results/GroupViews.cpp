@@ -32,6 +32,9 @@ int CompareGroups(const ScanResult& result, GroupOrderKey key, std::uint32_t a, 
             return order(x.stamp.size, y.stamp.size);
         case GroupOrderKey::Date:
             return order(x.date, y.date);
+        case GroupOrderKey::SpaceToFree:
+            return order(SpaceToFree(result, result.groups[a]),
+                         SpaceToFree(result, result.groups[b]));
         case GroupOrderKey::Name:
             return LessIgnoringCase(x.name, y.name) ? -1 : LessIgnoringCase(y.name, x.name);
         case GroupOrderKey::Folder: {
@@ -68,8 +71,18 @@ bool LosesEveryCopy(const ScanResult& result, const ResultGroup& group, const st
 
 }  // namespace
 
+std::int64_t SpaceToFree(const ScanResult& result, const ResultGroup& group) {
+    std::int64_t protectedCopies = 0;
+    for (std::uint32_t i = group.begin; i < group.end; ++i)
+        protectedCopies += result.Protected(i) ? 1 : 0;
+    const std::int64_t going =
+        static_cast<std::int64_t>(group.Size()) - std::max<std::int64_t>(1, protectedCopies);
+    return going > 0 ? going * result.files[group.begin].stamp.size : 0;
+}
+
 bool DescendingFirst(GroupOrderKey key) {
-    return key == GroupOrderKey::Size || key == GroupOrderKey::Date;
+    return key == GroupOrderKey::Size || key == GroupOrderKey::Date ||
+           key == GroupOrderKey::SpaceToFree;
 }
 
 std::vector<std::uint32_t> OrderGroups(ScanResult& result, GroupOrderKey key, bool descending) {
@@ -111,23 +124,42 @@ bool UnderFolder(const ScanResult& result, std::size_t file, std::string_view fo
     return UnderPrefix(result, file, FolderPrefix(folder));
 }
 
-std::int64_t GroupsLosingEveryCopy(const ScanResult& result, std::string_view folder) {
+std::int64_t GroupsLosingEveryCopy(const ScanResult& result, std::string_view folder,
+                                   const std::vector<bool>& shown) {
     const std::string prefix = FolderPrefix(folder);
     std::int64_t count = 0;
-    for (const ResultGroup& group : result.groups)
-        count += LosesEveryCopy(result, group, prefix) ? 1 : 0;
+    for (std::size_t g = 0; g < result.groups.size(); ++g)
+        if (shown.empty() || (g < shown.size() && shown[g]))
+            count += LosesEveryCopy(result, result.groups[g], prefix) ? 1 : 0;
     return count;
 }
+
+namespace {
+
+// The copy under `prefix` a group that would lose every copy keeps: one already unchecked, so
+// that no mark the user set changes, else the first.
+std::uint32_t SpareCopy(const ScanResult& result, const ResultGroup& group,
+                        const std::string& prefix) {
+    std::uint32_t first = group.end;
+    for (std::uint32_t i = group.begin; i < group.end; ++i) {
+        if (!UnderPrefix(result, i, prefix) || result.Protected(i)) continue;
+        if (!result.files[i].checked) return i;
+        if (first == group.end) first = i;
+    }
+    return first;
+}
+
+}  // namespace
 
 void CheckInFolder(ScanResult& result, std::string_view folder, bool keepOne) {
     const std::string prefix = FolderPrefix(folder);
     for (const ResultGroup& group : result.groups) {
-        bool spare = keepOne && LosesEveryCopy(result, group, prefix);
-        for (std::uint32_t i = group.begin; i < group.end; ++i) {
-            if (!UnderPrefix(result, i, prefix) || result.Protected(i)) continue;
-            result.files[i].checked = !spare;
-            spare = false;
-        }
+        const std::uint32_t spare = keepOne && LosesEveryCopy(result, group, prefix)
+                                        ? SpareCopy(result, group, prefix)
+                                        : group.end;
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            if (UnderPrefix(result, i, prefix) && !result.Protected(i))
+                result.files[i].checked = i != spare;
     }
 }
 

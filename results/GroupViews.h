@@ -9,9 +9,14 @@
 
 namespace vz {
 
-enum class GroupOrderKey { Name, Size, Date, Folder };
+enum class GroupOrderKey { Name, Size, Date, Folder, SpaceToFree };
 
-// Size and date put the biggest and the newest first; names and folders go A to Z.
+// What the group's copies take beyond the one that must stay: its size times the copies that
+// could go, a protected copy being one that cannot.
+std::int64_t SpaceToFree(const ScanResult& result, const ResultGroup& group);
+
+// Size, date and space to free put the biggest and the newest first; names and folders go A
+// to Z.
 bool DescendingFirst(GroupOrderKey key);
 
 // Orders the groups by the key of each group's first file; equal keys keep their order, each
@@ -24,8 +29,10 @@ bool GroupMatches(const ScanResult& result, const ResultGroup& group, std::strin
 // folder: path bytes, with or without the final '/'; its sub-folders count as under it.
 bool UnderFolder(const ScanResult& result, std::size_t file, std::string_view folder);
 
-// Groups that checking every file under `folder` would leave with no unchecked copy.
-std::int64_t GroupsLosingEveryCopy(const ScanResult& result, std::string_view folder);
+// Groups that checking every file under `folder` would leave with no unchecked copy; of the
+// groups `shown` says yes to (by group), when it is not empty.
+std::int64_t GroupsLosingEveryCopy(const ScanResult& result, std::string_view folder,
+                                   const std::vector<bool>& shown = {});
 
 // Checks every file under `folder` but the protected ones. With keepOne, a group that would lose
 // every copy keeps its first file under the folder unchecked.

@@ -126,6 +126,9 @@ void TOptionDlg::RemoveExcludedFolderButtonClick() {
 }
 
 void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
+    // Scans since the last Clear may have filled the cache again.
+    ui->ClearCacheBtn->setText(QStringLiteral("Clear"));
+    ui->ClearCacheBtn->setEnabled(true);
     ui->SubdirCheckBox->setChecked(settings.SubDir);
     ui->FileDateCheckBox->setChecked(settings.FileDate);
     ui->FileSizeCheckBox->setChecked(settings.FileSize);

@@ -1,10 +1,11 @@
-// What the result list holds, at a glance: groups, duplicate files and the bytes the checked
-// files take, in the status bar, or for a while what the last removal did; a word in the list
-// area when a scan found nothing.
+// What the result list holds, at a glance: groups, files, the copies that stay and the bytes
+// the checked files take, with the current row's group, in the status bar, or for a while
+// what the last removal did; a word in the list area when a scan listed nothing.
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "results/GroupViews.h"
 #include "results/ResultTexts.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
@@ -29,10 +30,16 @@ void TCloneForm::SetUpCounts() {
     connect(filesModel_, &FilesModel::rowsRemoved, this, &TCloneForm::ScheduleCountsRefresh);
     connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::ScheduleCountsRefresh);
     connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::ScheduleCountsRefresh);
+    // At once, not with the text: a Delete right after a click on a box finds them on.
+    connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::EnableRemovalCommands);
+    connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::EnableRemovalCommands);
+    // The current row's group is told with the counts.
+    connect(FilesListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TCloneForm::ScheduleCountsRefresh);
     // The removal's news is old once the user marks anew or scans again.
     connect(filesModel_, &FilesModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.contains(Qt::CheckStateRole)) removalNote_.clear();
+                if (roles.contains(Qt::CheckStateRole)) news_.clear();
             });
 }
 
@@ -60,13 +67,29 @@ QString TCloneForm::CountsText() const {
     return text;
 }
 
+// Every file is counted, the copies that stay apart: not every listed file is one to remove.
 QString TCloneForm::ListCountsText() const {
     const ResultCounts& counts = filesModel_->Counts();
-    return QStringLiteral("%1, %2, %3 checked: %4 to free")
-        .arg(Counted(counts.groups, "group", "groups"),
-             Counted(counts.files, "duplicate file", "duplicate files"))
-        .arg(counts.checked)
-        .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)));
+    QString text =
+        QStringLiteral("%1, %2 (%3 to keep), %4 checked: %5 to free")
+            .arg(Counted(counts.groups, "group", "groups"), Counted(counts.files, "file", "files"),
+                 Counted(counts.files - counts.checked, "copy", "copies"))
+            .arg(counts.checked)
+            .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)));
+    const QString group = CurrentGroupText();
+    if (!group.isEmpty()) text += QStringLiteral("; ") + group;
+    return text;
+}
+
+// Only a row the user went to: a row selected by the scan is not where the user looks.
+QString TCloneForm::CurrentGroupText() const {
+    const int row = FilesListView->currentIndex().row();
+    if (row < 0 || row >= filesModel_->Count() || FilesListView->isRowHidden(row)) return {};
+    const ScanResult& result = filesModel_->Result();
+    const ResultGroup& group = result.GroupOf(static_cast<std::size_t>(row));
+    return QStringLiteral("this group: %1, %2 to free")
+        .arg(Counted(group.Size(), "copy", "copies"),
+             QString::fromUtf8(FormatFileSize(SpaceToFree(result, group), format_)));
 }
 
 // A trashed file still takes its room on the disk until the trash is emptied.
@@ -74,29 +97,39 @@ void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, in
                              int left) {
     const QString files = Counted(removed, "file", "files");
     const QString size = QString::fromUtf8(FormatFileSize(bytes, format_));
-    removalNote_ = act == RemovalAct::Delete
-                       ? QStringLiteral("Removed %1, %2 freed").arg(files, size)
-                       : QStringLiteral(
-                             "Moved %1 (%2) to the trash: the space comes back when "
-                             "the trash is emptied")
-                             .arg(files, size);
+    if (removed == 0) {
+        news_ = act == RemovalAct::Delete ? QStringLiteral("No file was removed")
+                                          : QStringLiteral("No file was moved to the trash");
+    } else if (act == RemovalAct::Delete) {
+        news_ = QStringLiteral("Removed %1, %2 freed").arg(files, size);
+    } else {
+        news_ = QStringLiteral(
+                    "Moved %1 (%2) to the desktop's trash, where they can be restored; the "
+                    "space is freed once the trash is emptied")
+                    .arg(files, size);
+    }
     if (stayed > 0)
-        removalNote_ += QStringLiteral("; %1 stayed (see %2)")
-                            .arg(stayed)
-                            .arg(QLatin1String(stayed == 1 ? "its tool tip" : "their tool tips"));
-    removalNote_ += LeftByCancel(left);
+        news_ += QStringLiteral("; %1 stayed (see %2)")
+                     .arg(stayed)
+                     .arg(QLatin1String(stayed == 1 ? "its tool tip" : "their tool tips"));
+    news_ += LeftByCancel(left);
 }
 
 void TCloneForm::ShowCounts() {
     countsRefreshPending_ = false;
     // Both would not fit the panel of a narrow window: the counts wait under the news.
     const QString counts = CountsText();
-    const QString news = scanInProgress_ ? scanStatus_ : removalNote_;
+    const QString news = scanInProgress_ ? scanStatus_ : news_;
     const QString text = news.isEmpty() ? counts : news;
     CountsPanel->setText(text);
-    CountsPanel->setToolTip(removalNote_.isEmpty() || scanInProgress_ ? QString() : counts);
+    CountsPanel->setToolTip(news_.isEmpty() || scanInProgress_ ? QString() : counts);
     SetStatusPanelShown(CountsPanel, !text.isEmpty());
+    NoDuplicatesPanel->setText(scanOutcome_ == ScanOutcome::Partial
+                                   ? QStringLiteral("Scan cancelled while comparing: the list "
+                                                    "holds 0 groups.")
+                                   : QStringLiteral("No duplicate files were found."));
     NoDuplicatesPanel->setVisible(scanFoundNothing_ && !scanInProgress_ && Files().Count() == 0);
+    EnableRemovalCommands();
 }
 
 void TCloneForm::ShowFilters(const std::string& text) {

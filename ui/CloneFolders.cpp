@@ -99,6 +99,7 @@ void TCloneForm::ApplyProtection() {
     const std::vector<std::string> folders = ProtectedFolderPaths();
     Files().Mark([&](ScanResult& result) { result.Protect(folders); });
     Files().DropProtectedGroups();
+    ShadeShownGroups(0);
 }
 
 std::vector<std::string> TCloneForm::ProtectedFolderPaths() const {

@@ -28,7 +28,7 @@ void TCloneForm::ApplyKeepRule(KeepRule rule) {
     std::vector<std::string> folders;
     for (int row = 0; row < FolderListView->rowCount(); ++row)
         folders.push_back(FolderRowPath(row));
-    Files().Mark([&](ScanResult& result) { vz::ApplyKeepRule(result, rule, folders); });
+    MarkShown([&](ScanResult& result) { vz::ApplyKeepRule(result, rule, folders); });
 }
 
 void TCloneForm::ApplyKeepPriorities() {

@@ -27,6 +27,10 @@ std::vector<QAction*> TCloneForm::ResultListActions() const {
     return {CheckAll1,
             UncheckAll1,
             SmartSelect1,
+            CheckSelected1,
+            UncheckSelected1,
+            InvertMarks1,
+            SortBySpaceToFree1,
             KeepOldest1,
             KeepNewest1,
             KeepShortestPath1,
@@ -51,6 +55,10 @@ void TCloneForm::SetUpKeyboard() {
     ClickOnKey(AddFolderToolButton, Qt::Key_Insert, this, Qt::WindowShortcut);
     ClickOnKey(ScanToolButton, Qt::Key_F5, this, Qt::WindowShortcut);
     ClickOnKey(RemoveFolderToolButton, Qt::Key_Delete, FolderListView, Qt::WidgetShortcut);
+    // As the Cancel button; off between scans, where Escape belongs to whatever has the focus.
+    cancelKey_ = new QShortcut(Qt::Key_Escape, this);
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, CancelButton, &QPushButton::click);
 
     // Tab leaves a list instead of walking its cells.
     for (QTableView* list : ListViews()) list->setTabKeyNavigation(false);

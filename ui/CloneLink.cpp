@@ -131,6 +131,7 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
+    // Only reached with the commands off, by a caller of the handler itself.
     if (Files().Counts().checked == 0) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to replace."));
         return;
@@ -146,17 +147,19 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
         Files().Result().ProtectedFolders());  // the walk to each file refuses them too
     const LinkTally tally = LinkCheckedFiles(Files(), request, *Linking, progress);
     DropRows(tally.linked);
-    removalNote_ =
-        QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
-            .arg(Counted(static_cast<std::int64_t>(tally.linked.size()), "file", "files"),
-                 kind == LinkKind::Hard ? QStringLiteral("hard links") : QStringLiteral("clones"),
-                 Counted(tally.sharing, "path", "paths"),
-                 QString::fromUtf8(FormatFileSize(tally.freed, format_)));
+    const QString with =
+        kind == LinkKind::Hard ? QStringLiteral("hard links") : QStringLiteral("clones");
+    news_ = tally.linked.empty()
+                ? QStringLiteral("No file was replaced with %1").arg(with)
+                : QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
+                      .arg(Counted(static_cast<std::int64_t>(tally.linked.size()), "file", "files"),
+                           with, Counted(tally.sharing, "path", "paths"),
+                           QString::fromUtf8(FormatFileSize(tally.freed, format_)));
     if (tally.stayed > 0)
-        removalNote_ += QStringLiteral("; %1 stayed (see %2)")
-                            .arg(tally.stayed)
-                            .arg(Plural(tally.stayed, "its tool tip", "their tool tips"));
-    removalNote_ += LeftByCancel(progress.Left());
+        news_ += QStringLiteral("; %1 stayed (see %2)")
+                     .arg(tally.stayed)
+                     .arg(Plural(tally.stayed, "its tool tip", "their tool tips"));
+    news_ += LeftByCancel(progress.Left());
     ShowCounts();
 }
 

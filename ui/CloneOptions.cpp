@@ -10,8 +10,8 @@
 
 namespace vz {
 
+// Opens over the page the user is on: the options concern the folders as much as the result.
 void TCloneForm::OptionsToolButtonClick() {
-    ShowPage(TabSheet2);
     if (!OptionDlg) return;  // a window made without its dialog has none to show
     OptionDlg->LoadFrom(Settings);
     // Once the program is to end after the running scan, the dialog closes at once.

@@ -9,7 +9,6 @@
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
-#include "ui/UserDialogs.h"
 
 namespace vz {
 
@@ -28,7 +27,7 @@ void TCloneForm::SetUpRowActions() {
     connect(FilesListView, &QAbstractItemView::activated, this,
             [this] { RunHandler(&TCloneForm::OpenFile1Click); });
     connect(PopupMenu, &QMenu::aboutToHide, this, [this] {
-        for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1, MoveUp1, MoveDown1})
+        for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
             action->setEnabled(true);
     });
 }
@@ -54,8 +53,6 @@ void TCloneForm::PrepareRowActions(QAbstractItemView* view) {
     const bool onRows = view == FilesListView && CurrentFileRow() >= 0;
     for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
         action->setEnabled(onRows);
-    // And from the result list the folder moves would reach a list out of sight.
-    for (QAction* action : {MoveUp1, MoveDown1}) action->setEnabled(view == FolderListView);
 }
 
 void TCloneForm::OpenFile1Click() {
@@ -68,15 +65,14 @@ void TCloneForm::OpenContainingFolder1Click() {
     if (row >= 0) OpenOnDesktop(QFileInfo(PathOf(Files(), row)).path());
 }
 
+// Said in the status bar: a box to close would only add a step.
 void TCloneForm::OpenOnDesktop(const QString& path) {
     if (!QFileInfo::exists(path)) {
-        Dialogs().Information(
-            this, QStringLiteral("\"%1\" cannot be opened: it is no longer there.").arg(path));
+        news_ = QStringLiteral("\"%1\" cannot be opened: it is no longer there.").arg(path);
         return;
     }
     if (!OpenUrl(QUrl::fromLocalFile(path)))
-        Dialogs().Information(
-            this, QStringLiteral("No program could be started to open \"%1\".").arg(path));
+        news_ = QStringLiteral("No program could be started to open \"%1\".").arg(path);
 }
 
 void TCloneForm::CopyPath1Click() {

@@ -2,6 +2,7 @@
 // panel showing the walk and offering Cancel.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -211,13 +212,13 @@ void TCloneForm::BusyDisplay() {
 }
 
 void TCloneForm::IdleDisplay() {
-    SetToolButtonsEnabled(true);
     PathPanel->clear();
     FileNamePanel->clear();
     LogPanel->hide();
     ShowScanProgress(std::nullopt);
     Files().Flush();
     scanInProgress_ = false;
+    SetToolButtonsEnabled(true);
     NoteScanEnded();
 }
 
@@ -225,13 +226,12 @@ void TCloneForm::SetToolButtonsEnabled(bool enabled) {
     for (QToolButton* button : ToolButtons()) button->setEnabled(enabled);
     // The pop-up's commands that remove files go with the tool buttons, and their keys with
     // them: rows that come in while a scan runs are not the scan's last word.
-    for (QAction* action :
-         {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
-        action->setEnabled(enabled);
+    EnableRemovalCommands();
+    cancelKey_->setEnabled(!enabled);
 }
 
 void TCloneForm::ClearResults() {
-    removalNote_.clear();
+    news_.clear();
     skipped_.clear();
     foldersMissing_ = 0;
     scanOutcome_ = ScanOutcome::Complete;

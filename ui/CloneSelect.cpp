@@ -1,8 +1,10 @@
 // Selecting and deleting duplicates.
+#include <QKeyEvent>
 #include <QTableView>
 #include <QToolTip>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "removal/FileRemoval.h"
@@ -114,6 +116,30 @@ std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& r
     return rows;
 }
 
+// Space on several selected rows gives them all the mark the current row's box would take; on
+// one row the list toggles it as ever.
+class SpaceOnSelection final : public QObject {
+public:
+    SpaceOnSelection(QTableView& view, std::function<void(bool)> mark)
+        : QObject(&view), view_(view), mark_(std::move(mark)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+        if (view_.selectionModel()->selectedRows().size() < 2) return false;
+        const QModelIndex current = view_.currentIndex();
+        const QModelIndex box = current.siblingAtColumn(FilesModel::FileNameColumn);
+        mark_(!current.isValid() || box.data(Qt::CheckStateRole).toInt() != Qt::Checked);
+        return true;
+    }
+
+private:
+    QTableView& view_;
+    std::function<void(bool)> mark_;
+};
+
 }  // namespace
 
 // Said where the user clicked, and gone with the next move, as a refused drop would be.
@@ -126,17 +152,68 @@ void TCloneForm::ShowCheckRefused(int row) {
 
 void TCloneForm::CheckAll1Click() {
     ShowPage(TabSheet2);
-    Files().Mark(CheckAll);
+    MarkShown(CheckAll);
 }
 
 void TCloneForm::UncheckAll1Click() {
     ShowPage(TabSheet2);
-    Files().Mark(UncheckAll);
+    MarkShown(UncheckAll);
 }
 
 void TCloneForm::SmartSelect1Click() {
     ShowPage(TabSheet2);
-    Files().Mark(SmartSelect);
+    MarkShown(SmartSelect);
+}
+
+void TCloneForm::CheckSelected1Click() {
+    MarkSelected(MarkChange::Check);
+}
+
+void TCloneForm::UncheckSelected1Click() {
+    MarkSelected(MarkChange::Uncheck);
+}
+
+void TCloneForm::InvertMarks1Click() {
+    MarkSelected(MarkChange::Invert);
+}
+
+std::vector<bool> TCloneForm::ShownGroups() const {
+    const std::vector<ResultGroup>& groups = filesModel_->Result().groups;
+    std::vector<bool> shown(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        shown[g] = !FilesListView->isRowHidden(static_cast<int>(groups[g].begin));
+    return shown;
+}
+
+void TCloneForm::MarkShown(const std::function<void(ScanResult&)>& marks) {
+    const std::vector<bool> shown = ShownGroups();
+    Files().Mark([&](ScanResult& result) { MarkShownGroups(result, shown, marks); });
+}
+
+// A selected row the filter hid since stays as it is.
+void TCloneForm::MarkSelected(MarkChange change) {
+    ShowPage(TabSheet2);
+    std::vector<std::size_t> files;
+    for (int row : SelectedFileRows())
+        if (!FilesListView->isRowHidden(row)) files.push_back(static_cast<std::size_t>(row));
+    if (files.empty()) return;
+    Files().Mark([&](ScanResult& result) { MarkFiles(result, files, change); });
+}
+
+void TCloneForm::SetUpSelectionKeys() {
+    FilesListView->installEventFilter(new SpaceOnSelection(*FilesListView, [this](bool checked) {
+        MarkSelected(checked ? MarkChange::Check : MarkChange::Uncheck);
+    }));
+}
+
+void TCloneForm::EnableRemovalCommands() {
+    const bool enabled = !scanInProgress_ && Files().Counts().checked > 0;
+    for (QToolButton* button :
+         {TrashToolButton, RemoveToolButton, HardLinkToolButton, CloneToolButton})
+        button->setEnabled(enabled);
+    for (QAction* action :
+         {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
+        action->setEnabled(enabled);
 }
 
 void TCloneForm::RemoveToolButtonClick() {
@@ -151,6 +228,7 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
+    // Only reached with the commands off, by a caller of the handler itself.
     if (Files().Counts().checked == 0) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to remove."));
         return;
@@ -197,7 +275,7 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
     details += HiddenCheckedNote();
     const bool defaultNo = act == RemovalAct::Delete || bare > 0;
-    return Dialogs().Confirm(this, question, details, defaultNo) == ConfirmAnswer::Yes;
+    return Dialogs().AskYesNo(this, question, details, defaultNo);
 }
 
 }  // namespace vz

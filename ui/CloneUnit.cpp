@@ -52,6 +52,7 @@ void TCloneForm::FormCreate() {
     SetUpRowActions();
     SetUpResultViews();
     SetUpKeyboard();
+    SetUpSelectionKeys();
 }
 
 void TCloneForm::SetUpLists() {
@@ -85,6 +86,7 @@ void TCloneForm::SetUpLists() {
         // The pop-up menu's shortcuts work while either list has the focus.
         list->addActions(PopupMenu->actions());
     }
+    FolderListView->addActions(FolderPopupMenu->actions());
     OptionsToolButton->setMenu(PopupMenu);
 }
 
@@ -139,6 +141,10 @@ void TCloneForm::ConnectHandlers() {
     On(CheckAll1, &QAction::triggered, &TCloneForm::CheckAll1Click);
     On(UncheckAll1, &QAction::triggered, &TCloneForm::UncheckAll1Click);
     On(SmartSelect1, &QAction::triggered, &TCloneForm::SmartSelect1Click);
+    On(CheckSelected1, &QAction::triggered, &TCloneForm::CheckSelected1Click);
+    On(UncheckSelected1, &QAction::triggered, &TCloneForm::UncheckSelected1Click);
+    On(InvertMarks1, &QAction::triggered, &TCloneForm::InvertMarks1Click);
+    On(SortBySpaceToFree1, &QAction::triggered, &TCloneForm::SortBySpaceToFree1Click);
     On(KeepOldest1, &QAction::triggered, &TCloneForm::KeepOldest1Click);
     On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
     On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);

@@ -16,6 +16,7 @@
 #include "platform/DateTime.h"
 #include "removal/FileRemoval.h"
 #include "removal/LinkOps.h"
+#include "results/ScanResult.h"
 #include "search/ScanPipeline.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -24,6 +25,7 @@
 #include "walk/ScanSettings.h"
 
 class QLabel;
+class QShortcut;
 class QStyleOptionViewItem;
 class TOptionDlg;
 
@@ -32,6 +34,7 @@ namespace vz {
 class FilesModel;
 class ScanDisplay;
 enum class KeepRule;
+enum class MarkChange;
 enum class LinkKind;
 
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
@@ -99,6 +102,10 @@ public:
     void CheckAll1Click();
     void UncheckAll1Click();
     void SmartSelect1Click();
+    // The selected rows the filter shows; Space on several rows checks or unchecks them all.
+    void CheckSelected1Click();
+    void UncheckSelected1Click();
+    void InvertMarks1Click();
     void RemoveToolButtonClick();
     void MoveToTrash1Click();
     // Every path stays: the checked files are replaced, their space freed.
@@ -117,6 +124,8 @@ public:
     // Views of the result list: groups ordered by a clicked column, filtered by a path text,
     // every file under one folder checked or unchecked.
     void FilesHeaderClick(int column);
+    // The biggest space to free first, then the other way round; no column holds it.
+    void SortBySpaceToFree1Click();
     void FilterEditChange();
     void CheckInFolder1Click();
     void UncheckInFolder1Click();
@@ -185,6 +194,13 @@ private:
     bool ConfirmLinking(LinkKind kind, bool& anyOwner);
 
     void ApplyKeepRule(KeepRule rule);
+    // Commands over many groups reach only the groups the filter shows.
+    std::vector<bool> ShownGroups() const;
+    void MarkShown(const std::function<void(ScanResult&)>& marks);
+    void MarkSelected(MarkChange change);
+    void SetUpSelectionKeys();
+    // Nothing checked, nothing to remove or replace: those commands are off.
+    void EnableRemovalCommands();
 
     void SetUpCounts();
     void ScheduleCountsRefresh();
@@ -200,14 +216,21 @@ private:
     void ShowFilters(const std::string& text);
     // `left`: checked files a Cancel left alone.
     void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
+    // The current row's group: its copies and the space they take beyond one.
+    QString CurrentGroupText() const;
     // Opens a file or folder in the desktop's program for it, or says why it could not.
     void OpenOnDesktop(const QString& path);
 
     void SetUpResultViews();
     void ApplyFilter(int first, int last);
+    // From the group of `row` on, the shown groups alternate their shades again.
+    void ShadeShownGroups(int row);
     bool ChooseResultFolder(const QString& title, std::string& folder);
     void ShowSortIndicator();
     void OrderByClickedColumn();
+
+    std::int64_t HiddenGroupCount() const;
+    ScanResult ShownPart() const;
 
     void SetUpRowActions();
     std::vector<int> SelectedFileRows() const;
@@ -226,6 +249,7 @@ private:
     bool closeRequested_ = false;
     std::function<void(const std::string&)> fileShownHook_;
     std::function<void(const CompareProgress&)> comparingShownHook_;
+    QShortcut* cancelKey_ = nullptr;  // Escape, while a scan runs
 
     QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
     bool countsRefreshPending_ = false;
@@ -235,7 +259,7 @@ private:
     ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
-    QString removalNote_;            // what the last removal did, until the marks change
+    QString news_;         // what the last removal, export or opening did, until the marks change
     int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
     bool sortDescending_ = false;
     int clickedColumn_ = -1;

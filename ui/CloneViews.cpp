@@ -15,8 +15,13 @@ namespace vz {
 
 namespace {
 
+// Sorting by the space to free goes by no column: the header shows no indicator for it.
+constexpr int kSpaceToFreeOrder = FilesModel::ColumnCount;
+
 GroupOrderKey KeyOfColumn(int column) {
     switch (column) {
+        case kSpaceToFreeOrder:
+            return GroupOrderKey::SpaceToFree;
         case FilesModel::FileSizeColumn:
             return GroupOrderKey::Size;
         case FilesModel::FileDateColumn:
@@ -60,7 +65,7 @@ void TCloneForm::OrderByClickedColumn() {
 
 // The first click orders by the column's natural direction, the next one reverses it.
 void TCloneForm::FilesHeaderClick(int column) {
-    if (scanInProgress_ || column < 0 || column >= FilesModel::ColumnCount) return;
+    if (scanInProgress_ || column < 0 || column > kSpaceToFreeOrder) return;
     const GroupOrderKey key = KeyOfColumn(column);
     sortDescending_ = column == sortColumn_ ? !sortDescending_ : DescendingFirst(key);
     sortColumn_ = column;
@@ -68,9 +73,14 @@ void TCloneForm::FilesHeaderClick(int column) {
     ShowSortIndicator();
 }
 
+void TCloneForm::SortBySpaceToFree1Click() {
+    ShowPage(TabSheet2);
+    FilesHeaderClick(kSpaceToFreeOrder);
+}
+
 void TCloneForm::ShowSortIndicator() {
     QHeaderView* header = FilesListView->horizontalHeader();
-    header->setSortIndicatorShown(sortColumn_ >= 0);
+    header->setSortIndicatorShown(sortColumn_ >= 0 && sortColumn_ < FilesModel::ColumnCount);
     header->setSortIndicator(sortColumn_,
                              sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
@@ -96,6 +106,30 @@ void TCloneForm::ApplyFilter(int first, int last) {
             if (FilesListView->isRowHidden(i) == shown) FilesListView->setRowHidden(i, !shown);
         row = end;
     }
+    ShadeShownGroups(first);
+}
+
+// Neighbours in sight never share a shade, whatever the filter, a removal or a protection took
+// from between them.
+void TCloneForm::ShadeShownGroups(int row) {
+    ScanResult& result = Files().Result();
+    if (row < 0 || row >= Files().Count()) return;
+    std::size_t g = result.files[static_cast<std::size_t>(row)].group;
+    std::uint8_t next = 0;
+    for (std::size_t before = g; before-- > 0;)
+        if (!FilesListView->isRowHidden(static_cast<int>(result.groups[before].begin))) {
+            next = static_cast<std::uint8_t>(1 - result.groups[before].shade);
+            break;
+        }
+    bool changed = false;
+    for (; g < result.groups.size() && static_cast<int>(result.groups[g].begin) < Files().Count();
+         ++g) {
+        if (FilesListView->isRowHidden(static_cast<int>(result.groups[g].begin))) continue;
+        changed = changed || result.groups[g].shade != next;
+        result.groups[g].shade = next;
+        next = static_cast<std::uint8_t>(1 - next);
+    }
+    if (changed) FilesListView->viewport()->update();
 }
 
 // A question about the checked files says how many of them the filter keeps out of sight.
@@ -127,7 +161,9 @@ void TCloneForm::CheckInFolder1Click() {
         !ChooseResultFolder(QStringLiteral("Check the files under which folder?"), folder))
         return;
     bool keepOne = true;
-    if (const std::int64_t bare = GroupsLosingEveryCopy(Files().Result(), folder); bare > 0) {
+    const std::vector<bool> shown = ShownGroups();
+    if (const std::int64_t bare = GroupsLosingEveryCopy(Files().Result(), folder, shown);
+        bare > 0) {
         const ConfirmAnswer answer = Dialogs().Confirm(
             this, QStringLiteral("Check every copy of %1 too?").arg(GroupsText(bare)),
             QStringLiteral("Every unchecked copy of %1 is under this folder. Yes checks them "
@@ -138,7 +174,7 @@ void TCloneForm::CheckInFolder1Click() {
         if (answer == ConfirmAnswer::Cancel) return;
         keepOne = answer != ConfirmAnswer::Yes;
     }
-    Files().Mark([&](ScanResult& result) { CheckInFolder(result, folder, keepOne); });
+    MarkShown([&](ScanResult& result) { CheckInFolder(result, folder, keepOne); });
 }
 
 void TCloneForm::UncheckInFolder1Click() {
@@ -147,7 +183,7 @@ void TCloneForm::UncheckInFolder1Click() {
     if (Files().Count() == 0 ||
         !ChooseResultFolder(QStringLiteral("Uncheck the files under which folder?"), folder))
         return;
-    Files().Mark([&](ScanResult& result) { UncheckInFolder(result, folder); });
+    MarkShown([&](ScanResult& result) { UncheckInFolder(result, folder); });
 }
 
 }  // namespace vz

@@ -27,6 +27,18 @@ void KeepLinesWhole(QMessageBox& box) {
     label->setMinimumWidth(std::min(widest + 2, kWidestLine));
 }
 
+int Ask(QWidget* owner, const QString& text, const QString& details, bool defaultNo,
+        bool withCancel) {
+    const QMessageBox::StandardButton escape = withCancel ? QMessageBox::Cancel : QMessageBox::No;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No | escape, owner);
+    box.setInformativeText(details);
+    KeepLinesWhole(box);
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(escape);
+    return box.exec();
+}
+
 class QtDialogs final : public UserDialogs {
 public:
     void Information(QWidget* owner, const QString& text) override {
@@ -41,13 +53,7 @@ public:
 
     ConfirmAnswer Confirm(QWidget* owner, const QString& text, const QString& details,
                           bool defaultNo) override {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
-        box.setInformativeText(details);
-        KeepLinesWhole(box);
-        box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::Cancel);
-        switch (box.exec()) {
+        switch (Ask(owner, text, details, defaultNo, true)) {
             case QMessageBox::Yes:
                 return ConfirmAnswer::Yes;
             case QMessageBox::No:
@@ -55,6 +61,11 @@ public:
             default:
                 return ConfirmAnswer::Cancel;
         }
+    }
+
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& details,
+                  bool defaultNo) override {
+        return Ask(owner, text, details, defaultNo, false) == QMessageBox::Yes;
     }
 
     void Error(QWidget* owner, const QString& caption, const QString& text) override {

@@ -24,6 +24,12 @@ public:
         (void)defaultNo;
         return Confirm(owner, text);
     }
+    // The same box with Yes and No alone, where Cancel would add nothing; Escape answers No.
+    // True for Yes.
+    virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& details,
+                          bool defaultNo) {
+        return Confirm(owner, text, details, defaultNo) == ConfirmAnswer::Yes;
+    }
     // The application's failure box: error icon, OK.
     virtual void Error(QWidget* owner, const QString& caption, const QString& text) = 0;
     // True only when a real folder was chosen; then folder holds its path.

@@ -180,15 +180,15 @@ TEST_F(ReplaceLinksTest, ClonesOnAFileSystemThatCannotShareBlocksLeaveEveryRowWi
         if (!form.Files().File(i).checked) continue;
         EXPECT_EQ(KeptTip(i), QStringLiteral("Kept: %1").arg(NoClonesReason));
     }
-    EXPECT_EQ(Counts(),
-              "Replaced 0 files with clones: 0 paths now share content, 0 Bytes freed; "
-              "4 stayed (see their tool tips)");
+    EXPECT_EQ(Counts(), "No file was replaced with clones; 4 stayed (see their tool tips)");
 }
 
+// The commands are off then; a caller of the handler itself is asked to select.
 TEST_F(ReplaceLinksTest, WithNothingCheckedTheUserIsAskedToSelect) {
     ScanGroups();
     Find<QAction>(form, "UncheckAll1")->trigger();
-    Click(form, "HardLinkToolButton");
+    EXPECT_FALSE(Find<QWidget>(form, "HardLinkToolButton")->isEnabled());
+    form.ReplaceWithHardLinks1Click();
     ASSERT_FALSE(dialogs.informations.empty());
     EXPECT_EQ(dialogs.informations.back(), "Please select some clone files to replace.");
     EXPECT_TRUE(dialogs.confirmations.empty());

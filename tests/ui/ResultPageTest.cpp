@@ -64,23 +64,24 @@ protected:
 TEST_F(ResultPageTest, CountsFollowEveryChangeOfTheMarks) {
     EXPECT_EQ(Counts(), "(hidden)") << "nothing scanned yet";
     ScanGroups();
-    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 4 checked: 19 Bytes to free");
+    EXPECT_EQ(Counts(), "3 groups, 7 files (3 copies to keep), 4 checked: 19 Bytes to free");
 
     Mark(FirstUncheckedRow(), true);
-    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 5 checked: 23 Bytes to free");
+    EXPECT_EQ(Counts(), "3 groups, 7 files (2 copies to keep), 5 checked: 23 Bytes to free");
     Find<QAction>(form, "CheckAll1")->trigger();
-    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 7 checked: 34 Bytes to free");
+    EXPECT_EQ(Counts(), "3 groups, 7 files (0 copies to keep), 7 checked: 34 Bytes to free");
     Find<QAction>(form, "UncheckAll1")->trigger();
-    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 0 checked: 0 Bytes to free");
+    EXPECT_EQ(Counts(), "3 groups, 7 files (7 copies to keep), 0 checked: 0 Bytes to free");
     Find<QAction>(form, "KeepNewest1")->trigger();
-    EXPECT_EQ(Counts(), "3 groups, 7 duplicate files, 4 checked: 19 Bytes to free");
+    EXPECT_EQ(Counts(), "3 groups, 7 files (3 copies to keep), 4 checked: 19 Bytes to free");
 
     Find<QAction>(form, "UncheckAll1")->trigger();
     Mark(0, true);
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Click(form, "RemoveToolButton");
     EXPECT_EQ(Counts(), "Removed 1 file, 4 Bytes freed");
-    EXPECT_EQ(form.CountsText(), "3 groups, 6 duplicate files, 0 checked: 0 Bytes to free");
+    EXPECT_EQ(form.CountsText(),
+              "3 groups, 6 files (6 copies to keep), 0 checked: 0 Bytes to free");
 }
 
 // The trash of a removal goes under the test's tree, not the user's.
@@ -116,7 +117,9 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
     } removals[] = {
         {"RemoveToolButton", "Removed 3 files, 15 Bytes freed; 1 stayed (see its tool tip)"},
         {"TrashToolButton",
-         "Moved 3 files (15 Bytes) to the trash: the space comes back when the trash is emptied; "
+         "Moved 3 files (15 Bytes) to the desktop's trash, where they can be restored; the space "
+         "is freed once the trash is "
+         "emptied; "
          "1 stayed (see its tool tip)"},
     };
     for (const auto& removal : removals) {
@@ -142,7 +145,7 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         Click(form, removal.button);
         form.Removal = &SystemRemoval();
         EXPECT_EQ(Counts(), QString::fromUtf8(removal.news));
-        const QString counts = "1 group, 2 duplicate files, 1 checked: 4 Bytes to free";
+        const QString counts = "1 group, 2 files (1 copy to keep), 1 checked: 4 Bytes to free";
         EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->toolTip(), counts);
         std::set<std::string> listed;
         for (int i = 0; i < form.Files().Count(); ++i) {
@@ -154,7 +157,7 @@ TEST_F(ResultPageTest, AfterARemovalTheStatusBarSaysWhatWentAndLoneCopiesLeaveTh
         for (const std::string& name : lone) EXPECT_TRUE(Exists(tree.Path("a/" + name))) << name;
 
         Mark(FirstUncheckedRow(), true);  // the news is old once the marks change
-        EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 2 checked: 8 Bytes to free");
+        EXPECT_EQ(Counts(), "1 group, 2 files (0 copies to keep), 2 checked: 8 Bytes to free");
     }
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Click(form, "RemoveToolButton");
@@ -175,12 +178,12 @@ TEST_F(ResultPageTest, ACancelledScanSaysItsListIsPartialUntilTheNextScan) {
     CancelWhileReadingFile(form, 3, filesShown);
     Scan();
     EXPECT_EQ(Counts(),
-              "Scan cancelled — the list is partial: 1 group, 2 duplicate files, 1 checked: "
+              "Scan cancelled — the list is partial: 1 group, 2 files (1 copy to keep), 1 checked: "
               "6 Bytes to free");
 
     form.SetFileShownHook(nullptr);
     Scan();
-    EXPECT_EQ(Counts(), "2 groups, 4 duplicate files, 2 checked: 12 Bytes to free");
+    EXPECT_EQ(Counts(), "2 groups, 4 files (2 copies to keep), 2 checked: 12 Bytes to free");
 }
 
 TEST_F(ResultPageTest, ACancelOnceEveryFileWasComparedLeavesTheListWhole) {
@@ -193,7 +196,7 @@ TEST_F(ResultPageTest, ACancelOnceEveryFileWasComparedLeavesTheListWhole) {
                                          [this] { Click(form, "CancelButton"); });
     Scan();
     QObject::disconnect(cancel);
-    EXPECT_EQ(Counts(), "1 group, 2 duplicate files, 1 checked: 6 Bytes to free");
+    EXPECT_EQ(Counts(), "1 group, 2 files (1 copy to keep), 1 checked: 6 Bytes to free");
 }
 
 TEST_F(ResultPageTest, AScanWithoutDuplicatesSaysSoInTheList) {
@@ -206,7 +209,7 @@ TEST_F(ResultPageTest, AScanWithoutDuplicatesSaysSoInTheList) {
     EXPECT_TRUE(NothingFoundShown());
     EXPECT_EQ(Find<QLabel>(form, "NoDuplicatesPanel")->text(), "No duplicate files were found.");
     EXPECT_EQ(Find<QLabel>(form, "NoDuplicatesPanel")->parentWidget(), Files()->viewport());
-    EXPECT_EQ(Counts(), "0 groups, 0 duplicate files, 0 checked: 0 Bytes to free");
+    EXPECT_EQ(Counts(), "0 groups, 0 files (0 copies to keep), 0 checked: 0 Bytes to free");
 
     tree.File("a/copy", "one");
     Scan();
@@ -265,10 +268,10 @@ TEST_F(ResultPageTest, AFileOrFolderThatCannotBeOpenedSaysWhy) {
     Files()->setCurrentIndex(form.Files().index(0, 0));
     for (const auto& c : cases) {
         if (c.fileDeleted) std::remove(vz::RowOf(form.Files().Result(), 0).PathBytes.c_str());
-        dialogs.informations.clear();
         Find<QAction>(form, c.action)->trigger();
-        EXPECT_EQ(dialogs.informations, std::vector<QString>{c.told}) << c.action;
+        EXPECT_EQ(Counts(), c.told) << c.action;
     }
+    EXPECT_TRUE(dialogs.informations.empty()) << "said in the status bar, not in a box";
 }
 
 // The system's removal calls; at the `cancelAt`th file gone (a replaced file goes by Unlink too)
@@ -321,7 +324,9 @@ TEST_F(ResultPageTest, ALongRemovalOrReplacementShowsItsProgressAndCancelStopsIt
         {"RemoveToolButton", "Deleting 4 checked files...",
          "Removed 2 files, 12 Bytes freed; cancelled: 2 checked files left as they were"},
         {"TrashToolButton", "Moving 4 checked files to the trash...",
-         "Moved 2 files (12 Bytes) to the trash: the space comes back when the trash is emptied; "
+         "Moved 2 files (12 Bytes) to the desktop's trash, where they can be restored; the space "
+         "is freed once the trash is "
+         "emptied; "
          "cancelled: 2 checked files left as they were"},
         {"HardLinkToolButton", "Replacing 4 checked files with hard links...",
          "Replaced 2 files with hard links: 4 paths now share content, 12 Bytes freed; "

@@ -37,10 +37,12 @@ WindowState StateOf(TCloneForm& form) {
     return state;
 }
 
+// The delete button is on only while something is checked.
 void ExpectIdle(TCloneForm& form) {
     const WindowState state = StateOf(form);
     EXPECT_FALSE(state.logPanelShown);
-    EXPECT_EQ(state.toolButtonsEnabled, std::vector<bool>(5, true));
+    const bool anyChecked = form.Files().Counts().checked > 0;
+    EXPECT_EQ(state.toolButtonsEnabled, (std::vector<bool>{true, true, anyChecked, true, true}));
     EXPECT_EQ(state.pathPanel, "");
     EXPECT_EQ(state.fileNamePanel, "");
 }
@@ -155,7 +157,7 @@ TEST_F(ScanTest, WhileListingTheStatusBarCountsTheFilesAndFoldersShown) {
 
     EXPECT_EQ(whileListing, "Listing: 3 files in 2 folders");
     EXPECT_EQ(pathShown, QString::fromStdString(tree.Path("y/")));
-    EXPECT_EQ(StatusText(), "3 groups, 6 duplicate files, 3 checked: 18 Bytes to free");
+    EXPECT_EQ(StatusText(), "3 groups, 6 files (3 copies to keep), 3 checked: 18 Bytes to free");
 }
 
 TEST_F(ScanTest, CancelWhileListingEndsTheScanWithNothingCompared) {

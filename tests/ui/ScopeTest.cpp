@@ -173,7 +173,7 @@ TEST_F(ScopeTest, AMissingListedFolderIsCountedAndListedInSkippedFiles) {
     Scan();
     QCoreApplication::processEvents();
     EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->text().toStdString(),
-              "2 groups, 8 duplicate files, 6 checked: 25 Bytes to free"
+              "2 groups, 8 files (2 copies to keep), 6 checked: 25 Bytes to free"
               "; 1 listed folder not found (Skipped Files...)");
     QString listed;
     dialogs.showModal = [&](QDialog& shown) {
@@ -198,7 +198,7 @@ TEST_F(ScopeTest, ACancelOnceEveryFileWasReadLeavesTheListWhole) {
     ASSERT_TRUE(cancelled);
     QCoreApplication::processEvents();
     EXPECT_EQ(Find<QLabel>(form, "CountsPanel")->text(),
-              "2 groups, 8 duplicate files, 6 checked: 25 Bytes to free");
+              "2 groups, 8 files (2 copies to keep), 6 checked: 25 Bytes to free");
 }
 
 }  // namespace

@@ -195,7 +195,12 @@ TEST_F(SelectDeleteTest, OnlyYesDeletesAndEachDeletedFileLeavesTheList) {
     EXPECT_TRUE(Exists(tree.Path("a/single")));
     EXPECT_TRUE(dialogs.informations.empty());
 
-    Click(form, "RemoveToolButton");
+    // With nothing checked the commands are off; the handler itself still asks to select.
+    for (const char* off : {"RemoveToolButton", "TrashToolButton"})
+        EXPECT_FALSE(Find<QWidget>(form, off)->isEnabled()) << off;
+    for (const char* off : {"DeleteDuplicateFiles1", "MoveToTrash1"})
+        EXPECT_FALSE(Find<QAction>(form, off)->isEnabled()) << off;
+    form.RemoveToolButtonClick();
     EXPECT_EQ(dialogs.informations, std::vector<QString>{kNothingChecked});
     EXPECT_EQ(dialogs.confirmations.size(), 3u);
 
@@ -381,8 +386,9 @@ TEST_F(OptionsCommandTest, OkStoresAndSavesTheDialogAndCancelChangesNothing) {
         return int(QDialog::Accepted);
     };
     Click(window, "OptionsToolButton");
+    // Over the page the user is on.
     EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
-              Find<QWidget>(window, "TabSheet2"));
+              Find<QWidget>(window, "TabSheet1"));
     // The untouched From keeps its stored time of day; the date picked in To means all of it.
     const ScanSettings expected{true,
                                 true,

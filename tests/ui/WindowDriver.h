@@ -48,6 +48,7 @@ public:
     std::vector<QString> confirmations;
     std::vector<QString> confirmationDetails;
     std::vector<bool> confirmationDefaultNo;
+    std::vector<bool> confirmationYesNoOnly;   // asked without Cancel
     std::deque<ConfirmAnswer> confirmAnswers;  // none left: Cancel
     std::function<int(QDialog&)> showModal;    // none: the dialog is cancelled
 
@@ -60,10 +61,17 @@ public:
         confirmations.push_back(text);
         confirmationDetails.push_back(details);
         confirmationDefaultNo.push_back(defaultNo);
+        confirmationYesNoOnly.push_back(false);
         if (confirmAnswers.empty()) return ConfirmAnswer::Cancel;
         const ConfirmAnswer answer = confirmAnswers.front();
         confirmAnswers.pop_front();
         return answer;
+    }
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& details,
+                  bool defaultNo) override {
+        const bool yes = Confirm(owner, text, details, defaultNo) == ConfirmAnswer::Yes;
+        confirmationYesNoOnly.back() = true;
+        return yes;
     }
     void Error(QWidget*, const QString& caption, const QString& text) override {
         errors.emplace_back(caption, text);
