@@ -110,15 +110,19 @@ TEST(SpaceToFree, CountsTheCopiesThatCouldGoTimesTheSize) {
         int copies, protectedCopies;
         std::int64_t space;
     } cases[] = {{2, 0, 10}, {3, 0, 20}, {3, 1, 20}, {3, 2, 10}, {2, 2, 0}};
+    // Protection goes by the folder itself, so /p has to exist.
+    const test::TempTree tree;
+    tree.Folder("p");
+    tree.Folder("q");
     for (const auto& c : cases) {
         ScanResult result;
-        result.Protect({"/p"});
+        result.Protect(std::vector<std::string>{tree.Path("p")});
         result.StartGroup(1);
         for (int i = 0; i < c.copies; ++i) {
             ResultFile file;
             file.name = std::to_string(i);
             file.stamp.size = 10;
-            result.AddFile(i < c.protectedCopies ? "/p/" : "/q/", file);
+            result.AddFile(tree.Path(i < c.protectedCopies ? "p/" : "q/"), file);
         }
         EXPECT_EQ(SpaceToFree(result, result.groups[0]), c.space)
             << c.copies << " copies, " << c.protectedCopies << " protected";
