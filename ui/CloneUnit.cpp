@@ -52,6 +52,8 @@ void TCloneForm::FormCreate() {
     SetUpRowActions();
     SetUpResultViews();
     SetUpKeyboard();
+    SetUpNameColumnFit();
+    RestoreWindow();
 }
 
 void TCloneForm::SetUpLists() {
@@ -204,6 +206,7 @@ void TCloneForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    RememberWindow();
     QMainWindow::closeEvent(event);
 }
 
