@@ -10,8 +10,8 @@ namespace {
 
 const char kSection[] = "options";
 const char* const kFoldersKey = "folders";
-const char* const kPlaceKeys[] = {"windowleft", "windowtop", "windowwidth", "windowheight",
-                                  "windowmaximized", "columnwidths"};
+const char* const kPlaceKeys[] = {"windowleft",   "windowtop",       "windowwidth",
+                                  "windowheight", "windowmaximized", "columnwidths"};
 
 std::string NumberList(const std::vector<std::int32_t>& numbers) {
     std::string text;
@@ -68,12 +68,9 @@ void LoadRememberedWindow(const std::string& iniFile, RememberedWindow& window) 
 ProfileEntries RememberedWindowEntries(const RememberedWindow& window) {
     ProfileEntries entries{{kFoldersKey, EncodePathList(window.Folders)}};
     if (!window.Placed) return entries;
-    const std::string values[] = {std::to_string(window.Left),
-                                  std::to_string(window.Top),
-                                  std::to_string(window.Width),
-                                  std::to_string(window.Height),
-                                  window.Maximized ? "1" : "0",
-                                  NumberList(window.ColumnWidths)};
+    const std::string values[] = {std::to_string(window.Left),  std::to_string(window.Top),
+                                  std::to_string(window.Width), std::to_string(window.Height),
+                                  window.Maximized ? "1" : "0", NumberList(window.ColumnWidths)};
     for (std::size_t k = 0; k < std::size(kPlaceKeys); ++k)
         entries.emplace_back(kPlaceKeys[k], values[k]);
     return entries;

@@ -46,17 +46,17 @@ void TCloneForm::RestoreWindow() {
         if (!FolderListed(path)) AppendFolderRow(path);
     }
     QHeaderView* header = FilesListView->horizontalHeader();
-    const int columns = std::min<int>(FilesModel::ColumnCount,
-                                      static_cast<int>(remembered.ColumnWidths.size()));
+    const int columns =
+        std::min<int>(FilesModel::ColumnCount, static_cast<int>(remembered.ColumnWidths.size()));
     for (int column = 0; column < columns; ++column) {
         const int width = remembered.ColumnWidths[static_cast<std::size_t>(column)];
         if (width >= header->minimumSectionSize() && width <= kWidestColumn)
             FilesListView->setColumnWidth(column, width);
     }
     const bool saved = remembered.Width > 0;
-    const QRect place = saved ? QRect(remembered.Left, remembered.Top, remembered.Width,
-                                      remembered.Height)
-                              : QRect(pos(), size());
+    const QRect place =
+        saved ? QRect(remembered.Left, remembered.Top, remembered.Width, remembered.Height)
+              : QRect(pos(), size());
     const QRect fitted = FittedToScreen(place, minimumSizeHint());
     resize(fitted.size());
     if (saved) move(fitted.topLeft());
@@ -92,8 +92,8 @@ void TCloneForm::moveEvent(QMoveEvent* event) {
 // Saved at every change of the folder list and at the close, so a failure to save would be
 // told over and over; once a run is enough.
 void TCloneForm::RememberWindow() {
-    const SaveResult result = SaveSettingsFile(IniFileName, Settings,
-                                               RememberedWindowEntries(WindowNow()));
+    const SaveResult result =
+        SaveSettingsFile(IniFileName, Settings, RememberedWindowEntries(WindowNow()));
     if (result.saved || windowSaveFailureTold_) return;
     windowSaveFailureTold_ = true;
     Dialogs().Error(this, ApplicationTitle,
@@ -132,7 +132,7 @@ void TCloneForm::FitFileNameColumn(int first, int last) {
         const QModelIndex index = Files().index(*row, FilesModel::FileNameColumn);
         needed = std::max(needed, FilesListView->itemDelegate()->sizeHint(option, index).width());
     }
-    const int cap = PageControl->width() / kNameShareOfList;
+    const int cap = FilesListView->viewport()->width() / kNameShareOfList;
     const int width = std::min(needed, cap);
     if (width <= FilesListView->columnWidth(FilesModel::FileNameColumn)) return;
     fittingNameColumn_ = true;
