@@ -171,6 +171,7 @@ private:
     void NotePlace();
     void SetUpNameColumnFit();
     void FitFileNameColumn(int first, int last);
+    int ResultListWidth() const;
     // The shown result follows the protected rows: their files unchecked, their groups gone.
     void ApplyProtection();
     void ShowCheckRefused(int row);

@@ -10,6 +10,7 @@
 
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ListRowDelegate.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
@@ -103,6 +104,14 @@ void TCloneForm::RememberWindow() {
                              QString::fromLocal8Bit(result.reason.c_str())));
 }
 
+// A page out of sight is not laid out again; the shown one has the width the other will get.
+int TCloneForm::ResultListWidth() const {
+    if (FilesListView->isVisible()) return FilesListView->viewport()->width();
+    const QMargins margins = TabSheet2->layout()->contentsMargins();
+    return PageControl->currentWidget()->width() - margins.left() - margins.right() -
+           2 * FilesListView->frameWidth();
+}
+
 void TCloneForm::SetUpNameColumnFit() {
     connect(filesModel_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { FitFileNameColumn(first, last); });
@@ -125,14 +134,17 @@ void TCloneForm::FitFileNameColumn(int first, int last) {
     };
     const auto measured = rows.begin() + std::min<std::ptrdiff_t>(kMeasuredNames, rows.size());
     std::partial_sort(rows.begin(), measured, rows.end(), longer);
+    const auto* delegate = static_cast<const ListRowDelegate*>(FilesListView->itemDelegate());
     QStyleOptionViewItem option;
     option.initFrom(FilesListView);
+    option.rect.setHeight(FilesListView->verticalHeader()->defaultSectionSize());
     int needed = 0;
     for (auto row = rows.begin(); row != measured; ++row) {
         const QModelIndex index = Files().index(*row, FilesModel::FileNameColumn);
-        needed = std::max(needed, FilesListView->itemDelegate()->sizeHint(option, index).width());
+        needed = std::max(needed, delegate->WholeTextWidth(option, index));
     }
-    const int cap = FilesListView->viewport()->width() / kNameShareOfList;
+    if (FilesListView->showGrid()) needed += 1;  // the cell is its column less the grid line
+    const int cap = ResultListWidth() / kNameShareOfList;
     const int width = std::min(needed, cap);
     if (width <= FilesListView->columnWidth(FilesModel::FileNameColumn)) return;
     fittingNameColumn_ = true;

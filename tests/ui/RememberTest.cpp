@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -8,8 +9,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -41,8 +40,12 @@ protected:
         for (const char* name : {"a", "b", "c", "d"}) tree.Folder(name);
     }
     QString Q(const char* name) { return QString::fromStdString(tree.Path(name)); }
-    void Trigger(TCloneForm& window, const char* action) { Find<QAction>(window, action)->trigger(); }
-    QTableWidget* Folders(TCloneForm& window) { return Find<QTableWidget>(window, "FolderListView"); }
+    void Trigger(TCloneForm& window, const char* action) {
+        Find<QAction>(window, action)->trigger();
+    }
+    QTableWidget* Folders(TCloneForm& window) {
+        return Find<QTableWidget>(window, "FolderListView");
+    }
     QStringList NextRunsRows() {
         TCloneForm next(form.IniFileName);
         return FolderRows(next);
@@ -129,8 +132,7 @@ TEST_F(RememberTest, AFileWithoutTheWindowsKeysOrWithBadOnesLoadsAsBefore) {
         {"bad numbers", "windowwidth=-5\nwindowheight=abc\ncolumnwidths=200,x,90\n", freshSize},
         {"widths beyond reason", "columnwidths=0,-3,99999\n", freshSize},
         {"larger than the screen",
-         "windowleft=5000\nwindowtop=-900\nwindowwidth=30000\nwindowheight=20000\n",
-         screen.size()},
+         "windowleft=5000\nwindowtop=-900\nwindowwidth=30000\nwindowheight=20000\n", screen.size()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +144,7 @@ TEST_F(RememberTest, AFileWithoutTheWindowsKeysOrWithBadOnesLoadsAsBefore) {
         EXPECT_EQ(window.Settings.SizeMin, 12);
         EXPECT_TRUE(FolderRows(window).isEmpty());
         EXPECT_EQ(window.size(), c.size);
-        EXPECT_TRUE(screen.contains(QRect(window.pos(), window.size())) ||
-                    c.size == freshSize);
+        EXPECT_TRUE(screen.contains(QRect(window.pos(), window.size())) || c.size == freshSize);
         EXPECT_EQ(ColumnWidths(window), freshWidths);
     }
 }
@@ -209,8 +210,8 @@ TEST_F(RememberTest, ANarrowWindowKeepsEveryControlWholeAndEveryToolButtonReacha
         }
         for (const char* name : {"CoolBar", "PageControl", "StatusBar", "WebPanel"}) {
             const QWidget* control = Find<QWidget>(form, name);
-            EXPECT_TRUE(window.contains(QRect(control->mapTo(&form, QPoint(0, 0)),
-                                              control->size())))
+            EXPECT_TRUE(
+                window.contains(QRect(control->mapTo(&form, QPoint(0, 0)), control->size())))
                 << name;
             EXPECT_GT(control->height(), 0) << name;
         }
