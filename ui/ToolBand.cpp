@@ -79,6 +79,7 @@ int ToolBand::Flow(int width, bool place) {
 // The rows follow the width; a change of their number asks the window for the height.
 void ToolBand::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (items_.empty()) return;  // not arranged yet
     const int rows = Flow(event->size().width(), true) / std::max(1, RowHeight());
     if (rows != rows_) SetRows(rows);
 }
