@@ -105,11 +105,13 @@ void LoadSettings(const std::string& iniFile, ScanSettings& settings, const Regi
     }
 }
 
-bool SaveSettings(const std::string& iniFile, const ScanSettings& settings) {
+bool SaveSettings(const std::string& iniFile, const ScanSettings& settings,
+                  const ProfileEntries& more) {
     ProfileEntries entries;
     for (const SettingKey& key : kKeys)
         entries.emplace_back(
             key.name, std::visit([&](auto field) { return TextOf(settings.*field); }, key.field));
+    entries.insert(entries.end(), more.begin(), more.end());
     return WriteProfileStrings(iniFile, kSection, entries);
 }
 
@@ -133,12 +135,13 @@ SaveResult Failed(const std::string& reason) {
 
 }  // namespace
 
-SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings) {
+SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings,
+                            const ProfileEntries& more) {
     // Owner and root alike could replace it; its mode is what says it must stay.
     if (IsReadOnly(iniFile)) return Failed("the file is read-only");
     if (const int error = MakeFolderOf(iniFile)) return Failed(std::strerror(error));
     errno = 0;
-    if (!SaveSettings(iniFile, settings))
+    if (!SaveSettings(iniFile, settings, more))
         return Failed(errno != 0 ? std::strerror(errno) : "the file could not be written");
     return {true, {}};
 }

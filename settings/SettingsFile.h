@@ -3,13 +3,16 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "platform/ProfileFile.h"
 #include "walk/ScanSettings.h"
 
 namespace vz {
 // Missing file, key or bad value: the setting keeps what it held.
 void LoadSettings(const std::string& iniFile, ScanSettings& settings, const RegionalFormat& fmt);
 // One replace of the file: false, with the file as it was, when it could not be written.
-bool SaveSettings(const std::string& iniFile, const ScanSettings& settings);
+// `more`: keys of the same section written after the settings' own, in the same replace.
+bool SaveSettings(const std::string& iniFile, const ScanSettings& settings,
+                  const ProfileEntries& more = {});
 
 struct SaveResult {
     bool saved = false;
@@ -17,6 +20,7 @@ struct SaveResult {
 };
 // The program's save: a file without a write permission bit is left as it is, and the folder
 // of a file not yet made is created.
-SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings);
+SaveResult SaveSettingsFile(const std::string& iniFile, const ScanSettings& settings,
+                            const ProfileEntries& more = {});
 
 }  // namespace vz

@@ -24,7 +24,9 @@ void TCloneForm::AddFolderToolButtonClick() {
     if (!Dialogs().BrowseForFolder(this, QStringLiteral("Please select one folder."), LastFolder))
         return;
     if (LastFolder.isEmpty() || !FolderExists(QFile::encodeName(LastFolder).toStdString())) return;
-    if (!FolderListed(LastFolder)) AppendFolderRow(LastFolder);
+    if (FolderListed(LastFolder)) return;
+    AppendFolderRow(LastFolder);
+    RememberWindow();
 }
 
 void TCloneForm::RemoveFolderToolButtonClick() {
@@ -36,6 +38,7 @@ void TCloneForm::RemoveFolderToolButtonClick() {
         return;
     }
     FolderListView->removeRow(selected.constFirst().row());
+    RememberWindow();
 }
 
 // Letter case counts: on Linux two spellings are two folders.
@@ -133,18 +136,23 @@ void TCloneForm::MoveFolderRow(int from, int to) {
     FolderListView->insertRow(to);
     FolderListView->setItem(to, 0, item);
     FolderListView->setCurrentCell(to, 0);
+    RememberWindow();
 }
 
 void TCloneForm::AddDroppedFolders(const QList<QUrl>& urls) {
     if (scanInProgress_) return;
     ShowPage(TabSheet1);
+    bool added = false;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         const QString path = QDir::cleanPath(url.toLocalFile());
         if (!FolderExists(QFile::encodeName(path).toStdString())) continue;
         LastFolder = path;
-        if (!FolderListed(path)) AppendFolderRow(path);
+        if (FolderListed(path)) continue;
+        AppendFolderRow(path);
+        added = true;
     }
+    if (added) RememberWindow();
 }
 
 std::string TCloneForm::FolderRowPath(int row) const {

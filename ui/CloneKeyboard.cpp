@@ -65,11 +65,11 @@ void TCloneForm::SetUpKeyboard() {
     KeepEveryToolButtonVisible();
 }
 
-// A tool bar outside a main window's tool bar area hides what does not fit behind a button
-// that cannot show it. The window is kept wide enough for every button instead; the sum
-// follows the buttons the bar holds, however many there are.
+// A narrow window wraps its tool buttons onto further rows rather than hide any.
 void TCloneForm::KeepEveryToolButtonVisible() {
-    ToolBar->setMinimumWidth(ToolBar->sizeHint().width());
+    ToolBar->Arrange({AddFolderToolButton, RemoveFolderToolButton, ToolButton8, ScanToolButton,
+                      OptionsToolButton, ToolButton6, TrashToolButton, RemoveToolButton,
+                      HardLinkToolButton, CloneToolButton});
 }
 
 // A dialog that closes, or a busy panel that hides, may take the focus with it.

@@ -39,6 +39,7 @@ void TCloneForm::PlaceOnPanel(QWidget* widget, const QRect& rect) {
 
 void TCloneForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    NotePlace();
     FormResize();
 }
 

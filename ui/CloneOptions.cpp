@@ -28,7 +28,8 @@ void TCloneForm::OptionsToolButtonClick() {
 
 // A failed save keeps the new settings for this run only; the user should know that.
 void TCloneForm::SaveSettingsOrSay() {
-    const SaveResult result = SaveSettingsFile(IniFileName, Settings);
+    const SaveResult result =
+        SaveSettingsFile(IniFileName, Settings, RememberedWindowEntries(WindowNow()));
     if (!result.saved) {
         Dialogs().Error(this, ApplicationTitle,
                         QStringLiteral("The settings could not be saved to %1: %2.")

@@ -53,6 +53,8 @@ void TCloneForm::FormCreate() {
     SetUpResultViews();
     SetUpKeyboard();
     SetUpSelectionKeys();
+    SetUpNameColumnFit();
+    RestoreWindow();
 }
 
 void TCloneForm::SetUpLists() {
@@ -210,6 +212,7 @@ void TCloneForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    RememberWindow();
     QMainWindow::closeEvent(event);
 }
 

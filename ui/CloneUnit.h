@@ -3,6 +3,7 @@
 // result rows, and every command of the program is one of its handlers.
 #include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -18,6 +19,7 @@
 #include "removal/LinkOps.h"
 #include "results/ScanResult.h"
 #include "search/ScanPipeline.h"
+#include "settings/RememberedWindow.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 #include "ui_CloneUnit.h"
@@ -147,6 +149,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -173,6 +176,14 @@ private:
     void ShowFolderRowProtected(int row, bool isProtected);
     void RememberProtection(const std::string& path, bool isProtected);
     void SaveSettingsOrSay();
+    // The folder list and the window's place, as the settings file keeps them for the next run.
+    void RestoreWindow();
+    RememberedWindow WindowNow() const;
+    void RememberWindow();
+    void NotePlace();
+    void SetUpNameColumnFit();
+    void FitFileNameColumn(int first, int last);
+    int ResultListWidth() const;
     // The shown result follows the protected rows: their files unchecked, their groups gone.
     void ApplyProtection();
     void ShowCheckRefused(int row);
@@ -263,6 +274,10 @@ private:
     int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
     bool sortDescending_ = false;
     int clickedColumn_ = -1;
+    QRect normalPlace_;  // the frame's place and the size, out of the maximized state
+    bool windowSaveFailureTold_ = false;
+    bool nameColumnChosen_ = false;  // the user set the File Name column's width
+    bool fittingNameColumn_ = false;
 };
 
 }  // namespace vz

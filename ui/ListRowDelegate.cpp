@@ -2,9 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace vz {
 
@@ -71,15 +74,35 @@ void ListRowDelegate::FrameCheckBox(QPainter& painter, const QStyleOptionViewIte
     painter.restore();
 }
 
+// In fractions of a pixel, as the style lays the text out: a text a fraction wider than its
+// room is cut.
+qreal ListRowDelegate::TextAdvance(const QStyleOptionViewItem& styled) {
+    return QFontMetricsF(styled.font).horizontalAdvance(styled.text);
+}
+
+// The style keeps this margin on either side of an item's text.
+int ListRowDelegate::TextMargin() const {
+    return view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+}
+
 bool ListRowDelegate::TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem styled = option;
     initStyleOption(&styled, index);
     if (styled.text.isEmpty()) return false;
-    const QStyle* style = view_->style();
-    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &styled, view_);
-    // The style keeps this margin on either side of an item's text.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
-    return styled.fontMetrics.horizontalAdvance(styled.text) > room.width() - 2 * margin;
+    const QRect room = view_->style()->subElementRect(QStyle::SE_ItemViewItemText, &styled, view_);
+    return TextAdvance(styled) > room.width() - 2 * TextMargin();
+}
+
+// A cell as wide as its text alone cuts it: the check box, the icon and the margins take the
+// rest of the width the text would need.
+int ListRowDelegate::WholeTextWidth(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QStyleOptionViewItem styled = option;
+    initStyleOption(&styled, index);
+    const int text = static_cast<int>(std::ceil(TextAdvance(styled)));
+    styled.rect = QRect(0, 0, std::max(1, text), std::max(1, styled.rect.height()));
+    const QRect room = view_->style()->subElementRect(QStyle::SE_ItemViewItemText, &styled, view_);
+    return text + 2 * TextMargin() + (styled.rect.width() - room.width());
 }
 
 bool ListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -21,6 +21,8 @@ public:
                const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    // The least width of the index's cell that shows its text whole, with no tool tip for it.
+    int WholeTextWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -28,6 +30,8 @@ protected:
 
 private:
     bool TextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    int TextMargin() const;
+    static qreal TextAdvance(const QStyleOptionViewItem& styled);
     void FrameCheckBox(QPainter& painter, const QStyleOptionViewItem& option,
                        const QModelIndex& index) const;
 

@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <map>
 #include <set>
@@ -235,7 +234,7 @@ TEST_F(KeyboardTest, TabReachesOnlyVisibleControls) {
 TEST_F(KeyboardTest, ANarrowWindowKeepsEveryToolButtonInSight) {
     form.resize(320, 400);
     QTest::qWait(20);
-    const QRect bar = Find<QToolBar>(form, "ToolBar")->rect();
+    const QRect bar = Find<QWidget>(form, "ToolBar")->rect();
     for (const char* name : kToolButtons) {
         auto* button = Find<QToolButton>(form, name);
         EXPECT_TRUE(button->isVisible()) << name;
@@ -243,13 +242,15 @@ TEST_F(KeyboardTest, ANarrowWindowKeepsEveryToolButtonInSight) {
     }
 }
 
+// Left to right, and on from the left of the next row where the window is too narrow.
 TEST_F(KeyboardTest, ToolButtonsStandLeftToRightInTheirOrder) {
     QTest::qWait(20);
-    int left = -1;
+    std::pair<int, int> before{-1, -1};
     for (const char* name : kToolButtons) {
-        const int x = Find<QToolButton>(form, name)->geometry().left();
-        EXPECT_GT(x, left) << name;
-        left = x;
+        const QRect at = Find<QToolButton>(form, name)->geometry();
+        const std::pair<int, int> rowAndLeft{at.top(), at.left()};
+        EXPECT_GT(rowAndLeft, before) << name;
+        before = rowAndLeft;
     }
 }
 

@@ -82,6 +82,35 @@ TEST_F(LooksTest, AWideWindowGivesItsRoomToTheFolderColumns) {
     EXPECT_EQ(folders->horizontalHeader()->length(), folders->viewport()->width());
 }
 
+// A name the window has room for is shown whole; a longer one takes at most a third of the
+// list, and a width the user dragged the column to stays through the next scan.
+TEST_F(LooksTest, TheFileNameColumnWidensToItsNamesWithinReason) {
+    const std::string name(30, 'm');
+    tree.Folder("m");
+    tree.File("m/" + name, "named pair");
+    tree.File("m/" + name + ".2", "named pair");
+    form.resize(1600, 500);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    AddFolder(form, dialogs, tree.Path("m"));
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CellToolTip(RowOf(name), FilesModel::FileNameColumn), QString())
+        << "the name fits its column";
+
+    Find<QTableWidget>(form, "FolderListView")->setCurrentCell(0, 0);
+    Click(form, "RemoveFolderToolButton");
+    ScanPairs(1600);  // with a name 90 letters long
+    QHeaderView* header = Files()->horizontalHeader();
+    EXPECT_LE(header->sectionSize(FilesModel::FileNameColumn), Files()->viewport()->width() / 3);
+    EXPECT_FALSE(CellToolTip(RowOf(kLongName), FilesModel::FileNameColumn).isEmpty());
+
+    header->resizeSection(FilesModel::FileNameColumn, 120);  // as a drag of its edge
+    Click(form, "ScanToolButton");
+    EXPECT_EQ(header->sectionSize(FilesModel::FileNameColumn), 120);
+}
+
 TEST_F(LooksTest, ACellTooNarrowForItsTextShowsItWholeAsToolTip) {
     ScanPairs(700);
     const struct {

@@ -1,9 +1,10 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
 // the questions of the deletion and of the replacements by hard links and by clones, the
-// folder browser, a scan that found nothing, the narrowest window, a dark palette, a wide
-// window, the tool bar, the About box, the groups sorted and filtered, a protected folder with
-// its menu and a refused check, the progress of a deletion and the status bar after it.
+// folder browser, a scan that found nothing, the narrowest window and one 800 px wide, a dark
+// palette, a wide window, the tool bar, the About box, the groups sorted and filtered, a
+// protected folder with its menu and a refused check, the progress of a deletion and the
+// status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -53,6 +54,13 @@ bool Save(QWidget& widget, const QDir& folder, const char* name) {
     const bool saved = widget.grab().save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
     return saved;
+}
+
+// A settings file of no earlier window: each keeps its folder list in it.
+std::string FreshIni() {
+    const QString ini = QDir::temp().filePath("vevizodav-shots-none.ini");
+    QFile::remove(ini);
+    return ini.toStdString();
 }
 
 QString StatusText(vz::TCloneForm& form) {
@@ -152,20 +160,21 @@ void AddAndScan(vz::TCloneForm& form, ScriptedDialogs& dialogs, const QStringLis
 // A scan of the last folder alone, which finds nothing, and the result page at the window's
 // least width and on a dark palette.
 bool SaveVariants(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
-    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
     vz::SetDialogs(&dialogs);
     bool saved = true;
     {
-        vz::TCloneForm form(ini);
+        vz::TCloneForm form(FreshIni());
         form.show();
         AddAndScan(form, dialogs, {folders.last()});
         saved &= Save(form, output, "empty.png");
     }
-    vz::TCloneForm form(ini);
+    vz::TCloneForm form(FreshIni());
     form.show();
     AddAndScan(form, dialogs, folders);
     form.resize(1, form.height());
     saved &= Save(form, output, "narrow.png");
+    form.resize(800, 540);
+    saved &= Save(form, output, "width-800.png");
     form.resize(900, form.height());
     form.setPalette(DarkPalette());
     form.findChild<QTableView*>("FilesListView")->setFocus();
@@ -176,10 +185,9 @@ bool SaveVariants(ScriptedDialogs& dialogs, const QStringList& folders, const QD
 // The result page of a wide window, the tool bar alone and the About box of the status bar's
 // link.
 bool SaveWide(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
-    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
     vz::SetDialogs(&dialogs);
-    vz::TCloneForm form(ini);
-    form.resize(1500, 540);
+    vz::TCloneForm form(FreshIni());
+    form.resize(1600, 540);
     form.show();
     AddAndScan(form, dialogs, folders);
     bool saved = Save(form, output, "wide.png");
@@ -210,7 +218,7 @@ private:
 // Deletes the checked files but one, which changed after the scan and so stays; the groups
 // down to one copy leave the list.
 bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
-    const std::string ini = QDir::temp().filePath("vevizodav-shots-none.ini").toStdString();
+    const std::string ini = FreshIni();
     vz::SetDialogs(&dialogs);
     vz::TCloneForm form(ini);
     form.resize(900, 540);
@@ -239,7 +247,7 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
 bool SaveSortedFiltered(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output,
                         const QString& filter) {
     vz::SetDialogs(&dialogs);
-    vz::TCloneForm form(QDir::temp().filePath("vevizodav-shots-none.ini").toStdString());
+    vz::TCloneForm form(FreshIni());
     form.resize(900, 540);
     form.show();
     AddAndScan(form, dialogs, folders);
@@ -316,7 +324,7 @@ int main(int argc, char** argv) {
     ScriptedDialogs dialogs;
     vz::SetDialogs(&dialogs);
 
-    vz::TCloneForm form(QDir::temp().filePath("vevizodav-shots-none.ini").toStdString());
+    vz::TCloneForm form(FreshIni());
     form.show();
     QCursor::setPos(form.mapToGlobal(QPoint(form.width() / 2, form.height() - 60)));
     auto* addFolder = form.findChild<QAbstractButton*>("AddFolderToolButton");
