@@ -143,6 +143,7 @@ void TCloneForm::ConnectHandlers() {
     On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
     On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);
     On(KeepByFolderOrder1, &QAction::triggered, &TCloneForm::KeepByFolderOrder1Click);
+    On(KeepPriorities1, &QAction::triggered, &TCloneForm::KeepPriorities1Click);
     On(CheckInFolder1, &QAction::triggered, &TCloneForm::CheckInFolder1Click);
     On(UncheckInFolder1, &QAction::triggered, &TCloneForm::UncheckInFolder1Click);
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);
