@@ -49,13 +49,6 @@ PriorityRule RuleOf(const QListWidgetItem& item) {
     return static_cast<PriorityRule>(item.data(RuleRole).toInt());
 }
 
-// Its caption follows its text; a line break shows as a blank rather than splitting the row.
-void ShowCaption(QListWidgetItem& item) {
-    QString text = item.data(TextRole).toString();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    item.setText(RuleCaption(RuleOf(item), text));
-}
-
 QListWidgetItem* NewItem(const KeepPriority& priority) {
     auto* item = new QListWidgetItem;
     // Not a drop target itself: a rule dragged onto another goes beside it, never over it.
@@ -64,7 +57,7 @@ QListWidgetItem* NewItem(const KeepPriority& priority) {
     item->setData(RuleRole, static_cast<int>(priority.rule));
     item->setData(TextRole, QString::fromStdString(priority.text));
     item->setCheckState(priority.on ? Qt::Checked : Qt::Unchecked);
-    ShowCaption(*item);
+    item->setText(RuleCaption(priority.rule, QString::fromStdString(priority.text)));
     return item;
 }
 
@@ -126,8 +119,6 @@ TKeepPrioritiesDlg::TKeepPrioritiesDlg(QWidget* parent)
     // A drag moves the row after the current-row signal; the buttons follow its new place.
     connect(ui->PriorityList->model(), &QAbstractItemModel::rowsMoved, this,
             &TKeepPrioritiesDlg::ShowButtonsEnabled);
-    connect(ui->PathTextEdit, &QLineEdit::textEdited, this,
-            &TKeepPrioritiesDlg::PathTextEditChange);
     LoadFrom(vz::DefaultKeepPriorities());
 }
 
@@ -207,13 +198,6 @@ void TKeepPrioritiesDlg::PriorityListSelect() {
     if (item && TakesText(RuleOf(*item)))
         ui->PathTextEdit->setText(item->data(TextRole).toString());
     ShowButtonsEnabled();
-}
-
-void TKeepPrioritiesDlg::PathTextEditChange() {
-    QListWidgetItem* item = ui->PriorityList->currentItem();
-    if (!item || !TakesText(RuleOf(*item))) return;
-    item->setData(TextRole, ui->PathTextEdit->text());
-    ShowCaption(*item);
 }
 
 void TKeepPrioritiesDlg::ShowButtonsEnabled() {

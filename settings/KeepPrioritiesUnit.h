@@ -33,12 +33,11 @@ public:
     void AddAvoidButtonClick();
     void RemoveButtonClick();
     void DefaultButtonClick();
+    // A path text rule selected puts its text in the field, to add another like it.
     void PriorityListSelect();
-    // Typing edits the text of the selected path text rule.
-    void PathTextEditChange();
 
-    // OK keeps the dialog open while a path text rule's text is refused, and says why through
-    // Refused; the dialog's owner tells the user.
+    // OK keeps the dialog open while a path text rule's text would be refused, and says why
+    // through Refused; the dialog's owner tells the user.
     void accept() override;
 
 signals:
