@@ -103,6 +103,7 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"KeepNewest1", QKeySequence("Ctrl+2")},
         {"KeepShortestPath1", QKeySequence("Ctrl+3")},
         {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
+        {"KeepPriorities1", QKeySequence("Ctrl+5")},
         {"CheckInFolder1", QKeySequence("Ctrl+H")},
         {"UncheckInFolder1", QKeySequence("Ctrl+Shift+H")},
         {"OpenFile1", QKeySequence(Qt::Key_Return)},

@@ -39,8 +39,9 @@ void Select(QWidget& dialog, const char* caption) {
 }
 
 void Switch(QWidget& dialog, const char* caption, bool on) {
-    Rules(dialog).item(RowStarting(dialog, caption))->setCheckState(on ? Qt::Checked
-                                                                       : Qt::Unchecked);
+    Rules(dialog)
+        .item(RowStarting(dialog, caption))
+        ->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
 void Type(QWidget& dialog, const QString& text) {
