@@ -1,5 +1,6 @@
 #include "settings/KeepPrioritiesUnit.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <algorithm>
 #include <string>
@@ -119,10 +120,19 @@ TKeepPrioritiesDlg::TKeepPrioritiesDlg(QWidget* parent)
     // A drag moves the row after the current-row signal; the buttons follow its new place.
     connect(ui->PriorityList->model(), &QAbstractItemModel::rowsMoved, this,
             &TKeepPrioritiesDlg::ShowButtonsEnabled);
+    ui->PathTextEdit->installEventFilter(this);
     LoadFrom(vz::DefaultKeepPriorities());
 }
 
 TKeepPrioritiesDlg::~TKeepPrioritiesDlg() = default;
+
+bool TKeepPrioritiesDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->PathTextEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TKeepPrioritiesDlg::LoadFrom(const KeepPriorities& priorities) {
     ui->PriorityList->clear();

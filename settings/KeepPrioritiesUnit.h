@@ -43,6 +43,10 @@ public:
 signals:
     void Refused(const QString& problem);
 
+protected:
+    // Enter in the path text field would press OK and drop the text not yet added.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddTextRule(vz::PriorityRule rule);
     void MoveCurrentRow(int by);

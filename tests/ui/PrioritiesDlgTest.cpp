@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
@@ -298,6 +299,21 @@ TEST(PrioritiesDlg, OnlyPathTextRulesCanBeRemovedAndMovesStopAtTheEnds) {
     Select(dialog, "Path contains \"/tmp/\" (avoid)");
     Click(dialog, "RemoveButton");
     EXPECT_EQ(Words(dialog.Priorities()), Words(DefaultKeepPriorities()));
+}
+
+TEST(PrioritiesDlg, EnterInThePathTextFieldDoesNotPressOk) {
+    TKeepPrioritiesDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* edit = Find<QLineEdit>(dialog, "PathTextEdit");
+    edit->setFocus();
+    QTest::keyClicks(edit, "/Photos/");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(edit->text(), "/Photos/");
+    QTest::keyClick(Find<QWidget>(dialog, "PriorityList"), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "elsewhere Enter is OK";
 }
 
 }  // namespace
