@@ -83,6 +83,8 @@ TOptionDlg::TOptionDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->RemoveExcludedFolderButton, &QPushButton::clicked, this,
             &TOptionDlg::RemoveExcludedFolderButtonClick);
     connect(ui->ClearCacheBtn, &QPushButton::clicked, this, &TOptionDlg::ClearCacheBtnClick);
+    connect(ui->KeepPrioritiesButton, &QPushButton::clicked, this,
+            &TOptionDlg::KeepPrioritiesButtonClick);
     FormCreate();
     // Without this, QDialog would start on its default button; the first opening starts on
     // the first control in tab order instead, and later ones where the focus was left.
@@ -176,6 +178,10 @@ void TOptionDlg::ClearCacheBtnClick() {
         ui->ClearCacheBtn->setToolTip(QStringLiteral("The checksum cache could not be cleared: %1")
                                           .arg(QString::fromLocal8Bit(error.c_str())));
     }
+}
+
+void TOptionDlg::KeepPrioritiesButtonClick() {
+    if (editKeepPriorities) editKeepPriorities(this);
 }
 
 QString TOptionDlg::BoundOrderProblem() const {

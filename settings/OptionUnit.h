@@ -36,6 +36,9 @@ public:
     void AddExcludedFolderButtonClick();
     void RemoveExcludedFolderButtonClick();
     void ClearCacheBtnClick();
+    // The Keep Priorities dialog, opened over this one by its owner, which saves what it
+    // chose at once: the priorities are not among the settings this dialog loads and stores.
+    void KeepPrioritiesButtonClick();
 
     // OK keeps the dialog open while a size is not a whole number of kilobytes or a lower
     // bound lies above its upper bound, and says which through Refused; the dialog's owner
@@ -45,6 +48,7 @@ public:
     // The folder browser its owner lends it: true only when a folder was chosen, then in
     // `folder`.
     std::function<bool(QWidget* owner, const QString& title, QString& folder)> browseForFolder;
+    std::function<void(QWidget* owner)> editKeepPriorities;
 
 signals:
     void Refused(const QString& problem);

@@ -2,8 +2,10 @@
 // the order of the scan folders.
 #include "results/KeepRules.h"
 #include "search/ScanPipeline.h"
+#include "settings/KeepPrioritiesUnit.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/UserDialogs.h"
 
 namespace vz {
 
@@ -35,6 +37,23 @@ void TCloneForm::ApplyKeepPriorities() {
     ShowPage(TabSheet2);
     Files().OrderCopies(PrioritiesFromSaved(Settings.KeepOrder),
                         WalkedFolderPaths(FolderRowPaths()));
+}
+
+void TCloneForm::KeepPriorities1Click() {
+    EditKeepPriorities(this);
+}
+
+void TCloneForm::EditKeepPriorities(QWidget* owner) {
+    TKeepPrioritiesDlg dialog(owner);
+    dialog.LoadFrom(PrioritiesFromSaved(Settings.KeepOrder));
+    connect(&dialog, &TKeepPrioritiesDlg::Refused, &dialog,
+            [&dialog](const QString& problem) { Dialogs().Information(&dialog, problem); });
+    if (Dialogs().ShowModal(dialog) != QDialog::Accepted) return;
+    Settings.KeepOrder = SavedPriorities(dialog.Priorities());
+    SaveSettingsOrSay();
+    // A running scan orders its groups by the list it started with; the rows it is still
+    // bringing in would not follow a new one. The next scan takes the new list.
+    if (!scanInProgress_ && Files().Count() > 0) ApplyKeepPriorities();
 }
 
 }  // namespace vz

@@ -35,6 +35,7 @@ std::vector<QAction*> TCloneForm::ResultListActions() const {
             KeepNewest1,
             KeepShortestPath1,
             KeepByFolderOrder1,
+            KeepPriorities1,
             OpenFile1,
             OpenContainingFolder1,
             CopyPath1,

@@ -21,6 +21,7 @@ void TCloneForm::OptionsToolButtonClick() {
     OptionDlg->browseForFolder = [](QWidget* owner, const QString& title, QString& folder) {
         return Dialogs().BrowseForFolder(owner, title, folder);
     };
+    OptionDlg->editKeepPriorities = [this](QWidget* owner) { EditKeepPriorities(owner); };
     if (Dialogs().ShowModal(*OptionDlg) != QDialog::Accepted) return;
     OptionDlg->StoreTo(Settings);
     SaveSettingsOrSay();

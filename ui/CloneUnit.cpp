@@ -6,6 +6,7 @@
 
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
+#include "ui/MenuCommands.h"
 #include "ui/VevizodavApplication.h"
 
 // Resources of a static library are registered by hand, and only outside any namespace.
@@ -86,7 +87,7 @@ void TCloneForm::SetUpLists() {
         list->verticalHeader()->setMinimumSectionSize(rowHeight);
         list->verticalHeader()->setDefaultSectionSize(rowHeight);
         // The pop-up menu's shortcuts work while either list has the focus.
-        list->addActions(PopupMenu->actions());
+        list->addActions(MenuCommands(PopupMenu));
     }
     FolderListView->addActions(FolderPopupMenu->actions());
     OptionsToolButton->setMenu(PopupMenu);
@@ -151,6 +152,7 @@ void TCloneForm::ConnectHandlers() {
     On(KeepNewest1, &QAction::triggered, &TCloneForm::KeepNewest1Click);
     On(KeepShortestPath1, &QAction::triggered, &TCloneForm::KeepShortestPath1Click);
     On(KeepByFolderOrder1, &QAction::triggered, &TCloneForm::KeepByFolderOrder1Click);
+    On(KeepPriorities1, &QAction::triggered, &TCloneForm::KeepPriorities1Click);
     On(CheckInFolder1, &QAction::triggered, &TCloneForm::CheckInFolder1Click);
     On(UncheckInFolder1, &QAction::triggered, &TCloneForm::UncheckInFolder1Click);
     On(OpenFile1, &QAction::triggered, &TCloneForm::OpenFile1Click);

@@ -122,6 +122,10 @@ public:
     // Every group's copies put in the order of the keep priorities in the settings, the
     // first staying, as the next scan will give them.
     void ApplyKeepPriorities();
+    // The Keep Priorities dialog, over `owner`: OK saves its list in the settings file and
+    // applies it to the result at once; Cancel leaves all as it was.
+    void KeepPriorities1Click();
+    void EditKeepPriorities(QWidget* owner);
 
     // Views of the result list: groups ordered by a clicked column, filtered by a path text,
     // every file under one folder checked or unchecked.

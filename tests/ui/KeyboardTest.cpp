@@ -13,6 +13,7 @@
 #include <set>
 
 #include "tests/ui/WindowDriver.h"
+#include "ui/MenuCommands.h"
 
 namespace vz::test {
 namespace {
@@ -106,6 +107,7 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"KeepNewest1", QKeySequence("Ctrl+2")},
         {"KeepShortestPath1", QKeySequence("Ctrl+3")},
         {"KeepByFolderOrder1", QKeySequence("Ctrl+4")},
+        {"KeepPriorities1", QKeySequence("Ctrl+5")},
         {"CheckInFolder1", QKeySequence("Ctrl+H")},
         {"UncheckInFolder1", QKeySequence("Ctrl+Shift+H")},
         {"OpenFile1", QKeySequence(Qt::Key_Return)},
@@ -120,8 +122,7 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
     std::map<QString, QKeySequence> everyKey = {{"MoveUp1", QKeySequence("Alt+Up")},
                                                 {"MoveDown1", QKeySequence("Alt+Down")}};
     everyKey.insert(keys.begin(), keys.end());
-    for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions()) {
-        if (action->isSeparator()) continue;
+    for (QAction* action : MenuCommands(Find<QMenu>(form, "PopupMenu"))) {
         const auto key = everyKey.find(action->objectName());
         ASSERT_NE(key, everyKey.end()) << action->objectName().toStdString();
         EXPECT_TRUE(action->shortcuts().contains(key->second))
@@ -197,12 +198,15 @@ TEST_F(KeyboardTest, EveryCommandHasAMnemonicUniqueInItsPlace) {
     for (const char* name : kToolButtons) window.push_back(Find<QToolButton>(form, name)->text());
     for (int page = 0; page < Pages()->count(); ++page) window.push_back(Pages()->tabText(page));
     window.push_back(Find<QAbstractButton>(form, "CancelButton")->text());
-    std::vector<QString> menu, folderMenu;
+    // Each menu level is a place of its own: a sub-menu's letters only count inside it.
+    std::vector<QString> menu, keepMenu, folderMenu;
     for (QAction* action : Find<QMenu>(form, "PopupMenu")->actions())
         if (!action->isSeparator()) menu.push_back(action->text());
+    for (QAction* action : Find<QMenu>(form, "KeepMenu")->actions())
+        if (!action->isSeparator()) keepMenu.push_back(action->text());
     for (QAction* action : Find<QMenu>(form, "FolderPopupMenu")->actions())
         if (!action->isSeparator()) folderMenu.push_back(action->text());
-    for (const auto& texts : {window, menu, folderMenu}) {
+    for (const auto& texts : {window, menu, keepMenu, folderMenu}) {
         std::set<QString> letters;
         for (const QString& text : texts) {
             const QKeySequence mnemonic = QKeySequence::mnemonic(text);

@@ -352,13 +352,26 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (FocusedName() != order.back()) order.push_back(FocusedName());
     }
-    EXPECT_EQ(order,
-              (std::vector<std::string>{
-                  "CancelBtn", "SubdirCheckBox", "ReadAllCheckBox", "FileDateCheckBox",
-                  "FromDateTimePicker", "ToDateTimePicker", "FileSizeCheckBox", "MinEdit",
-                  "MaxEdit", "HiddenFoldersCheckBox", "OnlyProtectedCheckBox", "ExcludedFolderList",
-                  "AddExcludedFolderButton", "RemoveExcludedFolderButton", "ExcludedNamesEdit",
-                  "UseCacheCheckBox", "ClearCacheBtn", "OKBtn", "CancelBtn"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"CancelBtn",
+                                               "SubdirCheckBox",
+                                               "ReadAllCheckBox",
+                                               "KeepPrioritiesButton",
+                                               "FileDateCheckBox",
+                                               "FromDateTimePicker",
+                                               "ToDateTimePicker",
+                                               "FileSizeCheckBox",
+                                               "MinEdit",
+                                               "MaxEdit",
+                                               "HiddenFoldersCheckBox",
+                                               "OnlyProtectedCheckBox",
+                                               "ExcludedFolderList",
+                                               "AddExcludedFolderButton",
+                                               "RemoveExcludedFolderButton",
+                                               "ExcludedNamesEdit",
+                                               "UseCacheCheckBox",
+                                               "ClearCacheBtn",
+                                               "OKBtn",
+                                               "CancelBtn"}));
 
     TOptionDlg fresh;
     ShowAndActivate(fresh);

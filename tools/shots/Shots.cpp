@@ -1,10 +1,10 @@
 // Saves pictures of the main window for a look at it: both pages, the busy panel while listing
 // and while comparing, the pop-up menu, the options dialog and its refusal of a Min above Max,
-// the questions of the deletion and of the replacements by hard links and by clones, the
-// folder browser, a scan that found nothing, the narrowest window and one 800 px wide, a dark
-// palette, a wide window, the tool bar, the About box, the groups sorted and filtered, a
-// protected folder with its menu and a refused check, the progress of a deletion and the
-// status bar after it.
+// the Keep Priorities dialog, the questions of the deletion and of the replacements by hard
+// links and by clones, the folder browser, a scan that found nothing, the narrowest window and
+// one 800 px wide, a dark palette, a wide window, the tool bar, the About box, the groups sorted
+// and filtered, a protected folder with its menu and a refused check, the progress of a
+// deletion and the status bar after it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -107,6 +107,18 @@ bool SaveRefusal(vz::TCloneForm& form, const QDir& output) {
     return saved;
 }
 
+// The Keep Priorities dialog with a path to prefer and one to avoid, opened from the result
+// list's menu.
+bool SavePriorities(vz::TCloneForm& form, const QDir& output) {
+    const std::vector<std::string> kept = form.Settings.KeepOrder;
+    form.Settings.KeepOrder = {"prefer:/Photos/", "folder-order", "not-hidden",    "no-copy-mark",
+                               "-oldest",         "newest",       "avoid:/Backup/"};
+    const bool saved =
+        SaveModalBox(output, "priorities.png", [&form] { form.KeepPriorities1Click(); });
+    form.Settings.KeepOrder = kept;
+    return saved;
+}
+
 // The options dialog with both filters off, then on with bounds, and the questions of the
 // deletion and of the replacements by hard links and by clones.
 bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
@@ -123,6 +135,7 @@ bool SaveBoxes(vz::TCloneForm& form, const QDir& output) {
     form.Settings.SizeMin = 100;
     form.Settings.SizeMax = 250000;
     saved &= SaveModalBox(output, "options-filters.png", click("OptionsToolButton"));
+    saved &= SavePriorities(form, output);
     saved &= SaveModalBox(output, "confirm.png", click("RemoveToolButton"));
     saved &= SaveModalBox(output, "confirm-hard-links.png", click("HardLinkToolButton"));
     saved &= SaveModalBox(output, "confirm-clones.png", click("CloneToolButton"));
