@@ -314,6 +314,30 @@ TEST(ChecksumCacheStore, KeepsAValueOnlyForTheWholeStamp) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file changed in this tick of the clock may change again unseen: nothing said of it now is
+// kept, nor can its proof be matched by a later scan.
+TEST(ChecksumCacheStore, AFileJustChangedIsNeitherKeptNorGivenAProofForLater) {
+    TempTree cacheHome;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const FileStamp settled{1, 2, 300, 4, 5, 6, 7}, fresh{1, 3, 300, now, 0, now, 0};
+    CachedFile file;
+    file.hasWhole = true;
+    std::uint64_t proofs[2][2] = {};
+    for (int scan = 0; scan < 2; ++scan) {
+        ChecksumCache cache(cacheHome.Root());
+        EXPECT_EQ(cache.Find(settled).has_value(), scan == 1);
+        EXPECT_FALSE(cache.Find(fresh));
+        cache.Store(settled, file);
+        cache.Store(fresh, file);
+        proofs[scan][0] = cache.ProofOf(settled);
+        proofs[scan][1] = cache.ProofOf(fresh);
+    }
+    EXPECT_EQ(proofs[0][0], proofs[1][0]);
+    EXPECT_NE(proofs[0][1], proofs[1][1]);
+}
+
 TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
     TempTree cacheHome;
     const FileStamp kept{1, 1, 10, 0, 0, 0, 0}, dropped{1, 2, 10, 0, 0, 0, 0};
