@@ -32,8 +32,9 @@ constexpr std::int64_t MaxEntries = 2'000'000;
 constexpr std::size_t BatchSize = 2048;
 const char* const DatabaseName = "checksums.sqlite";
 constexpr std::chrono::milliseconds RetryPause{50}, LockPause{5};
-// No query of the cache's own takes near this long; one that does is stopped.
-constexpr std::chrono::milliseconds QueryLimit{2000};
+// No query of the cache's own takes near this long; one that does is stopped. Pruning two
+// million entries takes a few seconds.
+constexpr std::chrono::milliseconds QueryLimit{2000}, PruneLimit{30000};
 // Instructions of SQLite's machine between two looks at the clock.
 constexpr int ProgressSteps = 10000;
 // A time of whole seconds may come from a file system that keeps no finer (ext4 with small
@@ -141,7 +142,7 @@ struct ChecksumCache::Database {
         if (Damaged(error)) discard = true;  // the next scan starts afresh
         Fault(std::string(sqlite3_errstr(error)));
     }
-    void StartQuery() { queryDeadline = Clock::now() + QueryLimit; }
+    void StartQuery(Clock::duration limit = QueryLimit) { queryDeadline = Clock::now() + limit; }
 
     int Open();
     int Guard();
@@ -295,7 +296,7 @@ void ChecksumCache::Database::WritePending() {
 
 void ChecksumCache::Database::Prune() {
     if (off) return;
-    StartQuery();
+    StartQuery(PruneLimit);
     SqlStatement old(db, "DELETE FROM files WHERE seen < ?");
     old.Bind(1, scan - KeepScans).Step();
     SqlStatement over(db,

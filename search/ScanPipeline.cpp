@@ -66,14 +66,12 @@ void ScanPipeline::UseCache(std::future<std::unique_ptr<ChecksumCache>> opening)
 }
 
 ChecksumCache* ScanPipeline::WorkingCache() {
-    while (opening_.valid()) {
-        if (opening_.wait_for(PollPause) == std::future_status::ready) {
-            opened_ = opening_.get();
-            cache_ = opened_.get();
-            break;
-        }
-        walk_.ProcessPendingEvents();
-        if (!walk_.ScanRunning()) return nullptr;
+    if (opening_.valid()) {
+        // Also once cancelled: the opening ends soon, and the window is answered till then.
+        while (opening_.wait_for(PollPause) != std::future_status::ready)
+            walk_.ProcessPendingEvents();
+        opened_ = opening_.get();
+        cache_ = opened_.get();
     }
     if (cache_ == nullptr) return nullptr;
     const std::string warning = cache_->TakeWarning();

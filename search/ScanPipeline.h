@@ -37,8 +37,7 @@ public:
     // read; none (the default) reads every file it compares.
     void UseCache(ChecksumCache* cache) { cache_ = cache; }
     // The same with a cache still being opened (OpenChecksumCacheAside): the scan waits for it
-    // where it first needs it, answering its observer meanwhile, and goes on without it once
-    // cancelled.
+    // where it first needs it, letting its observer answer events meanwhile.
     void UseCache(std::future<std::unique_ptr<ChecksumCache>> opening);
 
 private:
