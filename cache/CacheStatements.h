@@ -27,6 +27,8 @@ public:
     std::int64_t Int(int column) const;
     std::uint64_t Unsigned(int column) const;
     bool IsNull(int column) const;
+    bool IsInteger(int column) const;
+    const char* Text(int column) const;  // "" for NULL
 
 private:
     sqlite3_stmt* statement_ = nullptr;
@@ -36,5 +38,8 @@ private:
 
 // Runs statements that return no rows; SQLITE_OK or the error.
 int Execute(sqlite3* db, const char* sql);
+// Keeps the schema from running anything: no trigger fires, no view is read, no function of
+// the schema is called, and the schema itself cannot be written. SQLITE_OK or the error.
+int RefuseSchemaCode(sqlite3* db);
 
 }  // namespace vz

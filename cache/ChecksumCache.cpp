@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace vz {
 namespace {
 
 // A database of another version is never read: it is made afresh.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 // Entries not found by this many scans are dropped; an entry found is marked seen only
 // when half of them have passed, so that a rescan writes next to nothing.
 constexpr std::int64_t KeepScans = 40;
@@ -30,22 +31,55 @@ constexpr std::int64_t MaxEntries = 2'000'000;
 // Entries written in one transaction.
 constexpr std::size_t BatchSize = 2048;
 const char* const DatabaseName = "checksums.sqlite";
-constexpr std::chrono::milliseconds RetryPause{50};
+constexpr std::chrono::milliseconds RetryPause{50}, LockPause{5};
+// No query of the cache's own takes near this long; one that does is stopped. Pruning two
+// million entries takes a few seconds.
+constexpr std::chrono::milliseconds QueryLimit{2000}, PruneLimit{30000};
+// Instructions of SQLite's machine between two looks at the clock.
+constexpr int ProgressSteps = 10000;
+// A time of whole seconds may come from a file system that keeps no finer (ext4 with small
+// inodes, FAT's two seconds); a finer one still moves only at each tick of the kernel's clock
+// (or exFAT's 10 ms).
+constexpr std::int64_t CoarseTickNs = 2'000'000'000, FineTickNs = 100'000'000;
+const char* const OwnedByAnother = "owned by another user";
 
-const char* const CreateSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL)"
-    " WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS files(device INTEGER NOT NULL, inode INTEGER NOT NULL,"
-    " size INTEGER NOT NULL, mtime_s INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
-    " ctime_s INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, ends INTEGER, crc INTEGER,"
-    " hash_low INTEGER, hash_high INTEGER, proof INTEGER, seen INTEGER NOT NULL,"
-    " PRIMARY KEY(device, inode)) WITHOUT ROWID;"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
+// The tables as SQLite keeps their text: nothing else may be in the file.
+const char* const MetaTable = "meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID";
+const char* const FilesTable =
+    "files(device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
+    " mtime_s INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_s INTEGER NOT NULL,"
+    " ctime_ns INTEGER NOT NULL, ends INTEGER, crc INTEGER, hash_low INTEGER,"
+    " hash_high INTEGER, proof INTEGER, recorded INTEGER NOT NULL, seen INTEGER NOT NULL,"
+    " PRIMARY KEY(device, inode)) WITHOUT ROWID";
+
+std::string CreateSchema() {
+    return std::string("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS ") + MetaTable +
+           "; CREATE TABLE IF NOT EXISTS " + FilesTable +
+           "; PRAGMA user_version = " + std::to_string(SchemaVersion) + "; COMMIT;";
+}
 
 std::string CachePath(const std::string& folder) {
     return folder + "/" + DatabaseName;
+}
+
+std::int64_t Nanoseconds(std::chrono::system_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// Times far from `recordedNs` are told apart by their seconds, which cannot overflow.
+bool TimeSettled(std::int64_t sec, std::int64_t nsec, std::int64_t recordedNs) {
+    const std::int64_t recordedSec = recordedNs / 1'000'000'000;
+    if (sec < recordedSec - 3) return true;
+    if (sec > recordedSec) return false;
+    const std::int64_t tick = nsec == 0 ? CoarseTickNs : FineTickNs;
+    return sec * 1'000'000'000 + nsec + tick < recordedNs;
+}
+
+// Whether a change after `recordedNs` would show in the stamp: neither time is in the tick
+// the clock was in then.
+bool Settled(const FileStamp& stamp, std::int64_t recordedNs) {
+    return TimeSettled(stamp.mtimeSec, stamp.mtimeNsec, recordedNs) &&
+           TimeSettled(stamp.ctimeSec, stamp.ctimeNsec, recordedNs);
 }
 
 // SQLite makes its files readable by all; the database is made first, for the owner alone,
@@ -53,6 +87,9 @@ std::string CachePath(const std::string& folder) {
 int MakePrivateFile(const std::string& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.IsOpen()) return errno;
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) return errno;
+    if (st.st_uid != UserId()) return EPERM;
     return ::fchmod(fd.Get(), 0600) == 0 ? 0 : errno;
 }
 
@@ -69,6 +106,8 @@ bool Damaged(int error) {
     return error == SQLITE_CORRUPT || error == SQLITE_NOTADB;
 }
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
 struct ChecksumCache::Database {
@@ -78,6 +117,9 @@ struct ChecksumCache::Database {
     SqlStatement find, store, touch;
     SipKey key;
     std::int64_t scan = 0;
+    std::int64_t recordedNs = 0;  // the opening: what was settled then stays settled
+    Clock::duration lockWaitLeft{};
+    Clock::time_point queryDeadline;
     std::vector<std::pair<FileStamp, CachedFile>> pending;
     std::vector<FileStamp> seen;  // found, and not marked seen for a while
     bool off = false, discard = false;
@@ -100,45 +142,78 @@ struct ChecksumCache::Database {
         if (Damaged(error)) discard = true;  // the next scan starts afresh
         Fault(std::string(sqlite3_errstr(error)));
     }
+    void StartQuery(Clock::duration limit = QueryLimit) { queryDeadline = Clock::now() + limit; }
 
-    int Open(std::chrono::milliseconds busyTimeout);
-    int CheckVersion(std::int64_t& made);
+    int Open();
+    int Guard();
+    int CheckSchema(bool& fresh);
     int BeginScan();
     int Prepare();
     void WritePending();
     void Prune();
+    std::optional<CachedFile> Row(const FileStamp& stamp) const;
+    static int WaitForLock(void* data, int);
+    static int QueryTooLong(void* data);
 };
 
-int ChecksumCache::Database::Open(std::chrono::milliseconds busyTimeout) {
+// Waits for another program's lock while the cache's budget lasts.
+int ChecksumCache::Database::WaitForLock(void* data, int) {
+    auto& d = *static_cast<Database*>(data);
+    if (d.lockWaitLeft <= Clock::duration::zero()) return 0;
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::min<Clock::duration>(LockPause, d.lockWaitLeft));
+    const Clock::duration waited = Clock::now() - start;
+    d.lockWaitLeft -= waited;
+    d.queryDeadline += waited;  // the query has not run meanwhile
+    return 1;
+}
+
+int ChecksumCache::Database::QueryTooLong(void* data) {
+    return Clock::now() > static_cast<Database*>(data)->queryDeadline ? 1 : 0;
+}
+
+int ChecksumCache::Database::Open() {
+    StartQuery();
     if (const int error = MakePrivateFile(path)) return -error;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
-    std::int64_t made = 0;
-    if ((rc = CheckVersion(made)) != SQLITE_OK) return rc;
-    if (made != 0 && made != SchemaVersion) return SQLITE_SCHEMA;
+    if (rc != SQLITE_OK || (rc = Guard()) != SQLITE_OK) return rc;
+    bool fresh = false;
+    if ((rc = CheckSchema(fresh)) != SQLITE_OK) return rc;
     if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF")) != SQLITE_OK)
         return rc;
-    if (made == 0 && (rc = Execute(db, CreateSchema)) != SQLITE_OK) return rc;
+    if (fresh && (rc = Execute(db, CreateSchema().c_str())) != SQLITE_OK) return rc;
     if ((rc = BeginScan()) != SQLITE_OK) return rc;
     return Prepare();
 }
 
-// The schema version the database was made with: 0 for a new one, -1 for one with tables
-// that this program did not make.
-int ChecksumCache::Database::CheckVersion(std::int64_t& made) {
+int ChecksumCache::Database::Guard() {
+    sqlite3_busy_handler(db, WaitForLock, this);
+    sqlite3_progress_handler(db, ProgressSteps, QueryTooLong, this);
+    return RefuseSchemaCode(db);
+}
+
+// SQLITE_SCHEMA unless the file holds the cache's own tables and nothing else; `fresh` for an
+// empty one.
+int ChecksumCache::Database::CheckSchema(bool& fresh) {
     SqlStatement version(db, "PRAGMA user_version");
-    if (version.Error() != SQLITE_OK) return version.Error();
     int rc = version.Step();
-    if (rc != SQLITE_ROW) return rc;
-    made = version.Int(0);
-    if (made != 0) return SQLITE_OK;
-    SqlStatement tables(db, "SELECT count(*) FROM sqlite_master");
-    if ((rc = tables.Step()) != SQLITE_ROW)
-        return tables.Error() != SQLITE_OK ? tables.Error() : rc;
-    if (tables.Int(0) != 0) made = -1;
-    return SQLITE_OK;
+    if (rc != SQLITE_ROW) return version.Error() != SQLITE_OK ? version.Error() : rc;
+    const std::int64_t made = version.Int(0);
+    SqlStatement objects(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
+    std::vector<std::string> found;
+    while ((rc = objects.Step()) == SQLITE_ROW) {
+        found.push_back(std::string(objects.Text(0)) + " " + objects.Text(1) + " " +
+                        objects.Text(2) + " " + objects.Text(3));
+    }
+    if (rc != SQLITE_DONE) return objects.Error() != SQLITE_OK ? objects.Error() : rc;
+    fresh = made == 0 && found.empty();
+    if (fresh) return SQLITE_OK;
+    std::sort(found.begin(), found.end());
+    const std::vector<std::string> expected{
+        std::string("table files files CREATE TABLE ") + FilesTable,
+        std::string("table meta meta CREATE TABLE ") + MetaTable};
+    return made == SchemaVersion && found == expected ? SQLITE_OK : SQLITE_SCHEMA;
 }
 
 // Takes the key (made by whoever made the database) and counts this scan.
@@ -156,10 +231,12 @@ int ChecksumCache::Database::BeginScan() {
                       " (SELECT value FROM meta WHERE name = 'scans')");
     if ((rc = add.Step()) == SQLITE_DONE && (rc = count.Step()) == SQLITE_DONE &&
         (rc = read.Step()) == SQLITE_ROW) {
+        const bool numbers = read.IsInteger(0) && read.IsInteger(1) && read.IsInteger(2);
         key = SipKey{read.Unsigned(0), read.Unsigned(1)};
         scan = read.Int(2);
         read.Reset();
-        return Execute(db, "COMMIT");
+        if (numbers) return Execute(db, "COMMIT");
+        rc = SQLITE_SCHEMA;
     }
     Execute(db, "ROLLBACK");
     return rc;
@@ -168,8 +245,9 @@ int ChecksumCache::Database::BeginScan() {
 int ChecksumCache::Database::Prepare() {
     find = SqlStatement(db,
                         "SELECT size, mtime_s, mtime_ns, ctime_s, ctime_ns, ends, crc, hash_low,"
-                        " hash_high, proof, seen FROM files WHERE device = ? AND inode = ?");
-    store = SqlStatement(db, "INSERT OR REPLACE INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                        " hash_high, proof, recorded, seen FROM files"
+                        " WHERE device = ? AND inode = ?");
+    store = SqlStatement(db, "INSERT OR REPLACE INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     touch = SqlStatement(db, "UPDATE files SET seen = ? WHERE device = ? AND inode = ?");
     for (const SqlStatement* s : {&find, &store, &touch}) {
         if (s->Error() != SQLITE_OK) return s->Error();
@@ -179,6 +257,7 @@ int ChecksumCache::Database::Prepare() {
 
 void ChecksumCache::Database::WritePending() {
     if (off || (pending.empty() && seen.empty())) return;
+    StartQuery();
     int rc = Execute(db, "BEGIN IMMEDIATE");
     for (const auto& [stamp, file] : pending) {
         if (rc != SQLITE_OK) break;
@@ -196,7 +275,7 @@ void ChecksumCache::Database::WritePending() {
         } else {
             for (int at = 9; at <= 12; ++at) store.BindNull(at);
         }
-        store.Bind(13, scan);
+        store.Bind(13, recordedNs).Bind(14, scan);
         rc = store.Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     }
     for (const FileStamp& stamp : seen) {
@@ -217,6 +296,7 @@ void ChecksumCache::Database::WritePending() {
 
 void ChecksumCache::Database::Prune() {
     if (off) return;
+    StartQuery(PruneLimit);
     SqlStatement old(db, "DELETE FROM files WHERE seen < ?");
     old.Bind(1, scan - KeepScans).Step();
     SqlStatement over(db,
@@ -226,36 +306,79 @@ void ChecksumCache::Database::Prune() {
     if (count.Step() == SQLITE_ROW && count.Int(0) > MaxEntries) over.Bind(1, MaxEntries).Step();
 }
 
-ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::milliseconds busyTimeout)
-    : db_(std::make_unique<Database>()) {
-    db_->path = CachePath(folder);
-    if (const int error = MakeFolders(folder, 0700)) {
-        db_->Fault(std::strerror(error));
+// The row `find` stands on, for `stamp`; none when it is of another file, or holds a value of
+// a type or range the cache never writes (a row edited by hand).
+std::optional<CachedFile> ChecksumCache::Database::Row(const FileStamp& stamp) const {
+    for (const int column : {0, 1, 2, 3, 4, 10, 11}) {
+        if (!find.IsInteger(column)) return std::nullopt;
+    }
+    if (find.Int(0) != stamp.size || find.Int(1) != stamp.mtimeSec ||
+        find.Int(2) != stamp.mtimeNsec || find.Int(3) != stamp.ctimeSec ||
+        find.Int(4) != stamp.ctimeNsec || !Settled(stamp, find.Int(10)))
+        return std::nullopt;
+    CachedFile file;
+    file.hasEnds = !find.IsNull(5);
+    if (file.hasEnds && !find.IsInteger(5)) return std::nullopt;
+    file.ends = find.Unsigned(5);
+    file.hasWhole = !find.IsNull(6);
+    if (file.hasWhole) {
+        for (const int column : {6, 7, 8, 9}) {
+            if (!find.IsInteger(column)) return std::nullopt;
+        }
+        if (find.Int(6) < 0 || find.Int(6) > std::int64_t{UINT32_MAX}) return std::nullopt;
+    } else {
+        for (const int column : {7, 8, 9}) {
+            if (!find.IsNull(column)) return std::nullopt;
+        }
+    }
+    file.crc = static_cast<std::uint32_t>(find.Int(6));
+    file.hash = ContentHash{find.Unsigned(7), find.Unsigned(8)};
+    file.proof = find.Unsigned(9);
+    return file;
+}
+
+ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::milliseconds lockWait,
+                             std::chrono::system_clock::time_point openedAt) {
+    Clock::duration lockWaitLeft = lockWait;
+    const auto fresh = [&] {
+        if (db_) lockWaitLeft = db_->lockWaitLeft;
+        db_ = std::make_unique<Database>();
+        db_->path = CachePath(folder);
+        db_->recordedNs = Nanoseconds(openedAt);
+        db_->lockWaitLeft = lockWaitLeft;
+    };
+    fresh();
+    if (const int error = MakeOwnFolders(folder, 0700)) {
+        db_->Fault(error == EPERM ? OwnedByAnother : std::strerror(error));
         return;
     }
-    int rc = db_->Open(busyTimeout);
+    if (OwnedByAnotherUser(folder)) {
+        db_->Fault(OwnedByAnother);
+        return;
+    }
+    int rc = db_->Open();
     // Some locks are not waited for by SQLite (another program making the database or
-    // switching it to WAL at this moment): the whole opening is tried again for a while.
-    for (auto waited = RetryPause;
-         (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited <= busyTimeout;
-         waited += RetryPause) {
+    // switching it to WAL at this moment): the whole opening is tried again while the wait
+    // for locks lasts.
+    while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && db_->lockWaitLeft > RetryPause) {
         std::this_thread::sleep_for(RetryPause);
-        db_ = std::make_unique<Database>();
-        db_->path = CachePath(folder);
-        rc = db_->Open(busyTimeout);
+        db_->lockWaitLeft -= RetryPause;
+        fresh();
+        rc = db_->Open();
     }
     if (rc == SQLITE_SCHEMA || Damaged(rc)) {
-        // Made by another version, or damaged: never trusted, made afresh.
+        // Made by another program or version, or damaged: never trusted, made afresh.
         const std::string why =
-            rc == SQLITE_SCHEMA ? "made by another version" : sqlite3_errstr(rc);
-        db_ = std::make_unique<Database>();
-        db_->path = CachePath(folder);
+            rc == SQLITE_SCHEMA ? "made by another program or version" : sqlite3_errstr(rc);
+        fresh();
         RemoveDatabaseFiles(db_->path);
-        rc = db_->Open(busyTimeout);
+        rc = db_->Open();
         if (rc == SQLITE_OK)
             db_->warning = "Checksum cache " + db_->path + " started afresh: " + why;
     }
-    if (rc < 0) {
+    if (rc == -EPERM) {
+        db_->Fault(OwnedByAnother);
+    } else if (rc < 0) {
         db_->Fault(std::strerror(-rc));
     } else if (rc != SQLITE_OK) {
         db_->Fault(rc);
@@ -282,6 +405,8 @@ SipKey ChecksumCache::Key() const {
     return db_->key;
 }
 
+// A stamp that may not have settled may stand for other bytes in a later scan: its proof is
+// this scan's alone.
 std::uint64_t ChecksumCache::ProofOf(const FileStamp& stamp) const {
     const std::int64_t fields[] = {static_cast<std::int64_t>(stamp.device),
                                    static_cast<std::int64_t>(stamp.inode),
@@ -289,38 +414,31 @@ std::uint64_t ChecksumCache::ProofOf(const FileStamp& stamp) const {
                                    stamp.mtimeSec,
                                    stamp.mtimeNsec,
                                    stamp.ctimeSec,
-                                   stamp.ctimeNsec};
+                                   stamp.ctimeNsec,
+                                   Settled(stamp, db_->recordedNs) ? 0 : db_->scan};
     return SipHash128(db_->key, fields, sizeof fields).low;
 }
 
 std::optional<CachedFile> ChecksumCache::Find(const FileStamp& stamp) {
     std::lock_guard<std::mutex> lock(db_->mutex);
     if (db_->off) return std::nullopt;
+    db_->StartQuery();
     SqlStatement& find = db_->find;
     const int rc = find.Bind(1, stamp.device).Bind(2, stamp.inode).Step();
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE) db_->Fault(rc);
         return std::nullopt;
     }
-    if (find.Int(0) != stamp.size || find.Int(1) != stamp.mtimeSec ||
-        find.Int(2) != stamp.mtimeNsec || find.Int(3) != stamp.ctimeSec ||
-        find.Int(4) != stamp.ctimeNsec)
-        return std::nullopt;
-    CachedFile file;
-    file.hasEnds = !find.IsNull(5);
-    file.ends = find.Unsigned(5);
-    file.hasWhole = !find.IsNull(6);
-    file.crc = static_cast<std::uint32_t>(find.Int(6));
-    file.hash = ContentHash{find.Unsigned(7), find.Unsigned(8)};
-    file.proof = find.Unsigned(9);
-    if (find.Int(10) < db_->scan - KeepScans / 2) db_->seen.push_back(stamp);
+    const std::optional<CachedFile> file = db_->Row(stamp);
+    if (file && find.Int(11) < db_->scan - KeepScans / 2) db_->seen.push_back(stamp);
     find.Reset();
     return file;
 }
 
+// An entry for a file that may change again without its stamp showing it is never kept.
 void ChecksumCache::Store(const FileStamp& stamp, const CachedFile& file) {
     std::lock_guard<std::mutex> lock(db_->mutex);
-    if (db_->off) return;
+    if (db_->off || !Settled(stamp, db_->recordedNs)) return;
     db_->pending.emplace_back(stamp, file);
     if (db_->pending.size() >= BatchSize) db_->WritePending();
 }
@@ -328,6 +446,13 @@ void ChecksumCache::Store(const FileStamp& stamp, const CachedFile& file) {
 void ChecksumCache::Flush() {
     std::lock_guard<std::mutex> lock(db_->mutex);
     db_->WritePending();
+}
+
+std::future<std::unique_ptr<ChecksumCache>> OpenChecksumCacheAside(const std::string& folder) {
+    const auto openedAt = std::chrono::system_clock::now();
+    return std::async(std::launch::async, [folder, openedAt] {
+        return std::make_unique<ChecksumCache>(folder, ChecksumCache::LockWait, openedAt);
+    });
 }
 
 std::string DefaultCacheFolder() {

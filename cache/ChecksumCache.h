@@ -2,12 +2,17 @@
 // What earlier scans read of each file, kept between runs so that a rescan reads only what
 // changed. A value is given back only for the very file it was read from: same device, inode,
 // size, and modification and change time to the nanosecond (a file rewritten with its
-// modification time put back still shows a new change time).
-// A fault of the database (a folder that cannot be made, a lock held too long, a damaged or
-// read-only file, a full disk) turns the cache off for the rest of the scan and is said once
-// (TakeWarning): a scan never stops for it. Every member may be called from any thread.
+// modification time put back still shows a new change time), and only when both times are
+// older than the cache's opening by more than a tick of the file system's clock: a file
+// changed again within that tick would keep its times.
+// A fault of the database (a folder that cannot be made or is another user's, a lock held
+// too long, a damaged or read-only file, a full disk, a query that runs too long) turns the
+// cache off for the rest of the scan and is said once (TakeWarning): a scan never stops for
+// it. Nothing in the file is run: a schema other than the cache's own is made afresh.
+// Every member may be called from any thread.
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +35,14 @@ struct CachedFile {
 
 class ChecksumCache {
 public:
-    static constexpr std::chrono::milliseconds DefaultBusyTimeout{5000};
+    // The longest the cache waits, in all, for other programs' locks.
+    static constexpr std::chrono::milliseconds LockWait{2000};
 
-    // Opens the database in `folder`, making both when missing. Counts one scan.
-    explicit ChecksumCache(const std::string& folder,
-                           std::chrono::milliseconds busyTimeout = DefaultBusyTimeout);
+    // Opens the database in `folder`, making both when missing. Counts one scan. Entries are
+    // kept only for files that had settled by `openedAt` (before any file was looked at).
+    explicit ChecksumCache(
+        const std::string& folder, std::chrono::milliseconds lockWait = LockWait,
+        std::chrono::system_clock::time_point openedAt = std::chrono::system_clock::now());
     ~ChecksumCache();  // writes what is pending, then prunes
     ChecksumCache(const ChecksumCache&) = delete;
     ChecksumCache& operator=(const ChecksumCache&) = delete;
@@ -56,6 +64,9 @@ private:
     struct Database;
     std::unique_ptr<Database> db_;
 };
+
+// The cache of `folder` opened on a thread of its own, from now on.
+std::future<std::unique_ptr<ChecksumCache>> OpenChecksumCacheAside(const std::string& folder);
 
 // $XDG_CACHE_HOME/vevizodav, or ~/.cache/vevizodav.
 std::string DefaultCacheFolder();

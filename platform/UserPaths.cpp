@@ -53,6 +53,31 @@ int MakeFolders(const std::string& path, mode_t mode) {
     }
 }
 
+int MakeOwnFolders(const std::string& path, mode_t mode) {
+    uid_t parent = 0;  // of "/"
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0) {
+            parent = st.st_uid;
+        } else if (errno != ENOENT) {
+            return errno;
+        } else if (parent != UserId() && parent != 0) {
+            return EPERM;
+        } else if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
+            return errno;
+        } else {
+            parent = UserId();
+        }
+        if (slash == std::string::npos) return 0;
+    }
+}
+
+bool OwnedByAnotherUser(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_uid != UserId();
+}
+
 bool MayWriteIn(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }

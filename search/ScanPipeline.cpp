@@ -1,5 +1,6 @@
 #include "search/ScanPipeline.h"
 
+#include <chrono>
 #include <thread>
 
 #include "checksum/KeyedHash.h"
@@ -14,6 +15,9 @@
 namespace vz {
 
 namespace {
+
+// How often the observer is answered while the cache is being opened.
+constexpr std::chrono::milliseconds PollPause{20};
 
 // With the walk's own thread, small files are read on every core. More threads than cores
 // cost more in waking each other than they gain on a warm cache.
@@ -64,7 +68,19 @@ ScanOutcome ScanPipeline::Run(const std::vector<std::string>& folders, Candidate
     return outcome;
 }
 
+void ScanPipeline::UseCache(std::future<std::unique_ptr<ChecksumCache>> opening) {
+    cache_ = nullptr;
+    opening_ = std::move(opening);
+}
+
 ChecksumCache* ScanPipeline::WorkingCache() {
+    if (opening_.valid()) {
+        // Also once cancelled: the opening ends soon, and the window is answered till then.
+        while (opening_.wait_for(PollPause) != std::future_status::ready)
+            walk_.ProcessPendingEvents();
+        opened_ = opening_.get();
+        cache_ = opened_.get();
+    }
     if (cache_ == nullptr) return nullptr;
     const std::string warning = cache_->TakeWarning();
     if (!warning.empty()) walk_.Warning(warning);

@@ -1,6 +1,8 @@
 #pragma once
 // The whole search in two stages: walk the listed folders into candidate records, then group
 // equal records into a scan result.
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ public:
     // Checksums of files unchanged since an earlier scan are taken from `cache` rather than
     // read; none (the default) reads every file it compares.
     void UseCache(ChecksumCache* cache) { cache_ = cache; }
+    // The same with a cache still being opened (OpenChecksumCacheAside): the scan waits for it
+    // where it first needs it, letting its observer answer events meanwhile.
+    void UseCache(std::future<std::unique_ptr<ChecksumCache>> opening);
 
 private:
     ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists,
@@ -57,6 +62,8 @@ private:
     GroupingObserver& grouping_;
     FileOpener& opener_;
     ChecksumCache* cache_ = nullptr;
+    std::future<std::unique_ptr<ChecksumCache>> opening_;
+    std::unique_ptr<ChecksumCache> opened_;
 };
 
 }  // namespace vz

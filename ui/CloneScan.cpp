@@ -191,10 +191,9 @@ bool TCloneForm::ScanRunning() const {
 // One display serves both stages, so its refresh timer and event pacing run on unbroken.
 void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanDisplay display(*this);
-    std::optional<ChecksumCache> cache;
-    if (Settings.UseCache) cache.emplace(DefaultCacheFolder());
     ScanPipeline pipeline(Settings, display, display);
-    pipeline.UseCache(cache ? &*cache : nullptr);
+    // Opened aside: a lock held by another program must not stop the window.
+    if (Settings.UseCache) pipeline.UseCache(OpenChecksumCacheAside(DefaultCacheFolder()));
     scanOutcome_ = pipeline.Run(folders, Lists, Files().Result());
     // The rows hold all that removal and the views need; the records were as large again.
     Lists.Clear();

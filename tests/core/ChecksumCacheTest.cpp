@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "core/ForgedCollision.h"
+#include "core/LoopMount.h"
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
 #include "search/NoProgress.h"
@@ -27,6 +31,7 @@ constexpr std::chrono::milliseconds ShortWait{100};
 class Collector : public NoProgress {
 public:
     void Warning(const std::string& warning) override { warnings.push_back(warning); }
+    void ProcessPendingEvents() override { ++answered; }
 
     // A line per group, the checked files marked.
     std::string Text() const {
@@ -38,6 +43,7 @@ public:
 
     vz::ScanResult result;
     std::vector<std::string> warnings;
+    int answered = 0;
 };
 
 class CountingOpener : public FileOpener {
@@ -82,9 +88,12 @@ struct CachedScan {
     std::string rows;
     std::vector<std::string> warnings;
     int opens = 0;
+    int answered = 0;  // times the scan let its observer answer
 };
 
-CachedScan Scan(const std::string& root, bool readAll, ChecksumCache* cache) {
+// With `cache`, or else with the one being opened, if any.
+CachedScan Scan(const std::string& root, bool readAll, ChecksumCache* cache,
+                std::future<std::unique_ptr<ChecksumCache>> opening = {}) {
     ScanSettings settings;
     settings.ReadAll = readAll;
     CandidateLists lists;
@@ -92,8 +101,14 @@ CachedScan Scan(const std::string& root, bool readAll, ChecksumCache* cache) {
     CountingOpener opener;
     ScanPipeline pipeline(settings, observer, observer, opener);
     pipeline.UseCache(cache);
+    if (opening.valid()) pipeline.UseCache(std::move(opening));
     pipeline.Run({root}, lists, observer.result);
-    return CachedScan{observer.Text(), observer.warnings, opener.opens};
+    return CachedScan{observer.Text(), observer.warnings, opener.opens, observer.answered};
+}
+
+// Files just written are not kept until their times are a tick of the clock old.
+void LetTimesSettle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
 CachedScan ScanWithCache(const std::string& root, const std::string& cacheFolder, bool readAll,
@@ -113,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ChecksumCacheScan, testing::Values(false, tr
 
 TEST_P(ChecksumCacheScan, RescanOfAnUnchangedTreeOpensNothingAndFindsTheSameGroups) {
     MakeTree(tree);
+    LetTimesSettle();
     const CachedScan without = Scan(tree.Root(), GetParam(), nullptr);
 
     const CachedScan first = ScanWithCache(tree.Root(), CacheFolder(), GetParam());
@@ -154,6 +170,7 @@ TEST_P(ChecksumCacheScan, ContentChangedWithItsDatePutBackIsReadAgain) {
 TEST(ChecksumCacheFaults, EachGivesOneWarningAndTheSameRows) {
     TempTree tree;
     MakeTree(tree);
+    LetTimesSettle();
     const std::string expected = Scan(tree.Root(), false, nullptr).rows;
     struct Case {
         const char* name;
@@ -191,6 +208,40 @@ TEST(ChecksumCacheFaults, EachGivesOneWarningAndTheSameRows) {
              return nullptr;
          },
          true},
+        // Nothing in the file runs: each would never end if it did.
+        {"trigger",
+         [&](std::string& folder) {
+             execute(folder,
+                     "CREATE TRIGGER t AFTER UPDATE ON meta BEGIN SELECT count(*) FROM (WITH"
+                     " RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x"
+                     " FROM r); END");
+             return nullptr;
+         },
+         true},
+        {"view over a table of the cache",
+         [&](std::string& folder) {
+             execute(folder, "ALTER TABLE meta RENAME TO m; CREATE VIEW meta AS SELECT * FROM m");
+             return nullptr;
+         },
+         true},
+        {"table of another program",
+         [&](std::string& folder) {
+             execute(folder, "CREATE TABLE other(x)");
+             return nullptr;
+         },
+         true},
+        {"column of another program",
+         [&](std::string& folder) {
+             execute(folder, "ALTER TABLE files ADD COLUMN other INTEGER");
+             return nullptr;
+         },
+         true},
+        {"index of another program",
+         [&](std::string& folder) {
+             execute(folder, "CREATE INDEX other ON files(seen)");
+             return nullptr;
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,10 +268,9 @@ TEST(ChecksumCacheFaults, TwoScansAtOnceBothUseIt) {
     const std::string expected = Scan(tree.Root(), false, nullptr).rows;
     const std::string folder = cacheHome.Path("vevizodav");
     CachedScan one, two;
-    std::thread other([&] {
-        one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::DefaultBusyTimeout);
-    });
-    two = ScanWithCache(tree.Root(), folder, true, ChecksumCache::DefaultBusyTimeout);
+    std::thread other(
+        [&] { one = ScanWithCache(tree.Root(), folder, false, ChecksumCache::LockWait); });
+    two = ScanWithCache(tree.Root(), folder, true, ChecksumCache::LockWait);
     other.join();
     EXPECT_EQ(one.rows, expected);
     EXPECT_TRUE(one.warnings.empty() && two.warnings.empty());
@@ -264,6 +314,30 @@ TEST(ChecksumCacheStore, KeepsAValueOnlyForTheWholeStamp) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file changed in this tick of the clock may change again unseen: nothing said of it now is
+// kept, nor can its proof be matched by a later scan.
+TEST(ChecksumCacheStore, AFileJustChangedIsNeitherKeptNorGivenAProofForLater) {
+    TempTree cacheHome;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const FileStamp settled{1, 2, 300, 4, 5, 6, 7}, fresh{1, 3, 300, now, 0, now, 0};
+    CachedFile file;
+    file.hasWhole = true;
+    std::uint64_t proofs[2][2] = {};
+    for (int scan = 0; scan < 2; ++scan) {
+        ChecksumCache cache(cacheHome.Root());
+        EXPECT_EQ(cache.Find(settled).has_value(), scan == 1);
+        EXPECT_FALSE(cache.Find(fresh));
+        cache.Store(settled, file);
+        cache.Store(fresh, file);
+        proofs[scan][0] = cache.ProofOf(settled);
+        proofs[scan][1] = cache.ProofOf(fresh);
+    }
+    EXPECT_EQ(proofs[0][0], proofs[1][0]);
+    EXPECT_NE(proofs[0][1], proofs[1][1]);
+}
+
 TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
     TempTree cacheHome;
     const FileStamp kept{1, 1, 10, 0, 0, 0, 0}, dropped{1, 2, 10, 0, 0, 0, 0};
@@ -304,6 +378,191 @@ TEST(ChecksumCacheTool, NoCacheLeavesItAloneAndClearCacheEmptiesIt) {
     const test::ToolRun damaged = test::RunProgram(VZ_SCAN_TOOL, {tree.Root()});
     EXPECT_EQ(damaged.out, uncached.out);
     EXPECT_EQ(std::count(damaged.err.begin(), damaged.err.end(), '\n'), 1) << damaged.err;
+}
+
+// Another program holds the database's write lock: the scan waits for it once, briefly (not a
+// timing: a hang would stop the test), says so, and finds the groups without the cache. With
+// the cache opened aside, as the window opens it, the observer is answered while it waits.
+TEST(ChecksumCacheFaults, ALockOfAnotherProgramCostsOneShortWaitAndOneWarning) {
+    TempTree tree, cacheHome;
+    MakeTree(tree);
+    const std::string expected = Scan(tree.Root(), false, nullptr).rows;
+    const std::string folder = cacheHome.Path("vevizodav");
+    ScanWithCache(tree.Root(), folder, false);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toChild[1]);
+        sqlite3* db = nullptr;
+        const bool held =
+            sqlite3_open((folder + "/checksums.sqlite").c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        char byte = held ? 'y' : 'n';
+        if (::write(fromChild[1], &byte, 1) == 1) (void)!::read(toChild[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    char held = 0;
+    ASSERT_EQ(::read(fromChild[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    for (const bool aside : {false, true}) {
+        SCOPED_TRACE(aside ? "opened aside" : "opened by the scan");
+        const auto start = std::chrono::steady_clock::now();
+        const CachedScan scan =
+            aside ? Scan(tree.Root(), false, nullptr, OpenChecksumCacheAside(folder))
+                  : ScanWithCache(tree.Root(), folder, false, ChecksumCache::LockWait);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(scan.rows, expected);
+        EXPECT_EQ(scan.warnings.size(), 1u);
+        EXPECT_LT(took.count(), 4 * std::chrono::duration<double>(ChecksumCache::LockWait).count());
+        if (aside) {
+            EXPECT_GT(scan.answered, 10);
+        }
+    }
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::waitpid(child, nullptr, 0);
+}
+
+// A row given another file's checksums, one of them as the cache never writes it.
+TEST_P(ChecksumCacheScan, RowsEditedByHandNeverGroupDifferentFiles) {
+    tree.File("a", std::string(3000, 'a'));
+    tree.File("b", std::string(3000, 'b'));
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat(tree.Path("a").c_str(), &a), 0);
+    ASSERT_EQ(::stat(tree.Path("b").c_str(), &b), 0);
+    LetTimesSettle();
+    struct Edit {
+        const char* name;
+        const char* crc;   // of b's row
+        const char* high;  // of b's hash
+    };
+    const Edit edits[] = {
+        {"checksum as bytes", "CAST(CAST(crc AS TEXT) AS BLOB)", "hash_high"},
+        {"checksum of 33 bits", "crc + 4294967296", "hash_high"},
+        {"hash as bytes", "crc", "CAST(CAST(hash_high AS TEXT) AS BLOB)"},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        TempTree home;
+        const std::string folder = home.Path("vevizodav");
+        ScanWithCache(tree.Root(), folder, GetParam());
+        const std::string sql =
+            std::string(
+                "UPDATE files SET (ends, crc, hash_low, hash_high, proof) = (SELECT ends, ") +
+            edit.crc + ", hash_low, " + edit.high +
+            ", proof FROM files WHERE inode = " + std::to_string(b.st_ino) +
+            ") WHERE inode = " + std::to_string(a.st_ino);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/checksums.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+
+        EXPECT_EQ(ScanWithCache(tree.Root(), folder, GetParam()).rows, "");
+    }
+}
+
+// Root pointed at another user's folders (sudo keeps HOME): it neither uses the cache there nor
+// makes a folder of its own in them.
+TEST(ChecksumCacheFaults, AFolderOfAnotherUserIsNeitherUsedNorMadeIn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    constexpr uid_t Other = 12345;
+    TempTree tree;
+    MakeTree(tree);
+    const std::string expected = Scan(tree.Root(), false, nullptr).rows;
+    for (const bool cacheFolderExists : {true, false}) {
+        SCOPED_TRACE(cacheFolderExists ? "the cache folder is another user's"
+                                       : "the home is another user's");
+        TempTree home;
+        const std::string folder = home.Path(cacheFolderExists ? "vevizodav" : "cache/vevizodav");
+        if (cacheFolderExists) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        }
+        const std::string given = cacheFolderExists ? folder : home.Root();
+        ASSERT_EQ(::chown(given.c_str(), Other, Other), 0);
+
+        const CachedScan scan = ScanWithCache(tree.Root(), folder, false);
+
+        EXPECT_EQ(scan.rows, expected);
+        EXPECT_EQ(scan.warnings.size(), 1u);
+        EXPECT_NE(
+            ::access(
+                (cacheFolderExists ? folder + "/checksums.sqlite" : home.Path("cache")).c_str(),
+                F_OK),
+            0);
+    }
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+}
+
+// Right after the clock enters a new even second: a tick of any of these file systems.
+void WaitForATickToStart() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto tick = std::chrono::seconds(2);
+    std::this_thread::sleep_for(tick - now % tick + std::chrono::milliseconds(10));
+}
+
+// File systems that keep times of whole seconds (ext4 with small inodes) or two (FAT, which
+// keeps no change time): a file rewritten in the tick its times were taken in keeps them.
+class ChecksumCacheCoarseTimes : public testing::TestWithParam<const char*> {
+protected:
+    static std::vector<test::LoopMount::Way> Ways(const std::string& type) {
+        if (type == "ext4")
+            return {{"ext4 with 128-byte inodes", "mkfs.ext4 -q -F -I 128", "mount -o loop"}};
+        return {{"vfat", "mkfs.vfat", "mount -o loop -t vfat"},
+                {"vfat through FUSE", "mkfs.vfat", "fusefat -o rw+"}};
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChecksumCacheCoarseTimes, testing::Values("ext4", "vfat"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(ChecksumCacheCoarseTimes, AFileRewrittenInTheSameTickIsNeverGroupedFromTheCache) {
+    test::LoopMount mount(Ways(GetParam()));
+    if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+    TempTree cacheHome;
+    const std::string folder = cacheHome.Path("vevizodav");
+    std::string root;
+    for (const bool readAll : {false, true}) {
+        SCOPED_TRACE(readAll ? "reading every file" : "size first");
+        bool sameTick = false;
+        for (int attempt = 0; attempt < 3 && !sameTick; ++attempt) {
+            // New files each time: FAT through FUSE keeps a rewritten file's first times.
+            root = mount.Point() + "/" + std::to_string(readAll) + std::to_string(attempt);
+            ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+            const std::string a = root + "/a", b = root + "/b";
+            WaitForATickToStart();
+            WriteFile(a, std::string(100, 'a'));
+            WriteFile(b, std::string(100, 'a'));
+            struct stat before {
+            }, after{};
+            ASSERT_EQ(::stat(a.c_str(), &before), 0);
+            EXPECT_NE(ScanWithCache(root, folder, readAll).rows, "");
+            WriteFile(a, std::string(100, 'b'));
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+            ASSERT_EQ(::stat(a.c_str(), &after), 0);
+            sameTick = StampOf(after) == StampOf(before);
+            if (sameTick) {
+                EXPECT_EQ(ScanWithCache(root, folder, readAll).rows, "");
+            }
+        }
+        EXPECT_TRUE(sameTick) << "the rewrite never kept the file's times";
+    }
+    // Once a tick has passed, what is read is kept and used.
+    WaitForATickToStart();
+    ScanWithCache(root, folder, false);
+    EXPECT_EQ(ScanWithCache(root, folder, false).opens, 0);
 }
 
 }  // namespace

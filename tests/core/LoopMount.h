@@ -1,7 +1,7 @@
 #pragma once
-// A small file system that shares blocks (btrfs, else XFS), made in an image file and mounted
-// through a loop device for the length of a test suite. Only root can mount; `Why()` says what
-// is missing when it could not be made.
+// A small file system that shares blocks (btrfs, else XFS), or one of the kinds asked for,
+// made in an image file and mounted through a loop device for the length of a test suite.
+// Only root can mount; `Why()` says what is missing when it could not be made.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -9,12 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vz::test {
 
 class LoopMount {
 public:
-    LoopMount() {
+    // How to make one kind: `make IMAGE`, then `mount IMAGE POINT`.
+    struct Way {
+        std::string type, make, mount;
+    };
+
+    LoopMount()
+        : LoopMount({{"btrfs", "mkfs.btrfs -q -f", "mount -o loop"},
+                     {"xfs", "mkfs.xfs -q -f", "mount -o loop"}}) {}
+    // The first of `ways` that works.
+    explicit LoopMount(const std::vector<Way>& ways) {
         if (::geteuid() != 0) {
             why_ = "mounting a file system image needs root";
             return;
@@ -27,15 +37,18 @@ public:
         base_ = base;
         point_ = base_ + "/mnt";
         const std::string image = base_ + "/fs.img";
-        for (const char* mkfs : {"mkfs.btrfs -q -f", "mkfs.xfs -q -f"}) {
-            if (Shell("truncate -s 300M " + image + " && " + mkfs + " " + image) &&
-                Shell("mkdir -p " + point_ + " && mount -o loop " + image + " " + point_)) {
+        std::string types;
+        for (const Way& way : ways) {
+            if (Shell("rm -f " + image + " && truncate -s 300M " + image + " && " + way.make + " " +
+                      image) &&
+                Shell("mkdir -p " + point_ + " && " + way.mount + " " + image + " " + point_)) {
                 mounted_ = true;
-                type_ = std::string(mkfs).substr(5, 5) == "btrfs" ? "btrfs" : "xfs";
+                type_ = way.type;
                 return;
             }
+            types += (types.empty() ? "" : " or ") + way.type;
         }
-        why_ = "no btrfs or XFS image could be made and mounted through a loop device";
+        why_ = "no " + types + " image could be made and mounted through a loop device";
     }
     ~LoopMount() {
         if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QLabel>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cache/ChecksumCache.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {
@@ -186,6 +188,37 @@ TEST_F(ScanTest, CancelDuringTheWalkListsTheGroupsFoundSoFar) {
     ASSERT_EQ(form.Files().Count(), 2);
     EXPECT_EQ(RowOf(form.Files().Result(), 0).FolderName, tree.Path("x/"));
     EXPECT_EQ(RowOf(form.Files().Result(), 1).FolderName, tree.Path("x/"));
+    ExpectIdle(form);
+}
+
+// Another program holds the checksum cache's lock: the window answers while the scan waits
+// for it, and Cancel ends the scan, soon, with nothing compared.
+TEST_F(ScanTest, ACacheLockedByAnotherProgramLeavesCancelWorking) {
+    AddFolderWithAPair();
+    Scan();  // makes the cache
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((DefaultCacheFolder() + "/checksums.sqlite").c_str(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool cancelledWhileScanning = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto cancelledAfter = std::chrono::steady_clock::duration::max();
+    QTimer::singleShot(100, &form, [&] {
+        cancelledWhileScanning = form.ScanRunning();
+        cancelledAfter = std::chrono::steady_clock::now() - start;
+        Click(form, "CancelButton");
+    });
+    Scan();
+    const auto took = std::chrono::steady_clock::now() - start;
+    sqlite3_close(other);
+
+    EXPECT_TRUE(cancelledWhileScanning);
+    EXPECT_LT(cancelledAfter, ChecksumCache::LockWait / 2) << "answered during the wait";
+    EXPECT_LT(took, 4 * ChecksumCache::LockWait) << "a bounded wait, not a hang";
+    // The cache's warning is the one thing skipped.
+    EXPECT_EQ(StatusText(),
+              "Scan cancelled — nothing was compared; 1 file or folder could not be read (Skipped "
+              "Files...)");
     ExpectIdle(form);
 }
 
