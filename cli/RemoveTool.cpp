@@ -12,17 +12,17 @@
 
 #include "cli/ComparisonReport.h"
 #include "cli/ProtectArgument.h"
-#include "grouping/RowFormat.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
 #include "removal/FileRemoval.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
-#include "removal/RemovalList.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
 #include "results/CopyOrder.h"
 #include "results/KeepPriorities.h"
+#include "results/RemovalList.h"
+#include "results/RowFormat.h"
 #include "walk/ScanFolder.h"
 
 namespace {
