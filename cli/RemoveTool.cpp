@@ -187,17 +187,19 @@ void PrintOutcome(const char* verb, const std::string& path, const std::string* 
 }
 
 const char* Verb(CopyAct act, ActOutcome outcome) {
-    static constexpr const char* Done[] = {"removed", "trashed", "linked", "cloned"};
-    static constexpr const char* WouldDo[] = {"would remove", "would trash", "would link",
-                                              "would clone"};
-    switch (outcome) {
-        case ActOutcome::Done:
-            return Done[static_cast<int>(act)];
-        case ActOutcome::WouldDo:
-            return WouldDo[static_cast<int>(act)];
-        default:
-            return "kept";
+    if (outcome == ActOutcome::Kept) return "kept";
+    const bool would = outcome == ActOutcome::WouldDo;
+    switch (act) {
+        case CopyAct::Remove:
+            return would ? "would remove" : "removed";
+        case CopyAct::Trash:
+            return would ? "would trash" : "trashed";
+        case CopyAct::HardLink:
+            return would ? "would link" : "linked";
+        case CopyAct::Clone:
+            break;
     }
+    return would ? "would clone" : "cloned";
 }
 
 // True when every checked row of the group went, or now shares its unchecked copy (or would).

@@ -13,6 +13,10 @@
 
 namespace vz {
 
+// A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
+// so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
+// a clone shares only the blocks and keeps the checked file's owner, permissions, times, ACL
+// and extended attributes.
 enum class CopyAct {
     Remove,    // deleted for good
     Trash,     // moved to the freedesktop.org trash
@@ -51,8 +55,9 @@ enum class ActOutcome {
 
 struct ActResult {
     ActOutcome outcome = ActOutcome::NotChecked;
-    std::string reason;      // why a checked file was kept
-    std::int64_t freed = 0;  // of a replacement: the replaced file's size, when no other name kept it
+    std::string reason;  // why a checked file was kept
+    std::int64_t freed =
+        0;  // of a replacement: the replaced file's size, when no other name kept it
 };
 
 }  // namespace vz

@@ -17,11 +17,6 @@
 
 namespace vz {
 
-// A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
-// so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
-// a clone shares only the blocks and keeps the checked file's owner, permissions, times, ACL
-// and extended attributes.
-
 // The reason given where a file system cannot clone.
 inline constexpr const char* NoClonesReason =
     "clones need a file system that shares blocks, such as btrfs or XFS";

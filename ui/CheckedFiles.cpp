@@ -26,8 +26,8 @@ ActTally ActOnCheckedFiles(FilesModel& files, const ActRequest& request, Removal
                 tally.done.push_back(row);
                 // A removed file frees what the scan saw; a replaced one only when no other
                 // name kept it.
-                tally.freed += Replaces(request.act) ? outcomes[k].freed
-                                                     : result.files[file].stamp.size;
+                tally.freed +=
+                    Replaces(request.act) ? outcomes[k].freed : result.files[file].stamp.size;
                 ++doneHere;
             }
             if (outcomes[k].outcome == ActOutcome::Kept) {

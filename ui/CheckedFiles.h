@@ -14,9 +14,9 @@ class RemovalOps;
 class RemovalProgress;
 
 struct ActTally {
-    std::vector<int> done;    // rows whose file went or now shares its copy, ascending
-    std::int64_t freed = 0;   // bytes
-    int sharing = 0;          // of a replacement: paths that now share content, copies included
+    std::vector<int> done;   // rows whose file went or now shares its copy, ascending
+    std::int64_t freed = 0;  // bytes
+    int sharing = 0;         // of a replacement: paths that now share content, copies included
     int stayed = 0;
 };
 
