@@ -13,6 +13,7 @@
 #include "RefusingOps.h"
 #include "TempTree.h"
 #include "platform/FileIo.h"
+#include "removal/CheckedCopies.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {
@@ -51,6 +52,30 @@ protected:
 
     TempTree tree;
 };
+
+// Each act goes through the calls it names: a removal or a move to the trash through the
+// removal's, a replacement through the linking ones, so a seam the window sets for one act
+// never reaches another.
+TEST_F(VerifiedRemovalTest, EachActGoesThroughItsOwnCalls) {
+    const struct {
+        CopyAct act;
+        ActOutcome outcome;
+    } cases[] = {
+        {CopyAct::Remove, ActOutcome::Kept},
+        {CopyAct::Trash, ActOutcome::Kept},
+        {CopyAct::HardLink, ActOutcome::Done},
+    };
+    for (const auto& c : cases) {
+        test::RefusingOps refusing(tree.Path("b/copy"));
+        ActRequest request;
+        request.act = c.act;
+        const std::vector<ActResult> results =
+            ActOnCheckedCopies(Pair(), request, refusing, SystemLinking());
+        EXPECT_EQ(results[1].outcome, c.outcome) << static_cast<int>(c.act);
+        EXPECT_EQ(refusing.asked.size(), Replaces(c.act) ? 0u : 1u) << static_cast<int>(c.act);
+        EXPECT_TRUE(Exists(tree.Path("b/copy")));
+    }
+}
 
 TEST_F(VerifiedRemovalTest, ACheckedCopyGoesWhenItsKeptCopyIsStillTheSame) {
     const std::vector<ActResult> results =
