@@ -1,6 +1,6 @@
 #include "cli/ComparisonReport.h"
 
-#include "grouping/RowFormat.h"
+#include "results/RowFormat.h"
 
 namespace vz {
 

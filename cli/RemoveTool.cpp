@@ -12,17 +12,15 @@
 
 #include "cli/ComparisonReport.h"
 #include "cli/ProtectArgument.h"
-#include "grouping/RowFormat.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
-#include "removal/FileRemoval.h"
+#include "removal/CheckedCopies.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
-#include "removal/RemovalList.h"
-#include "removal/VerifiedLink.h"
-#include "removal/VerifiedRemoval.h"
 #include "results/CopyOrder.h"
 #include "results/KeepPriorities.h"
+#include "results/RemovalList.h"
+#include "results/RowFormat.h"
 #include "walk/ScanFolder.h"
 
 namespace {
@@ -95,11 +93,11 @@ const char* const UsageText =
     "Groups are worked through folder by folder.\n";
 
 struct ToolArguments {
-    RemovalRequest request;
-    std::optional<LinkKind> link;
+    ActRequest request;  // its act set once every argument is read
+    bool trash = false;
+    std::optional<CopyAct> link;
     std::optional<KeepRule> keep;
     std::optional<KeepPriorities> priorities;
-    bool anyOwner = false;
     std::vector<FolderIdentity> protectedFolders;
     std::string list = "-";
     bool verbose = false;
@@ -135,10 +133,10 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
         } else if (arg == "--version") {
             args.versionOnly = true;
         } else if (arg == "--trash") {
-            args.request.act = RemovalAct::Trash;
+            args.trash = true;
         } else if (arg == "--link" && k + 1 < argc &&
                    (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
-            args.link = std::string(argv[++k]) == "hard" ? LinkKind::Hard : LinkKind::Clone;
+            args.link = std::string(argv[++k]) == "hard" ? CopyAct::HardLink : CopyAct::Clone;
         } else if (arg == "--keep") {
             if (!ParseKeep(k + 1 < argc ? argv[++k] : nullptr, args)) return false;
         } else if (ProtectArgument folder; arg == "--protect" && k + 1 < argc) {
@@ -149,7 +147,7 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             }
             args.protectedFolders.push_back(folder.folder);
         } else if (arg == "--any-owner") {
-            args.anyOwner = true;
+            args.request.anyOwner = true;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
         } else if (arg == "--verbose") {
@@ -163,15 +161,16 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             return false;
         }
     }
-    if (args.link && args.request.act == RemovalAct::Trash) {
+    if (args.link && args.trash) {
         std::fprintf(stderr, "vevizodav-remove: --link and --trash exclude each other\n%s",
                      UsageText);
         return false;
     }
-    if (args.anyOwner && args.link != LinkKind::Hard) {
+    if (args.request.anyOwner && args.link != CopyAct::HardLink) {
         std::fprintf(stderr, "vevizodav-remove: --any-owner needs --link hard\n%s", UsageText);
         return false;
     }
+    args.request.act = args.link ? *args.link : args.trash ? CopyAct::Trash : CopyAct::Remove;
     return true;
 }
 
@@ -187,72 +186,38 @@ void PrintOutcome(const char* verb, const std::string& path, const std::string* 
     std::fputs(line.c_str(), stdout);
 }
 
-const char* Verb(const RemovalRequest& request, RemovalOutcome outcome) {
-    switch (outcome) {
-        case RemovalOutcome::Removed:
-            return request.act == RemovalAct::Trash ? "trashed" : "removed";
-        case RemovalOutcome::WouldRemove:
-            return request.act == RemovalAct::Trash ? "would trash" : "would remove";
-        default:
-            return "kept";
+const char* Verb(CopyAct act, ActOutcome outcome) {
+    if (outcome == ActOutcome::Kept) return "kept";
+    const bool would = outcome == ActOutcome::WouldDo;
+    switch (act) {
+        case CopyAct::Remove:
+            return would ? "would remove" : "removed";
+        case CopyAct::Trash:
+            return would ? "would trash" : "trashed";
+        case CopyAct::HardLink:
+            return would ? "would link" : "linked";
+        case CopyAct::Clone:
+            break;
     }
+    return would ? "would clone" : "cloned";
 }
 
-// True when every checked row of the group went (or would go).
-bool RemoveGroup(const Group& group, const RemovalRequest& request, RemovalOps& ops) {
-    const std::vector<MemberResult> results = RemoveCheckedCopies(group, request, ops);
+// True when every checked row of the group went, or now shares its unchecked copy (or would).
+// The act's own walk to each file refuses the protected folders too.
+bool ActOnGroup(const Group& group, const ToolArguments& args) {
+    LinkOps ops;
+    ops.Protect(args.protectedFolders);
+    const std::vector<ActResult> results = ActOnCheckedCopies(group, args.request, ops, ops);
     bool allWent = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
-        const MemberResult& result = results[k];
-        if (result.outcome == RemovalOutcome::NotChecked) continue;
-        const bool kept = result.outcome == RemovalOutcome::Kept;
-        PrintOutcome(Verb(request, result.outcome), group[k].path, kept ? &result.reason : nullptr);
+        const ActResult& result = results[k];
+        if (result.outcome == ActOutcome::NotChecked) continue;
+        const bool kept = result.outcome == ActOutcome::Kept;
+        PrintOutcome(Verb(args.request.act, result.outcome), group[k].path,
+                     kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
     }
     return allWent;
-}
-
-const char* Verb(LinkKind kind, LinkOutcome outcome) {
-    switch (outcome) {
-        case LinkOutcome::Linked:
-            return kind == LinkKind::Hard ? "linked" : "cloned";
-        case LinkOutcome::WouldLink:
-            return kind == LinkKind::Hard ? "would link" : "would clone";
-        default:
-            return "kept";
-    }
-}
-
-// True when every checked row of the group now shares (or would share) its unchecked copy.
-bool LinkGroup(const Group& group, const LinkRequest& request, LinkOps& ops) {
-    const std::vector<LinkResult> results = LinkCheckedCopies(group, request, ops);
-    bool allShared = true;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-        const LinkResult& result = results[k];
-        if (result.outcome == LinkOutcome::NotChecked) continue;
-        const bool kept = result.outcome == LinkOutcome::Kept;
-        PrintOutcome(Verb(request.kind, result.outcome), group[k].path,
-                     kept ? &result.reason : nullptr);
-        allShared = allShared && !kept;
-    }
-    return allShared;
-}
-
-// The removal's own walk to each file refuses the protected folders too.
-bool ActOnGroup(const Group& group, const ToolArguments& args) {
-    if (!args.link) {
-        RemovalOps ops;
-        ops.Protect(args.protectedFolders);
-        return RemoveGroup(group, args.request, ops);
-    }
-    LinkRequest request;
-    request.kind = *args.link;
-    request.dryRun = args.request.dryRun;
-    request.anyOwner = args.anyOwner;
-    request.progress = args.request.progress;
-    LinkOps ops;
-    ops.Protect(args.protectedFolders);
-    return LinkGroup(group, request, ops);
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ RemovalResult ReachedFile::LookAgain() {
     return RemovalResult::Removed;
 }
 
-RemovalResult ReachedFile::Act(RemovalAct act) {
+RemovalResult ReachedFile::Act(CopyAct act) {
     if (const RemovalResult looked = LookAgain(); looked != RemovalResult::Removed) return looked;
-    const int error = act == RemovalAct::Delete
+    const int error = act != CopyAct::Trash
                           ? ops_.Unlink(parent_.folder, parent_.name, path_)
                           : ops_.Trash(parent_.folder, parent_.name, path_, trash_).error;
     if (error != 0) return Fail(RemovalResult::Failed, error);
@@ -124,13 +124,13 @@ bool ReachedFile::SameFileMoved(const struct stat& now) const {
 }
 
 const FolderHandle& ReachedFile::AsideFolder() const {
-    return asideAct_ == RemovalAct::Trash ? trash_.files : parent_.folder;
+    return asideAct_ == CopyAct::Trash ? trash_.files : parent_.folder;
 }
 
-RemovalResult ReachedFile::SetAside(RemovalAct act) {
+RemovalResult ReachedFile::SetAside(CopyAct act) {
     if (const RemovalResult looked = LookAgain(); looked != RemovalResult::Removed) return looked;
     int error = 0;
-    if (act == RemovalAct::Delete) {
+    if (act != CopyAct::Trash) {
         error = ops_.SetAside(parent_.folder, parent_.name, path_, asideName_);
     } else {
         const TrashResult trashed = ops_.Trash(parent_.folder, parent_.name, path_, trash_);
@@ -163,7 +163,7 @@ bool ReachedFile::OpenSetAside(UniqueFd& fd) {
 
 RemovalResult ReachedFile::Finish() {
     if (!aside_) return result_;
-    if (asideAct_ == RemovalAct::Trash) return RemovalResult::Removed;
+    if (asideAct_ == CopyAct::Trash) return RemovalResult::Removed;
     struct stat now;
     if (const int error = AsideFolder().Stat(asideName_, now))
         return Fail(RemovalResult::Failed, error);
@@ -176,7 +176,7 @@ RemovalResult ReachedFile::Finish() {
 
 bool ReachedFile::PutBack() {
     if (!aside_) return true;
-    const int error = asideAct_ == RemovalAct::Trash
+    const int error = asideAct_ == CopyAct::Trash
                           ? PutBackFromTrash(trash_, asideName_, parent_.folder, parent_.name)
                           : parent_.folder.MoveNoReplace(asideName_, parent_.folder, parent_.name);
     if (error == 0) aside_ = false;
@@ -184,7 +184,7 @@ bool ReachedFile::PutBack() {
 }
 
 std::string ReachedFile::SetAsidePath() const {
-    if (asideAct_ == RemovalAct::Trash) return trash_.path + "/files/" + asideName_;
+    if (asideAct_ == CopyAct::Trash) return trash_.path + "/files/" + asideName_;
     return path_.substr(0, path_.find_last_of('/') + 1) + asideName_;
 }
 

@@ -9,12 +9,11 @@
 
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
+#include "removal/CopyAct.h"
 #include "removal/SetAside.h"
 #include "removal/Trash.h"
 
 namespace vz {
-
-enum class RemovalAct { Delete, Trash };
 
 enum class RemovalResult {
     Removed,      // deleted, or moved to the trash
@@ -88,14 +87,14 @@ public:
     // Opens a Readable() file; false when what opens is not the file that was checked.
     bool OpenForReading(UniqueFd& fd);
     // Looks once more on the held folder, then deletes or trashes.
-    RemovalResult Act(RemovalAct act);
+    RemovalResult Act(CopyAct act);
 
     // The removal in two steps, for a file that may go only while a copy of it stays: it is
     // moved out of its name first (under a set-aside name in its folder, or into the trash),
     // then, once its copy is found the same, deleted (Finish) or put back (PutBack).
     // SetAside looks once more on the held folder; Removed when the file moved and is still
     // the one checked. When it moved but is not, it is set aside all the same: put it back.
-    RemovalResult SetAside(RemovalAct act);
+    RemovalResult SetAside(CopyAct act);
     bool IsSetAside() const { return aside_; }
     bool OpenSetAside(UniqueFd& fd);  // false when what opens is not the file checked
     RemovalResult Finish();           // deletes it, or leaves it in the trash
@@ -118,7 +117,7 @@ private:
     RemovalResult result_ = RemovalResult::Failed;
     int error_ = 0;
     bool aside_ = false;
-    RemovalAct asideAct_ = RemovalAct::Delete;
+    CopyAct asideAct_ = CopyAct::Remove;
     std::string asideName_;
     TrashFolder trash_;
 };

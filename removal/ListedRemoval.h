@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "removal/RemovalList.h"
 #include "results/KeepRules.h"
+#include "results/RemovalList.h"
 
 namespace vz {
 

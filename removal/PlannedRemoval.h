@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "removal/VerifiedRemoval.h"
+#include "removal/CopyAct.h"
 #include "results/RemovalPlan.h"
 #include "results/ScanResult.h"
 

@@ -16,8 +16,8 @@ constexpr const char* AcrossFileSystems = "it and the unchecked copy are on diff
 constexpr const char* AlreadyOneFile =
     "it is already the same file as the unchecked copy: nothing to do";
 
-LinkResult Kept(std::string reason) {
-    return {LinkOutcome::Kept, std::move(reason), 0};
+ActResult Kept(std::string reason) {
+    return {ActOutcome::Kept, std::move(reason), 0};
 }
 
 std::string ReasonOf(const ReachedFile& file) {
@@ -48,9 +48,9 @@ std::string Refusal(const ReachedFile& copy, const ReachedFile& file) {
     return "";
 }
 
-std::string MakeFailure(LinkKind kind, int error) {
+std::string MakeFailure(CopyAct act, int error) {
     if (error == EXDEV) return AcrossFileSystems;
-    if (kind == LinkKind::Clone && CannotClone(error)) return NoClonesReason;
+    if (act == CopyAct::Clone && CannotClone(error)) return NoClonesReason;
     if (error == EMLINK) return "the unchecked copy has as many links as its file system allows";
     return std::strerror(error);
 }
@@ -84,13 +84,13 @@ private:
 
 // The checked file, swapped out of its name, goes back in; the new file, back under the
 // temporary name, is then deleted with it.
-LinkResult SwapBack(const ReachedFile& file, NewName& made, const std::string& reason) {
+ActResult SwapBack(const ReachedFile& file, NewName& made, const std::string& reason) {
     if (ExchangeEntries(file.Folder(), made.name, file.Name()) == 0) return Kept(reason);
     const std::string folder = file.Path().substr(0, file.Path().find_last_of('/') + 1);
     return Kept(reason + "; it was left as " + folder + made.LetGo());
 }
 
-LinkResult SwapIn(const ReachedFile& file, NewName& made, LinkOps& ops) {
+ActResult SwapIn(const ReachedFile& file, NewName& made, LinkOps& ops) {
     if (const int error = ops.Exchange(file.Folder(), made.name, file.Name(), file.Path()))
         return Kept(std::strerror(error));
     struct stat old;
@@ -101,21 +101,21 @@ LinkResult SwapIn(const ReachedFile& file, NewName& made, LinkOps& ops) {
     if (const int error = ops.Unlink(file.Folder(), made.name, file.Path()))
         return SwapBack(file, made, std::strerror(error));
     made.LetGo();
-    return {LinkOutcome::Linked, "", freed};
+    return {ActOutcome::Done, "", freed};
 }
 
 // Made under the temporary name and opened again there; "" when it is what was meant. A
 // clone stays open for writing in `clone`.
 std::string MakeNew(const UniqueFd& source, const ReachedFile& copy, const ReachedFile& file,
-                    const LinkRequest& request, LinkOps& ops, NewName& made, UniqueFd& madeFd,
+                    const ActRequest& request, LinkOps& ops, NewName& made, UniqueFd& madeFd,
                     UniqueFd& clone) {
-    if (request.kind == LinkKind::Hard) {
+    if (request.act != CopyAct::Clone) {
         if (const int error = ops.MakeLink(copy.Folder(), copy.Name(), file.Folder(), file.Name(),
                                            file.Path(), made.name))
-            return MakeFailure(request.kind, error);
+            return MakeFailure(request.act, error);
     } else if (const int error = ops.MakeClone(source.Get(), file.Folder(), file.Name(),
                                                file.Path(), made.name, clone)) {
-        return MakeFailure(request.kind, error);
+        return MakeFailure(request.act, error);
     }
     if (const int error = ops.OpenForReading(file.Folder(), made.name, madeFd))
         return std::strerror(error);
@@ -180,22 +180,22 @@ std::string OpenBoth(ReachedFile& file, ReachedFile& copy, const struct stat& co
     return "";
 }
 
-LinkResult LinkOne(const GroupMember& member, const std::string& copyPath,
-                   const struct stat& copyFirst, const LinkRequest& request, LinkOps& ops) {
+ActResult LinkOne(const GroupMember& member, const std::string& copyPath,
+                  const struct stat& copyFirst, const ActRequest& request, LinkOps& ops) {
     ReachedFile file(member.path, RecordedOf(member), ops);
     // Reached again for each checked file: the links already made move its change time on.
     ReachedFile copy(copyPath, nullptr, ops);
     UniqueFd fd, copyFd;
     if (std::string refused = OpenBoth(file, copy, copyFirst, fd, copyFd); !refused.empty())
         return Kept(refused);
-    const bool hard = request.kind == LinkKind::Hard;
+    const bool hard = request.act != CopyAct::Clone;
     if (std::string refused = hard ? AccessRefusal(copyFd, fd, request.anyOwner) : "";
         !refused.empty())
         return Kept(refused);
     if (request.dryRun) {
         if (!Compare(fd.Get(), copyFd.Get(), file, copy, request.progress))
             return Kept(Differs(copy));
-        return {LinkOutcome::WouldLink, "", 0};
+        return {ActOutcome::WouldDo, "", 0};
     }
     NewName made(file.Folder());
     UniqueFd madeFd, clone;
@@ -238,9 +238,9 @@ LinkOps& SystemLinking() {
     return ops;
 }
 
-std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
-                                          const LinkRequest& request, LinkOps& ops) {
-    std::vector<LinkResult> results(group.size());
+std::vector<ActResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
+                                         const ActRequest& request, LinkOps& ops) {
+    std::vector<ActResult> results(group.size());
     struct stat sharedFirst = {};
     std::string problem;
     const GroupMember* shared = SharedCopy(group, ops, sharedFirst, problem);

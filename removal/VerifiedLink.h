@@ -6,42 +6,16 @@
 // then trade places in one step, so the path is never missing, and the checked file, out of
 // its name, is deleted only while it is still the file compared. Any failure leaves the
 // checked file as it was and no temporary name behind.
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "reading/ContentComparison.h"
+#include "removal/CopyAct.h"
 #include "removal/LinkAccess.h"
 #include "removal/LinkOps.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {
-
-// A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
-// so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
-// a clone shares only the blocks and keeps the checked file's owner, permissions, times, ACL
-// and extended attributes.
-enum class LinkKind { Hard, Clone };
-
-enum class LinkOutcome {
-    NotChecked,  // left alone: the copy the others come to share, or another kept one
-    Linked,      // the path now shows the unchecked copy's content through a link or clone
-    WouldLink,   // a dry run found every check passed
-    Kept,        // a check failed; the reason says which
-};
-
-struct LinkResult {
-    LinkOutcome outcome = LinkOutcome::NotChecked;
-    std::string reason;      // why a checked file was kept
-    std::int64_t freed = 0;  // the replaced file's size, when no other name kept it
-};
-
-struct LinkRequest {
-    LinkKind kind = LinkKind::Hard;
-    bool dryRun = false;
-    bool anyOwner = false;  // hard links between files of other owners, groups or permissions
-    VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
-};
 
 // The reason given where a file system cannot clone.
 inline constexpr const char* NoClonesReason =
@@ -49,8 +23,8 @@ inline constexpr const char* NoClonesReason =
 
 // One result per member, in the members' order. Every checked member comes to share the first
 // unchecked one; a group without one is left whole.
-std::vector<LinkResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
-                                          const LinkRequest& request, LinkOps& ops);
+std::vector<ActResult> LinkCheckedCopies(const std::vector<GroupMember>& group,
+                                         const ActRequest& request, LinkOps& ops);
 
 // Adds to `preview` what LinkCheckedCopies would keep of `group` for the files' access with
 // hard links, after the checks that come before it; nothing is read or changed.

@@ -15,8 +15,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-MemberResult Kept(const std::string& reason) {
-    return {RemovalOutcome::Kept, reason};
+ActResult Kept(const std::string& reason) {
+    return {ActOutcome::Kept, reason};
 }
 
 // The unchecked copies, each reached and unchanged; the group stays whole when one is not.
@@ -85,22 +85,22 @@ std::string ReasonOf(const ReachedFile& file) {
 
 // A refused file that was set aside goes back under its name; when something took that name
 // meanwhile, it stays where it was set aside, and the reason says where.
-MemberResult Refuse(ReachedFile& file, const std::string& reason) {
+ActResult Refuse(ReachedFile& file, const std::string& reason) {
     if (file.PutBack()) return Kept(reason);
     return Kept(reason + "; it was left as " + file.SetAsidePath());
 }
 
-MemberResult CompareInPlace(ReachedFile& file, KeptCopies& kept, VerifyProgress* progress) {
+ActResult CompareInPlace(ReachedFile& file, KeptCopies& kept, VerifyProgress* progress) {
     UniqueFd fd;
     if (!file.OpenForReading(fd)) return Kept(ReasonOf(file));
     const std::string difference = kept.CompareWith(fd.Get(), file.Stat(), file.Path(), progress);
     if (!difference.empty()) return Kept(difference);
-    return {RemovalOutcome::WouldRemove, ""};
+    return {ActOutcome::WouldDo, ""};
 }
 
 // Out of its name before its copy is looked at: another remover that keeps this file and
 // removes that copy then finds this one gone and puts its own back, so one copy always stays.
-MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const RemovalRequest& request) {
+ActResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const ActRequest& request) {
     if (file.SetAside(request.act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
     UniqueFd fd;
     if (!file.OpenSetAside(fd)) return Refuse(file, ReasonOf(file));
@@ -109,19 +109,19 @@ MemberResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const RemovalRe
     fd.Reset();
     if (!difference.empty()) return Refuse(file, difference);
     if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
-    return {RemovalOutcome::Removed, ""};
+    return {ActOutcome::Done, ""};
 }
 
-MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const RemovalRequest& request,
-                       RemovalOps& ops) {
+ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActRequest& request,
+                    RemovalOps& ops) {
     const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
     ReachedFile file(member.path, recorded, ops);
     if (!file.Ok()) return Kept(ReasonOf(file));
     if (kept == nullptr) {
-        if (request.dryRun) return {RemovalOutcome::WouldRemove, ""};
+        if (request.dryRun) return {ActOutcome::WouldDo, ""};
         const RemovalResult result = file.Act(request.act);
         if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
-        return {RemovalOutcome::Removed, ""};
+        return {ActOutcome::Done, ""};
     }
     if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
         return Kept(early);
@@ -131,9 +131,9 @@ MemberResult RemoveOne(const GroupMember& member, KeptCopies* kept, const Remova
 
 }  // namespace
 
-std::vector<MemberResult> RemoveCheckedCopies(const std::vector<GroupMember>& group,
-                                              const RemovalRequest& request, RemovalOps& ops) {
-    std::vector<MemberResult> results(group.size());
+std::vector<ActResult> RemoveCheckedCopies(const std::vector<GroupMember>& group,
+                                           const ActRequest& request, RemovalOps& ops) {
+    std::vector<ActResult> results(group.size());
     KeptCopies kept(group, ops);
     const bool everyCopyChecked = !kept.Any();
     for (std::size_t k = 0; k < group.size(); ++k) {

@@ -93,14 +93,13 @@ QString TCloneForm::CurrentGroupText() const {
 }
 
 // A trashed file still takes its room on the disk until the trash is emptied.
-void TCloneForm::NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed,
-                             int left) {
+void TCloneForm::NoteRemoval(CopyAct act, int removed, std::int64_t bytes, int stayed, int left) {
     const QString files = Counted(removed, "file", "files");
     const QString size = QString::fromUtf8(FormatFileSize(bytes, format_));
     if (removed == 0) {
-        news_ = act == RemovalAct::Delete ? QStringLiteral("No file was removed")
-                                          : QStringLiteral("No file was moved to the trash");
-    } else if (act == RemovalAct::Delete) {
+        news_ = act == CopyAct::Remove ? QStringLiteral("No file was removed")
+                                       : QStringLiteral("No file was moved to the trash");
+    } else if (act == CopyAct::Remove) {
         news_ = QStringLiteral("Removed %1, %2 freed").arg(files, size);
     } else {
         news_ = QStringLiteral(

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "grouping/RowWriter.h"
 #include "platform/SafeReplace.h"
+#include "results/RowWriter.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/ScanStatus.h"

@@ -12,6 +12,7 @@
 #include "results/RemovalPlan.h"
 #include "results/ResultCounts.h"
 #include "results/ResultTexts.h"
+#include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/RemovalProgress.h"
@@ -21,44 +22,6 @@
 namespace vz {
 
 namespace {
-
-struct LinkTally {
-    std::vector<int> linked;  // ascending
-    std::int64_t freed = 0;
-    int sharing = 0;  // paths that now share content: those replaced and the copies they share
-    int stayed = 0;
-};
-
-// A checked file that could not be replaced keeps its row, still checked, and says why. The
-// members come unchecked last in the list's order, so each group shares its first unchecked
-// copy as it would in the list.
-LinkTally LinkCheckedFiles(FilesModel& files, const LinkRequest& request, LinkOps& ops,
-                           RemovalProgress& progress) {
-    LinkTally tally;
-    const ScanResult& result = files.Result();
-    for (const PlannedGroup& planned : PlanRemoval(result)) {
-        if (progress.Cancelled()) break;
-        const std::vector<LinkResult> outcomes =
-            LinkCheckedCopies(MembersOf(result, planned, true), request, ops);
-        int linkedHere = 0;
-        for (std::size_t k = 0; k < planned.going.size(); ++k) {
-            const int row = static_cast<int>(planned.going[k]);
-            if (outcomes[k].outcome == LinkOutcome::Linked) {
-                tally.linked.push_back(row);
-                tally.freed += outcomes[k].freed;
-                ++linkedHere;
-            }
-            if (outcomes[k].outcome == LinkOutcome::Kept) {
-                files.SetKeptReason(row, outcomes[k].reason);
-                ++tally.stayed;
-            }
-        }
-        if (linkedHere > 0) tally.sharing += linkedHere + 1;
-        progress.Advance(static_cast<int>(planned.going.size()));
-    }
-    std::sort(tally.linked.begin(), tally.linked.end());
-    return tally;
-}
 
 QString Plural(std::int64_t count, const char* one, const char* many) {
     return QString::fromUtf8(count == 1 ? one : many);
@@ -120,14 +83,14 @@ bool ConfirmOtherOwners(QWidget* owner, const LinkAccessPreview& preview, bool& 
 }  // namespace
 
 void TCloneForm::ReplaceWithHardLinks1Click() {
-    LinkCheckedRows(LinkKind::Hard);
+    LinkCheckedRows(CopyAct::HardLink);
 }
 
 void TCloneForm::ReplaceWithClones1Click() {
-    LinkCheckedRows(LinkKind::Clone);
+    LinkCheckedRows(CopyAct::Clone);
 }
 
-void TCloneForm::LinkCheckedRows(LinkKind kind) {
+void TCloneForm::LinkCheckedRows(CopyAct kind) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
@@ -136,8 +99,8 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
         Dialogs().Information(this, QStringLiteral("Please select some clone files to replace."));
         return;
     }
-    LinkRequest request;
-    request.kind = kind;
+    ActRequest request;
+    request.act = kind;
     if (!ConfirmLinking(kind, request.anyOwner)) return;
 
     RepaintSuspended suspended(*FilesListView);
@@ -145,14 +108,14 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
                              RemovalProgressDelay);
     Linking->Protect(
         Files().Result().ProtectedFolders());  // the walk to each file refuses them too
-    const LinkTally tally = LinkCheckedFiles(Files(), request, *Linking, progress);
-    DropRows(tally.linked);
+    const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
+    DropRows(tally.done);
     const QString with =
-        kind == LinkKind::Hard ? QStringLiteral("hard links") : QStringLiteral("clones");
-    news_ = tally.linked.empty()
+        kind == CopyAct::HardLink ? QStringLiteral("hard links") : QStringLiteral("clones");
+    news_ = tally.done.empty()
                 ? QStringLiteral("No file was replaced with %1").arg(with)
                 : QStringLiteral("Replaced %1 with %2: %3 now share content, %4 freed")
-                      .arg(Counted(static_cast<std::int64_t>(tally.linked.size()), "file", "files"),
+                      .arg(Counted(static_cast<std::int64_t>(tally.done.size()), "file", "files"),
                            with, Counted(tally.sharing, "path", "paths"),
                            QString::fromUtf8(FormatFileSize(tally.freed, format_)));
     if (tally.stayed > 0)
@@ -164,9 +127,9 @@ void TCloneForm::LinkCheckedRows(LinkKind kind) {
 }
 
 // The question, how many files and bytes, what the paths become, and the groups left alone.
-bool TCloneForm::ConfirmLinking(LinkKind kind, bool& anyOwner) {
+bool TCloneForm::ConfirmLinking(CopyAct kind, bool& anyOwner) {
     anyOwner = false;
-    const bool hard = kind == LinkKind::Hard;
+    const bool hard = kind == CopyAct::HardLink;
     const QString question = hard ? QStringLiteral("Replace the selected files with hard links?")
                                   : QStringLiteral("Replace the selected files with clones?");
     const std::int64_t checked = Files().Counts().checked;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "removal/FileRemoval.h"
-#include "removal/PlannedRemoval.h"
 #include "results/ResultTexts.h"
 #include "results/Selections.h"
+#include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/RemovalProgress.h"
@@ -60,44 +60,6 @@ private:
     int top_ = -1, current_ = -1;
     std::vector<int> selected_;
 };
-
-struct RemovalTally {
-    std::vector<int> removed;  // ascending
-    std::int64_t bytes = 0;
-    int stayed = 0;
-};
-
-// Each checked file goes only while it is the file the scan read and, unless the user checked
-// every copy of its group, while an unchecked copy still holds the same bytes. One that stays
-// keeps its row, still checked, and says why.
-RemovalTally RemoveCheckedFiles(FilesModel& files, RemovalAct act, RemovalOps& ops,
-                                RemovalProgress& progress) {
-    RemovalTally tally;
-    RemovalRequest request;
-    request.act = act;
-    request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
-    const ScanResult& result = files.Result();
-    for (const PlannedGroup& planned : PlanRemoval(result)) {
-        if (progress.Cancelled()) break;
-        const std::vector<MemberResult> outcomes =
-            RemoveCheckedCopies(MembersOf(result, planned, true), request, ops);
-        for (std::size_t k = 0; k < planned.going.size(); ++k) {
-            const std::uint32_t file = planned.going[k];
-            const int row = static_cast<int>(file);
-            if (outcomes[k].outcome == RemovalOutcome::Removed) {
-                tally.removed.push_back(row);
-                tally.bytes += result.files[file].stamp.size;
-            }
-            if (outcomes[k].outcome == RemovalOutcome::Kept) {
-                files.SetKeptReason(row, outcomes[k].reason);
-                ++tally.stayed;
-            }
-        }
-        progress.Advance(static_cast<int>(planned.going.size()));
-    }
-    std::sort(tally.removed.begin(), tally.removed.end());
-    return tally;
-}
 
 // A group down to one unchecked row lists no duplicate any more: that row leaves the list, its
 // file stays. A checked row that stayed is kept in sight for its tool tip.
@@ -217,14 +179,14 @@ void TCloneForm::EnableRemovalCommands() {
 }
 
 void TCloneForm::RemoveToolButtonClick() {
-    RemoveCheckedRows(RemovalAct::Delete);
+    RemoveCheckedRows(CopyAct::Remove);
 }
 
 void TCloneForm::MoveToTrash1Click() {
-    RemoveCheckedRows(RemovalAct::Trash);
+    RemoveCheckedRows(CopyAct::Trash);
 }
 
-void TCloneForm::RemoveCheckedRows(RemovalAct act) {
+void TCloneForm::RemoveCheckedRows(CopyAct act) {
     if (scanInProgress_) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
@@ -239,9 +201,12 @@ void TCloneForm::RemoveCheckedRows(RemovalAct act) {
     RemovalProgress progress(this, act, static_cast<int>(Files().Counts().checked),
                              RemovalProgressDelay);
     Removal->Protect(Files().Result().ProtectedFolders());  // the removal's walk refuses them too
-    const RemovalTally tally = RemoveCheckedFiles(Files(), act, *Removal, progress);
-    DropRows(tally.removed);
-    NoteRemoval(act, static_cast<int>(tally.removed.size()), tally.bytes, tally.stayed,
+    ActRequest request;
+    request.act = act;
+    request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
+    const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
+    DropRows(tally.done);
+    NoteRemoval(act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
                 progress.Left());
 }
 
@@ -254,8 +219,8 @@ void TCloneForm::DropRows(const std::vector<int>& gone) {
 
 // The question, then how much goes. No is the default where Enter would lose something for
 // good: a permanent delete, or a group left without any copy.
-bool TCloneForm::ConfirmRemoval(RemovalAct act) {
-    const QString question = act == RemovalAct::Delete
+bool TCloneForm::ConfirmRemoval(CopyAct act) {
+    const QString question = act == CopyAct::Remove
                                  ? QStringLiteral("Do you sure to remove these selected files?")
                                  : QStringLiteral("Move the selected files to the trash?");
     const ResultCounts& counts = Files().Counts();
@@ -264,8 +229,8 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
             .arg(counts.checked)
             .arg(counts.checked == 1 ? QStringLiteral("file") : QStringLiteral("files"))
             .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)))
-            .arg(act == RemovalAct::Delete ? QStringLiteral("deleted permanently")
-                                           : QStringLiteral("moved to the trash"));
+            .arg(act == CopyAct::Remove ? QStringLiteral("deleted permanently")
+                                        : QStringLiteral("moved to the trash"));
     const std::int64_t bare = Files().Counts().everyCopyChecked;
     if (bare > 0)
         details +=
@@ -274,7 +239,7 @@ bool TCloneForm::ConfirmRemoval(RemovalAct act) {
                 .arg(bare == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
                 .arg(bare == 1 ? QStringLiteral("its content") : QStringLiteral("their content"));
     details += HiddenCheckedNote();
-    const bool defaultNo = act == RemovalAct::Delete || bare > 0;
+    const bool defaultNo = act == CopyAct::Remove || bare > 0;
     return Dialogs().AskYesNo(this, question, details, defaultNo);
 }
 

@@ -37,7 +37,6 @@ class FilesModel;
 class ScanDisplay;
 enum class KeepRule;
 enum class MarkChange;
-enum class LinkKind;
 
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
     Q_OBJECT
@@ -200,13 +199,13 @@ private:
     void ClearResults();
     void FocusCancelButton();
     void SelectFileRow(int row);
-    void RemoveCheckedRows(RemovalAct act);
-    bool ConfirmRemoval(RemovalAct act);
+    void RemoveCheckedRows(CopyAct act);
+    bool ConfirmRemoval(CopyAct act);
     // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
     void DropRows(const std::vector<int>& gone);
-    void LinkCheckedRows(LinkKind kind);
+    void LinkCheckedRows(CopyAct kind);
     // False when the user said no; `anyOwner` true when files of other owners go too.
-    bool ConfirmLinking(LinkKind kind, bool& anyOwner);
+    bool ConfirmLinking(CopyAct kind, bool& anyOwner);
 
     void ApplyKeepRule(KeepRule rule);
     // Commands over many groups reach only the groups the filter shows.
@@ -230,7 +229,7 @@ private:
     // The filters the shown result was found with, under the list; hidden when none.
     void ShowFilters(const std::string& text);
     // `left`: checked files a Cancel left alone.
-    void NoteRemoval(RemovalAct act, int removed, std::int64_t bytes, int stayed, int left);
+    void NoteRemoval(CopyAct act, int removed, std::int64_t bytes, int stayed, int left);
     // The current row's group: its copies and the space they take beyond one.
     QString CurrentGroupText() const;
     // Opens a file or folder in the desktop's program for it, or says why it could not.

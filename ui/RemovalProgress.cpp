@@ -8,22 +8,29 @@
 
 namespace vz {
 
-RemovalProgress::RemovalProgress(QWidget* owner, RemovalAct act, int files,
-                                 std::chrono::milliseconds delay)
-    : RemovalProgress(owner,
-                      (act == RemovalAct::Delete ? QStringLiteral("Deleting %1...")
-                                                 : QStringLiteral("Moving %1 to the trash..."))
-                          .arg(Counted(files, "checked file", "checked files")),
-                      files, delay) {}
+namespace {
 
-RemovalProgress::RemovalProgress(QWidget* owner, LinkKind kind, int files,
+QString ActLabel(CopyAct act, int files) {
+    const QString counted = Counted(files, "checked file", "checked files");
+    switch (act) {
+        case CopyAct::Remove:
+            return QStringLiteral("Deleting %1...").arg(counted);
+        case CopyAct::Trash:
+            return QStringLiteral("Moving %1 to the trash...").arg(counted);
+        case CopyAct::HardLink:
+            return QStringLiteral("Replacing %1 with %2...")
+                .arg(counted, QStringLiteral("hard links"));
+        case CopyAct::Clone:
+            break;
+    }
+    return QStringLiteral("Replacing %1 with %2...").arg(counted, QStringLiteral("clones"));
+}
+
+}  // namespace
+
+RemovalProgress::RemovalProgress(QWidget* owner, CopyAct act, int files,
                                  std::chrono::milliseconds delay)
-    : RemovalProgress(owner,
-                      QStringLiteral("Replacing %1 with %2...")
-                          .arg(Counted(files, "checked file", "checked files"),
-                               kind == LinkKind::Hard ? QStringLiteral("hard links")
-                                                      : QStringLiteral("clones")),
-                      files, delay) {}
+    : RemovalProgress(owner, ActLabel(act, files), files, delay) {}
 
 RemovalProgress::RemovalProgress(QWidget* owner, const QString& label, int files,
                                  std::chrono::milliseconds delay)

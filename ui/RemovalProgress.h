@@ -6,15 +6,13 @@
 #include <QProgressDialog>
 #include <chrono>
 
-#include "removal/FileRemoval.h"
-#include "removal/VerifiedLink.h"
+#include "removal/CopyAct.h"
 
 namespace vz {
 
 class RemovalProgress {
 public:
-    RemovalProgress(QWidget* owner, RemovalAct act, int files, std::chrono::milliseconds delay);
-    RemovalProgress(QWidget* owner, LinkKind kind, int files, std::chrono::milliseconds delay);
+    RemovalProgress(QWidget* owner, CopyAct act, int files, std::chrono::milliseconds delay);
 
     // `files` more were dealt with, removed or not; lets the box come up and Cancel be pressed.
     void Advance(int files);

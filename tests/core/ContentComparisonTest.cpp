@@ -100,12 +100,12 @@ TEST(ContentComparisonTest, ATerabyteSparseCopyIsRemovedAndTheComparisonReported
     ASSERT_TRUE(MakeSparse(tree.Path("keep"), TiB, {{TiB / 2, Block}}));
     ASSERT_TRUE(MakeSparse(tree.Path("copy"), TiB, {{TiB / 2, Block}}));
     CountingProgress progress;
-    RemovalRequest request;
+    ActRequest request;
     request.progress = &progress;
     const std::vector<GroupMember> group{{tree.Path("keep"), false, std::nullopt},
                                          {tree.Path("copy"), true, std::nullopt}};
-    const MemberResult result = RemoveCheckedCopies(group, request, SystemRemoval()).at(1);
-    EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << result.reason;
+    const ActResult result = RemoveCheckedCopies(group, request, SystemRemoval()).at(1);
+    EXPECT_EQ(result.outcome, ActOutcome::Done) << result.reason;
     EXPECT_EQ(progress.paths, tree.Path("copy") + " " + tree.Path("keep"));
     EXPECT_EQ(progress.total, TiB);
     EXPECT_EQ(progress.last, TiB);

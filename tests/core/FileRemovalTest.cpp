@@ -31,7 +31,7 @@ protected:
     }
     bool Exists(const std::string& name) { return test::Exists(Path(name)); }
     RemovalResult Remove(const std::string& path, const FileStamp& recorded) {
-        return ReachedFile(path, &recorded, SystemRemoval()).Act(RemovalAct::Delete);
+        return ReachedFile(path, &recorded, SystemRemoval()).Act(CopyAct::Remove);
     }
 };
 
@@ -103,8 +103,8 @@ TEST_F(FileRemovalTest, ARefusedRemovalIsReportedAndTheFileKept) {
     const std::string gone = WriteFile("gone", RandomBytes(5, 5));
     RefusingOps ops(kept);
     const FileStamp keptStamp = StampOf(kept), goneStamp = StampOf(gone);
-    EXPECT_EQ(ReachedFile(kept, &keptStamp, ops).Act(RemovalAct::Delete), RemovalResult::Failed);
-    EXPECT_EQ(ReachedFile(gone, &goneStamp, ops).Act(RemovalAct::Delete), RemovalResult::Removed);
+    EXPECT_EQ(ReachedFile(kept, &keptStamp, ops).Act(CopyAct::Remove), RemovalResult::Failed);
+    EXPECT_EQ(ReachedFile(gone, &goneStamp, ops).Act(CopyAct::Remove), RemovalResult::Removed);
     EXPECT_EQ(ops.asked, (std::vector<std::string>{kept, gone}));
     EXPECT_TRUE(Exists("kept"));
     EXPECT_FALSE(Exists("gone"));

@@ -183,9 +183,9 @@ TEST_F(ProtectedFolders, TheRemovalsWalkRefusesThemWhateverThePathButComparesWit
         {"/" + P("/a/x"), true, std::nullopt},
         {P("//p//sub/x"), true, std::nullopt},
     };
-    const std::vector<MemberResult> results = RemoveCheckedCopies(group, {}, ops);
-    EXPECT_EQ(results[1].outcome, RemovalOutcome::Removed) << results[1].reason;
-    EXPECT_EQ(results[2].outcome, RemovalOutcome::Kept);
+    const std::vector<ActResult> results = RemoveCheckedCopies(group, {}, ops);
+    EXPECT_EQ(results[1].outcome, ActOutcome::Done) << results[1].reason;
+    EXPECT_EQ(results[2].outcome, ActOutcome::Kept);
     EXPECT_EQ(results[2].reason, "it is in a protected folder");
     EXPECT_TRUE(test::Exists(P("/p/sub/x")));
     EXPECT_FALSE(test::Exists(P("/a/x")));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "removal/RemovalList.h"
 #include "removal/VerifiedRemoval.h"
+#include "results/RemovalList.h"
 
 namespace vz {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/TempTree.h"
 #include "core/ToolRun.h"
-#include "grouping/RowFormat.h"
 #include "removal/ListedRemoval.h"
 #include "results/RemovalPlan.h"
+#include "results/RowFormat.h"
 
 namespace vz {
 namespace {

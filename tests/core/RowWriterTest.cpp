@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ZoneScope.h"
-#include "grouping/RowWriter.h"
+#include "results/RowWriter.h"
 
 namespace vz {
 namespace {
@@ -67,7 +67,7 @@ TEST(RowFormat, EscapedNamesComeBackWholeAndCannotForgeARow) {
         EXPECT_EQ(line.find('\n'), line.size() - 1) << name;
         const std::optional<ListedRow> back = ParseTabSeparatedLine(line);
         ASSERT_TRUE(back) << name;
-        EXPECT_EQ(back->path, "/x/\tfolder\n/" + name);
+        EXPECT_EQ(back->folder + back->name, "/x/\tfolder\n/" + name);
         EXPECT_TRUE(back->checked);
     }
 }
@@ -96,7 +96,7 @@ TEST(RowFormat, ControlBytesAreWrittenInHexAndComeBack) {
         const std::optional<ListedRow> back =
             ParseTabSeparatedLine(TabSeparatedLine(Row("/x/", c.name, 7, true)));
         ASSERT_TRUE(back) << c.name;
-        EXPECT_EQ(back->path, "/x/" + c.name);
+        EXPECT_EQ(back->folder + back->name, "/x/" + c.name);
     }
     EXPECT_EQ(UnescapeListField("\\x1B"), "\x1b");
     for (const char* bad : {"\\x", "\\x1", "\\xg0", "a\\x2"})

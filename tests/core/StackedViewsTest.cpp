@@ -100,7 +100,7 @@ protected:
         if (overlay_) ::umount2(tree.Path("M").c_str(), MNT_DETACH);
     }
 
-    MemberResult Remove(const std::string& kept, const std::string& checked) {
+    ActResult Remove(const std::string& kept, const std::string& checked) {
         const std::vector<GroupMember> group{{tree.Path(kept), false, std::nullopt},
                                              {tree.Path(checked), true, std::nullopt}};
         return RemoveCheckedCopies(group, {}, SystemRemoval()).at(1);
@@ -119,16 +119,16 @@ TEST_F(StackedViewsTest, AFileAndItsViewThroughAnOverlayOrABindMountAreOneFile) 
         {"B/lower", "L/lower"}, {"L/lower", "B/lower"},     {"B/lower", "M/lower"},
     };
     for (const auto& [kept, checked] : onePath) {
-        const MemberResult result = Remove(kept, checked);
-        EXPECT_EQ(result.outcome, RemovalOutcome::Kept) << checked << " against " << kept;
+        const ActResult result = Remove(kept, checked);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept) << checked << " against " << kept;
         EXPECT_EQ(result.reason, "the unchecked copy is this very file") << checked;
     }
     EXPECT_EQ(test::ReadText(tree.Path("M/lower")), "only in the lower layer");
     EXPECT_EQ(test::ReadText(tree.Path("M/upper")), "only in the upper layer");
     EXPECT_EQ(test::ReadText(tree.Path("M/changed")), "after the copy-up");
 
-    EXPECT_EQ(Remove("elsewhere/changed", "M/changed").outcome, RemovalOutcome::Removed);
-    EXPECT_EQ(Remove("M/lower", "elsewhere/lower").outcome, RemovalOutcome::Removed);
+    EXPECT_EQ(Remove("elsewhere/changed", "M/changed").outcome, ActOutcome::Done);
+    EXPECT_EQ(Remove("M/lower", "elsewhere/lower").outcome, ActOutcome::Done);
 }
 
 // The scan never offers one file shown twice as its own duplicate, in either mode.

@@ -129,9 +129,9 @@ struct Pair {
     std::vector<GroupMember> Group() const {
         return {{keep, false, Recorded(keep)}, {copy, true, Recorded(copy)}};
     }
-    LinkResult Link(LinkKind kind, LinkOps& ops = SystemLinking()) const {
-        LinkRequest request;
-        request.kind = kind;
+    ActResult Link(CopyAct kind, LinkOps& ops = SystemLinking()) const {
+        ActRequest request;
+        request.act = kind;
         return LinkCheckedCopies(Group(), request, ops).at(1);
     }
     // The checked file as it was: the same inode, bytes and mode, and nothing else in its folder.
@@ -231,14 +231,14 @@ struct FailureCase {
 };
 
 // Each step of `kind` that can fail, and its effect: the checked file stays as it was.
-void ExpectEveryFailureLeavesTheCheckedFile(const std::string& root, LinkKind kind,
+void ExpectEveryFailureLeavesTheCheckedFile(const std::string& root, CopyAct kind,
                                             const std::vector<FailureCase>& cases) {
     for (const FailureCase& c : cases) {
         const Pair pair(root);
         const struct stat before = StatOf(pair.copy);
         FailingAt ops(c.step, pair.copy);
-        const LinkResult result = pair.Link(kind, ops);
-        EXPECT_EQ(result.outcome, LinkOutcome::Kept) << c.what;
+        const ActResult result = pair.Link(kind, ops);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept) << c.what;
         EXPECT_FALSE(result.reason.empty()) << c.what;
         pair.ExpectCheckedUntouched(before, c.what);
     }
@@ -264,8 +264,8 @@ protected:
 TEST_F(HardLinkTest, TheCheckedPathBecomesALinkToTheKeptCopyAndFreesItsBlocks) {
     const Pair pair(tree.Root());
     const struct stat keep = StatOf(pair.keep), before = StatOf(pair.copy);
-    const LinkResult result = pair.Link(LinkKind::Hard);
-    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << result.reason;
+    const ActResult result = pair.Link(CopyAct::HardLink);
+    ASSERT_EQ(result.outcome, ActOutcome::Done) << result.reason;
     EXPECT_EQ(result.freed, before.st_size);
 
     const struct stat now = StatOf(pair.copy);
@@ -304,8 +304,8 @@ TEST_F(HardLinkTest, EachRefusalSaysWhyAndLeavesTheCheckedFile) {
         const std::vector<GroupMember> group = pair.Group();
         if (c.afterScan) c.arrange(pair);
         const struct stat before = StatOf(pair.copy);
-        const LinkResult result = LinkCheckedCopies(group, {}, SystemLinking()).at(1);
-        EXPECT_EQ(result.outcome, LinkOutcome::Kept) << c.what;
+        const ActResult result = LinkCheckedCopies(group, {}, SystemLinking()).at(1);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept) << c.what;
         EXPECT_NE(result.reason.find(c.reason), std::string::npos)
             << c.what << ": " << result.reason;
         EXPECT_EQ(StatOf(pair.copy).st_ino, before.st_ino) << c.what;
@@ -369,16 +369,16 @@ TEST_F(HardLinkTest, AFileThatWouldChangeHandsIsKeptWithTheReason) {
             const Pair pair(tree.Root());
             c.arrange(pair);
             const struct stat before = StatOf(pair.copy), keep = StatOf(pair.keep);
-            LinkRequest request;
+            ActRequest request;
             request.anyOwner = anyOwner;
-            const LinkResult result =
+            const ActResult result =
                 LinkCheckedCopies(pair.Group(), request, SystemLinking()).at(1);
             const std::string what = std::string(c.what) + (anyOwner ? ", any owner" : "");
             if (anyOwner && c.linkedForAnyOwner) {
-                EXPECT_EQ(result.outcome, LinkOutcome::Linked) << what << ": " << result.reason;
+                EXPECT_EQ(result.outcome, ActOutcome::Done) << what << ": " << result.reason;
                 EXPECT_EQ(StatOf(pair.copy).st_ino, keep.st_ino) << what;
             } else {
-                EXPECT_EQ(result.outcome, LinkOutcome::Kept) << what;
+                EXPECT_EQ(result.outcome, ActOutcome::Kept) << what;
                 EXPECT_EQ(result.reason, c.reason) << what;
                 pair.ExpectCheckedUntouched(before, what);
             }
@@ -392,9 +392,9 @@ TEST_F(HardLinkTest, AGroupWithEveryCopyCheckedIsLeftWhole) {
     const Pair pair(tree.Root());
     std::vector<GroupMember> group = pair.Group();
     group[0].checked = true;
-    const std::vector<LinkResult> results = LinkCheckedCopies(group, {}, SystemLinking());
-    for (const LinkResult& result : results) {
-        EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+    const std::vector<ActResult> results = LinkCheckedCopies(group, {}, SystemLinking());
+    for (const ActResult& result : results) {
+        EXPECT_EQ(result.outcome, ActOutcome::Kept);
         EXPECT_NE(result.reason.find("every copy of its group is checked"), std::string::npos);
     }
 }
@@ -403,15 +403,15 @@ TEST_F(HardLinkTest, ACloneOnAFileSystemThatCannotShareBlocksIsRefusedWithTheRea
     if (FileSystemClones(tree.Root())) GTEST_SKIP() << "the build's file system can clone";
     const Pair pair(tree.Root());
     const struct stat before = StatOf(pair.copy);
-    const LinkResult result = pair.Link(LinkKind::Clone);
-    EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+    const ActResult result = pair.Link(CopyAct::Clone);
+    EXPECT_EQ(result.outcome, ActOutcome::Kept);
     EXPECT_EQ(result.reason, NoClonesReason);
     pair.ExpectCheckedUntouched(before, "no clones");
 }
 
 TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
     ExpectEveryFailureLeavesTheCheckedFile(
-        tree.Root(), LinkKind::Hard,
+        tree.Root(), CopyAct::HardLink,
         {{"link refused", Step::Make},
          {"kept copy written to after the link", Step::ChangeNew},
          {"kept copy opened to all after it was looked at", Step::ChmodNew},
@@ -424,10 +424,10 @@ TEST_F(HardLinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
 TEST_F(HardLinkTest, ADryRunComparesAndChangesNothing) {
     const Pair pair(tree.Root());
     const struct stat before = StatOf(pair.copy);
-    LinkRequest request;
+    ActRequest request;
     request.dryRun = true;
-    const LinkResult result = LinkCheckedCopies(pair.Group(), request, SystemLinking()).at(1);
-    EXPECT_EQ(result.outcome, LinkOutcome::WouldLink) << result.reason;
+    const ActResult result = LinkCheckedCopies(pair.Group(), request, SystemLinking()).at(1);
+    EXPECT_EQ(result.outcome, ActOutcome::WouldDo) << result.reason;
     pair.ExpectCheckedUntouched(before, "dry run");
 }
 
@@ -466,8 +466,8 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     const struct stat before = StatOf(pair.copy), keep = StatOf(pair.keep);
     const std::int64_t freeBefore = FreeBytes();
 
-    const LinkResult result = pair.Link(LinkKind::Clone);
-    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << Mount().Type() << ": " << result.reason;
+    const ActResult result = pair.Link(CopyAct::Clone);
+    ASSERT_EQ(result.outcome, ActOutcome::Done) << Mount().Type() << ": " << result.reason;
 
     const struct stat now = StatOf(pair.copy);
     EXPECT_NE(now.st_ino, before.st_ino);
@@ -496,8 +496,8 @@ TEST_F(CloneTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
     const std::vector<std::string> before = AttributesOf(pair.copy);
     ASSERT_EQ(before.size(), 2u);
 
-    const LinkResult result = pair.Link(LinkKind::Clone);
-    ASSERT_EQ(result.outcome, LinkOutcome::Linked) << Mount().Type() << ": " << result.reason;
+    const ActResult result = pair.Link(CopyAct::Clone);
+    ASSERT_EQ(result.outcome, ActOutcome::Done) << Mount().Type() << ": " << result.reason;
     EXPECT_EQ(AttributesOf(pair.copy), before);
     EXPECT_EQ(StatOf(pair.copy).st_mode & 07777, 0640u);
     EXPECT_EQ(AttributesOf(pair.keep).size(), 1u);
@@ -505,7 +505,7 @@ TEST_F(CloneTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
 
 TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
     ExpectEveryFailureLeavesTheCheckedFile(
-        root_, LinkKind::Clone,
+        root_, CopyAct::Clone,
         {{"clone refused", Step::Make},
          {"clone written to before the comparison", Step::ChangeNew},
          {"clone unreadable", Step::OpenNew},
@@ -524,11 +524,11 @@ TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
     const std::vector<GroupMember> group{
         {pair.keep, false, Recorded(pair.keep)},
         {tree.Path("b/copy"), true, Recorded(tree.Path("b/copy"))}};
-    for (const LinkKind kind : {LinkKind::Hard, LinkKind::Clone}) {
-        LinkRequest request;
-        request.kind = kind;
-        const LinkResult result = LinkCheckedCopies(group, request, SystemLinking()).at(1);
-        EXPECT_EQ(result.outcome, LinkOutcome::Kept);
+    for (const CopyAct kind : {CopyAct::HardLink, CopyAct::Clone}) {
+        ActRequest request;
+        request.act = kind;
+        const ActResult result = LinkCheckedCopies(group, request, SystemLinking()).at(1);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept);
         EXPECT_EQ(result.reason, "it and the unchecked copy are on different file systems");
         EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
     }

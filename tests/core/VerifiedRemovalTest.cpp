@@ -13,6 +13,7 @@
 #include "RefusingOps.h"
 #include "TempTree.h"
 #include "platform/FileIo.h"
+#include "removal/CheckedCopies.h"
 #include "removal/VerifiedRemoval.h"
 
 namespace vz {
@@ -45,18 +46,42 @@ protected:
         return group;
     }
 
-    MemberResult RemoveCopy(const std::vector<GroupMember>& group, RemovalRequest request = {}) {
+    ActResult RemoveCopy(const std::vector<GroupMember>& group, ActRequest request = {}) {
         return RemoveCheckedCopies(group, request, SystemRemoval()).at(1);
     }
 
     TempTree tree;
 };
 
+// Each act goes through the calls it names: a removal or a move to the trash through the
+// removal's, a replacement through the linking ones, so a seam the window sets for one act
+// never reaches another.
+TEST_F(VerifiedRemovalTest, EachActGoesThroughItsOwnCalls) {
+    const struct {
+        CopyAct act;
+        ActOutcome outcome;
+    } cases[] = {
+        {CopyAct::Remove, ActOutcome::Kept},
+        {CopyAct::Trash, ActOutcome::Kept},
+        {CopyAct::HardLink, ActOutcome::Done},
+    };
+    for (const auto& c : cases) {
+        test::RefusingOps refusing(tree.Path("b/copy"));
+        ActRequest request;
+        request.act = c.act;
+        const std::vector<ActResult> results =
+            ActOnCheckedCopies(Pair(), request, refusing, SystemLinking());
+        EXPECT_EQ(results[1].outcome, c.outcome) << static_cast<int>(c.act);
+        EXPECT_EQ(refusing.asked.size(), Replaces(c.act) ? 0u : 1u) << static_cast<int>(c.act);
+        EXPECT_TRUE(Exists(tree.Path("b/copy")));
+    }
+}
+
 TEST_F(VerifiedRemovalTest, ACheckedCopyGoesWhenItsKeptCopyIsStillTheSame) {
-    const std::vector<MemberResult> results =
-        RemoveCheckedCopies(Pair(), RemovalRequest{}, SystemRemoval());
-    EXPECT_EQ(results[0].outcome, RemovalOutcome::NotChecked);
-    EXPECT_EQ(results[1].outcome, RemovalOutcome::Removed);
+    const std::vector<ActResult> results =
+        RemoveCheckedCopies(Pair(), ActRequest{}, SystemRemoval());
+    EXPECT_EQ(results[0].outcome, ActOutcome::NotChecked);
+    EXPECT_EQ(results[1].outcome, ActOutcome::Done);
     EXPECT_TRUE(Exists(tree.Path("a/keep")));
     EXPECT_FALSE(Exists(tree.Path("b/copy")));
 }
@@ -88,8 +113,8 @@ TEST_F(VerifiedRemovalTest, TheGroupStaysWhenItsKeptCopyChangedAfterTheScan) {
         tree.File("b/copy", "same content");
         const std::vector<GroupMember> group = Pair(c.recorded);
         c.change(tree);
-        const MemberResult result = RemoveCopy(group);
-        EXPECT_EQ(result.outcome, RemovalOutcome::Kept) << c.what;
+        const ActResult result = RemoveCopy(group);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept) << c.what;
         EXPECT_FALSE(result.reason.empty()) << c.what;
         EXPECT_TRUE(Exists(tree.Path("b/copy"))) << c.what;
     }
@@ -110,11 +135,11 @@ TEST_F(VerifiedRemovalTest, AGroupOfMoreCopiesThanOpenFilesIsRemovedAllTheSame) 
     rlimit few = saved;
     few.rlim_cur = OpenFiles;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    const std::vector<MemberResult> results =
-        RemoveCheckedCopies(group, RemovalRequest{}, SystemRemoval());
+    const std::vector<ActResult> results =
+        RemoveCheckedCopies(group, ActRequest{}, SystemRemoval());
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
-    EXPECT_EQ(results.back().outcome, RemovalOutcome::Removed) << results.back().reason;
+    EXPECT_EQ(results.back().outcome, ActOutcome::Done) << results.back().reason;
     EXPECT_FALSE(Exists(tree.Path("b/copy")));
 }
 
@@ -126,7 +151,7 @@ TEST_F(VerifiedRemovalTest, ACheckedCopyReplacedWithTheSameSizeAndMtimeStays) {
     tree.File("b/copy", "same content");
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("b/copy").c_str(), times, 0), 0);
-    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+    EXPECT_EQ(RemoveCopy(group).outcome, ActOutcome::Kept);
     EXPECT_TRUE(Exists(tree.Path("b/copy")));
 }
 
@@ -134,30 +159,30 @@ TEST_F(VerifiedRemovalTest, ReadOnlyAndEveryCopyCheckedStayUnlessTheUserAsked) {
     std::vector<GroupMember> group = Pair();
     ASSERT_EQ(::chmod(tree.Path("b/copy").c_str(), 0444), 0);
     group[1].recorded = StampOf(group[1].path);
-    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+    EXPECT_EQ(RemoveCopy(group).outcome, ActOutcome::Kept);
     ASSERT_EQ(::chmod(tree.Path("b/copy").c_str(), 0644), 0);
 
     group = Pair();
     group[0].checked = true;
-    std::vector<MemberResult> results = RemoveCheckedCopies(group, {}, SystemRemoval());
-    EXPECT_EQ(results[0].outcome, RemovalOutcome::Kept);
-    EXPECT_EQ(results[1].outcome, RemovalOutcome::Kept);
-    RemovalRequest explicitChoice;
+    std::vector<ActResult> results = RemoveCheckedCopies(group, {}, SystemRemoval());
+    EXPECT_EQ(results[0].outcome, ActOutcome::Kept);
+    EXPECT_EQ(results[1].outcome, ActOutcome::Kept);
+    ActRequest explicitChoice;
     explicitChoice.allowEveryCopy = true;
     results = RemoveCheckedCopies(group, explicitChoice, SystemRemoval());
-    EXPECT_EQ(results[0].outcome, RemovalOutcome::Removed);
-    EXPECT_EQ(results[1].outcome, RemovalOutcome::Removed);
+    EXPECT_EQ(results[0].outcome, ActOutcome::Done);
+    EXPECT_EQ(results[1].outcome, ActOutcome::Done);
 }
 
 TEST_F(VerifiedRemovalTest, APathThroughALinkIsRefusedAndADryRunRemovesNothing) {
     tree.Symlink(tree.Path("b"), "alias");
     std::vector<GroupMember> group = Pair();
     group[1].path = tree.Path("alias/copy");
-    EXPECT_EQ(RemoveCopy(group).outcome, RemovalOutcome::Kept);
+    EXPECT_EQ(RemoveCopy(group).outcome, ActOutcome::Kept);
 
-    RemovalRequest dryRun;
+    ActRequest dryRun;
     dryRun.dryRun = true;
-    EXPECT_EQ(RemoveCopy(Pair(), dryRun).outcome, RemovalOutcome::WouldRemove);
+    EXPECT_EQ(RemoveCopy(Pair(), dryRun).outcome, ActOutcome::WouldDo);
     EXPECT_TRUE(Exists(tree.Path("b/copy")));
 }
 
@@ -184,15 +209,15 @@ TEST_F(VerifiedRemovalTest, AFolderSwappedForALinkCannotRedirectTheRemoval) {
     tree.File("victim/copy", "same content");
     SwappingOps swapping(tree);
     const std::vector<GroupMember> group = Pair();
-    EXPECT_EQ(RemoveCheckedCopies(group, {}, swapping).at(1).outcome, RemovalOutcome::Removed);
+    EXPECT_EQ(RemoveCheckedCopies(group, {}, swapping).at(1).outcome, ActOutcome::Done);
     EXPECT_TRUE(Exists(tree.Path("victim/copy")));
     EXPECT_FALSE(Exists(tree.Path("moved/copy")));
 }
 
 TEST_F(VerifiedRemovalTest, AFailureOfTheActKeepsTheFileWithTheSystemsReason) {
     test::RefusingOps refusing(tree.Path("b/copy"));
-    const MemberResult result = RemoveCheckedCopies(Pair(), {}, refusing).at(1);
-    EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+    const ActResult result = RemoveCheckedCopies(Pair(), {}, refusing).at(1);
+    EXPECT_EQ(result.outcome, ActOutcome::Kept);
     EXPECT_NE(result.reason.find("ermission"), std::string::npos) << result.reason;
     EXPECT_TRUE(Exists(tree.Path("b/copy")));
 }
@@ -231,12 +256,12 @@ TEST_F(VerifiedRemovalTest, AMirroredRemovalInterleavedAtAnyStepLeavesOneCopy) {
     struct Case {
         const char* what;
         bool afterSetAside;
-        RemovalAct act;
+        CopyAct act;
     };
     const Case cases[] = {
-        {"while this one is set aside", true, RemovalAct::Delete},
-        {"while this one is in the trash", true, RemovalAct::Trash},
-        {"between the comparison and the unlink", false, RemovalAct::Delete},
+        {"while this one is set aside", true, CopyAct::Remove},
+        {"while this one is in the trash", true, CopyAct::Trash},
+        {"between the comparison and the unlink", false, CopyAct::Remove},
     };
     tree.Folder("data");
     const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
@@ -245,10 +270,10 @@ TEST_F(VerifiedRemovalTest, AMirroredRemovalInterleavedAtAnyStepLeavesOneCopy) {
         tree.File("b/copy", "same content");
         InterleavingOps ops;
         (c.afterSetAside ? ops.afterSetAside : ops.beforeUnlink) = otherRemover;
-        RemovalRequest request;
+        ActRequest request;
         request.act = c.act;
-        const MemberResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
-        EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << c.what << ": " << result.reason;
+        const ActResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
+        EXPECT_EQ(result.outcome, ActOutcome::Done) << c.what << ": " << result.reason;
         EXPECT_EQ(test::ReadText(tree.Path("a/keep")), "same content") << c.what;
         EXPECT_EQ(test::NamesIn(tree.Path("a")), std::vector<std::string>{"keep"}) << c.what;
         EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{}) << c.what;
@@ -260,17 +285,17 @@ TEST_F(VerifiedRemovalTest, AMirroredRemovalInterleavedAtAnyStepLeavesOneCopy) {
 TEST_F(VerifiedRemovalTest, AFileSetAsideGoesBackWhenItsKeptCopyIsGone) {
     tree.Folder("data");
     const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
-    for (const RemovalAct act : {RemovalAct::Delete, RemovalAct::Trash}) {
+    for (const CopyAct act : {CopyAct::Remove, CopyAct::Trash}) {
         tree.File("a/keep", "same content");
         tree.File("b/copy", "same content");
         InterleavingOps ops;
         ops.afterSetAside = [&] {
             std::rename(tree.Path("a/keep").c_str(), tree.Path("a/.keep.aside").c_str());
         };
-        RemovalRequest request;
+        ActRequest request;
         request.act = act;
-        MemberResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
-        EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+        ActResult result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept);
         EXPECT_EQ(test::ReadText(tree.Path("b/copy")), "same content");
         EXPECT_EQ(test::NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
         EXPECT_EQ(test::NamesIn(tree.Path("data/Trash/info")), std::vector<std::string>{});
@@ -281,7 +306,7 @@ TEST_F(VerifiedRemovalTest, AFileSetAsideGoesBackWhenItsKeptCopyIsGone) {
             tree.File("a/keep", "SAME CONTENT");
         };
         result = RemoveCheckedCopies(Pair(false), request, ops).at(1);
-        EXPECT_EQ(result.outcome, RemovalOutcome::Kept);
+        EXPECT_EQ(result.outcome, ActOutcome::Kept);
         EXPECT_NE(result.reason.find("; it was left as "), std::string::npos) << result.reason;
         const std::string leftAt = result.reason.substr(result.reason.rfind(' ') + 1);
         EXPECT_EQ(test::ReadText(leftAt), "same content") << leftAt;
@@ -293,10 +318,10 @@ TEST_F(VerifiedRemovalTest, AFileSetAsideGoesBackWhenItsKeptCopyIsGone) {
 TEST_F(VerifiedRemovalTest, MoveToTrashPutsTheCopyInTheTrash) {
     tree.Folder("data");
     const test::ScopedEnv dataHome("XDG_DATA_HOME", tree.Path("data"));
-    RemovalRequest trash;
-    trash.act = RemovalAct::Trash;
-    const MemberResult result = RemoveCopy(Pair(), trash);
-    EXPECT_EQ(result.outcome, RemovalOutcome::Removed) << result.reason;
+    ActRequest trash;
+    trash.act = CopyAct::Trash;
+    const ActResult result = RemoveCopy(Pair(), trash);
+    EXPECT_EQ(result.outcome, ActOutcome::Done) << result.reason;
     EXPECT_FALSE(Exists(tree.Path("b/copy")));
     EXPECT_EQ(test::ReadText(tree.Path("data/Trash/files/copy")), "same content");
     EXPECT_TRUE(Exists(tree.Path("data/Trash/info/copy.trashinfo")));

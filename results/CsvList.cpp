@@ -1,4 +1,4 @@
-#include "removal/CsvList.h"
+#include "results/CsvList.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,13 +6,21 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
-#include "grouping/RowFormat.h"
 #include "platform/DateTime.h"
+#include "results/RowFormat.h"
 
 namespace vz {
 
 namespace {
+
+struct CsvRow {
+    bool checked = false;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // seconds since the epoch
+    bool exact = false;
+};
 
 enum Field {
     GroupField,
@@ -130,6 +138,25 @@ std::string UnescapePath(std::vector<std::string>& fields) {
     return "";
 }
 
+// Why a record is not a row, or "" with its values in `row`: each field is read once.
+std::string ReadCsvRow(const std::vector<std::string>& fields, CsvRow& row) {
+    if (fields.size() != FieldCount) return "its fields are not those of a row";
+    const std::optional<std::uint32_t> group = Decimal<std::uint32_t>(fields[GroupField]);
+    if (!group || *group == 0) return "its group is not a number from 1";
+    const std::optional<bool> checked = Flag(fields[CheckedField]);
+    if (!checked) return "its checked field is not 0 or 1";
+    const std::optional<std::int64_t> size = Decimal<std::int64_t>(fields[SizeField]);
+    if (!size) return "its size is not a number of bytes";
+    const std::optional<std::int64_t> modified = IsoSeconds(fields[ModifiedField]);
+    if (!modified) return "its modification time is not ISO 8601";
+    const std::optional<bool> exact = Flag(fields[ExactField]);
+    if (!exact) return "its exact field is not 0 or 1";
+    if (std::string problem = PathProblem(fields[FolderField], fields[NameField]); !problem.empty())
+        return problem;
+    row = CsvRow{*checked, *size, *modified, *exact};
+    return "";
+}
+
 }  // namespace
 
 bool IsCsvHeader(const std::string& line) {
@@ -139,26 +166,21 @@ bool IsCsvHeader(const std::string& line) {
 }
 
 std::string CsvRowProblem(const std::vector<std::string>& fields) {
-    if (fields.size() != FieldCount) return "its fields are not those of a row";
-    if (!Decimal<std::uint32_t>(fields[GroupField]) || fields[GroupField] == "0")
-        return "its group is not a number from 1";
-    if (!Flag(fields[CheckedField])) return "its checked field is not 0 or 1";
-    if (!Decimal<std::int64_t>(fields[SizeField])) return "its size is not a number of bytes";
-    if (!IsoSeconds(fields[ModifiedField])) return "its modification time is not ISO 8601";
-    if (!Flag(fields[ExactField])) return "its exact field is not 0 or 1";
-    return PathProblem(fields[FolderField], fields[NameField]);
+    CsvRow row;
+    return ReadCsvRow(fields, row);
 }
 
 bool ReadCsvRows(std::FILE* in, ListedFiles& list, std::string& error) {
     list.stamped = true;
     std::vector<std::string> fields;
-    std::string lastGroup, problem;
+    std::string lastGroup, problem;  // groups told apart as written, as they always were
+    CsvRow row;
     for (long line = 2;;) {  // the header is line 1
         long lines = 0;
         problem.clear();
         if (!ReadRecord(in, fields, lines, problem)) break;
         if (problem.empty()) problem = UnescapePath(fields);
-        if (problem.empty()) problem = CsvRowProblem(fields);
+        if (problem.empty()) problem = ReadCsvRow(fields, row);
         if (!problem.empty()) {
             if (!list.LeaveAlone(line, problem)) {
                 error =
@@ -172,11 +194,11 @@ bool ReadCsvRows(std::FILE* in, ListedFiles& list, std::string& error) {
             list.result.StartGroup(0);
         lastGroup = fields[GroupField];
         ResultFile file;
-        file.name = fields[NameField];
-        file.checked = *Flag(fields[CheckedField]);
-        file.stamp.size = *Decimal<std::int64_t>(fields[SizeField]);
-        file.stamp.mtimeSec = *IsoSeconds(fields[ModifiedField]);
-        if (!*Flag(fields[ExactField]))
+        file.name = std::move(fields[NameField]);
+        file.checked = row.checked;
+        file.stamp.size = row.size;
+        file.stamp.mtimeSec = row.modified;
+        if (!row.exact)
             list.inexact.push_back(static_cast<std::uint32_t>(list.result.files.size()));
         list.result.AddFile(fields[FolderField], std::move(file));
         line += lines;

@@ -40,9 +40,12 @@ struct ListedRow {
     int shade = 0;
     bool checked = false;
     std::uint32_t checksum = 0;  // 0 as well when the column is not a number
-    std::string path;
+    std::string folder;          // ends with '/'
+    std::string name;
 };
 std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
+// The same for the fields of a line already split (SplitAtTabs), so a reader splits it once.
+std::optional<ListedRow> ParseTabSeparatedFields(const std::vector<std::string_view>& fields);
 std::string CsvHeaderLine();
 // Groups are numbered from 1.
 std::string CsvLine(const ScanResult& result, std::size_t file);

@@ -1,9 +1,10 @@
-#include "grouping/RowFormat.h"
+#include "results/RowFormat.h"
 
 #include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -255,7 +256,10 @@ std::string TabSeparatedLine(const ScanResult& result, std::size_t file,
 
 std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    const std::vector<std::string_view> fields = SplitAtTabs(line);
+    return ParseTabSeparatedFields(SplitAtTabs(line));
+}
+
+std::optional<ListedRow> ParseTabSeparatedFields(const std::vector<std::string_view>& fields) {
     if (fields.size() != TabSeparatedFields) return std::nullopt;
     const std::optional<bool> shade = Flag(fields[0]);
     const std::optional<bool> checked = Flag(fields[1]);
@@ -267,7 +271,7 @@ std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
     if (*name == "." || *name == "..") return std::nullopt;
     std::uint32_t checksum = 0;
     std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), checksum);
-    return ListedRow{*shade ? 1 : 0, *checked, checksum, *folder + *name};
+    return ListedRow{*shade ? 1 : 0, *checked, checksum, std::move(*folder), std::move(*name)};
 }
 
 std::string CsvHeaderLine() {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "removal/ListedFiles.h"
+#include "results/ListedFiles.h"
 
 namespace vz {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "removal/ListedFiles.h"
+#include "results/ListedFiles.h"
 
 namespace vz {
 

@@ -1,10 +1,12 @@
-#include "removal/RemovalList.h"
+#include "results/RemovalList.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
-#include "grouping/RowFormat.h"
-#include "removal/CsvList.h"
+#include "results/CsvList.h"
+#include "results/RowFormat.h"
 
 namespace vz {
 
@@ -66,6 +68,24 @@ std::string ColumnProblem(const std::vector<std::string_view>& fields) {
     return "";
 }
 
+// Why `line` is not a row, or "" with the row in `row`: the line is split and read once.
+std::string ReadRow(std::string_view line, ListedRow& row) {
+    if (line.size() > LongestRow) return LongerThanAnyRow;
+    if (line.find('\0') != std::string_view::npos) return "it holds a NUL byte";
+    if (!line.empty() && line.back() == '\r') return "it ends with a carriage return";
+    if (line.find('\r') != std::string_view::npos) return "it holds a raw carriage return";
+    const std::vector<std::string_view> fields = SplitAtTabs(line);
+    std::optional<ListedRow> parsed = ParseTabSeparatedFields(fields);
+    if (!parsed) return "its fields are not those of a row";
+    if (parsed->folder.find('\0') != std::string::npos ||
+        parsed->name.find('\0') != std::string::npos)
+        return "its path holds a NUL byte";
+    if (std::string problem = ColumnProblem(fields); !problem.empty()) return problem;
+    if (parsed->folder.size() + parsed->name.size() >= PATH_MAX) return PathLongerThanPathMax;
+    row = std::move(*parsed);
+    return "";
+}
+
 // Reads up to the line break, holding at most LongestRow + 1 bytes (the rest of a longer line
 // is passed over); false at the end of the list.
 bool ReadLine(std::FILE* in, std::string& line) {
@@ -86,15 +106,8 @@ bool ReadFailed(std::string& error) {
 }  // namespace
 
 std::string RowProblem(std::string_view line) {
-    if (line.size() > LongestRow) return LongerThanAnyRow;
-    if (line.find('\0') != std::string_view::npos) return "it holds a NUL byte";
-    if (!line.empty() && line.back() == '\r') return "it ends with a carriage return";
-    if (line.find('\r') != std::string_view::npos) return "it holds a raw carriage return";
-    const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
-    if (!row) return "its fields are not those of a row";
-    if (row->path.find('\0') != std::string::npos) return "its path holds a NUL byte";
-    if (std::string problem = ColumnProblem(SplitAtTabs(line)); !problem.empty()) return problem;
-    return row->path.size() >= PATH_MAX ? PathLongerThanPathMax : "";
+    ListedRow row;
+    return ReadRow(line, row);
 }
 
 bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
@@ -105,8 +118,9 @@ bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
     long number = 1;
     int lastShade = -1;
     std::uint32_t lastChecksum = 0;
+    ListedRow row;
     do {
-        if (const std::string problem = RowProblem(line); !problem.empty()) {
+        if (const std::string problem = ReadRow(line, row); !problem.empty()) {
             if (!list.LeaveAlone(number, problem)) {
                 error = "line " + std::to_string(number) +
                         " is not a row of vevizodav-scan: " + problem;
@@ -115,16 +129,14 @@ bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
             ++number;
             continue;
         }
-        const std::optional<ListedRow> row = ParseTabSeparatedLine(line);
-        if (row->shade != lastShade || row->checksum != lastChecksum)
-            list.result.StartGroup(row->checksum);
-        lastShade = row->shade;
-        lastChecksum = row->checksum;
-        const std::size_t slash = row->path.rfind('/');
+        if (row.shade != lastShade || row.checksum != lastChecksum)
+            list.result.StartGroup(row.checksum);
+        lastShade = row.shade;
+        lastChecksum = row.checksum;
         ResultFile file;
-        file.name = row->path.substr(slash + 1);
-        file.checked = row->checked;
-        list.result.AddFile(std::string_view(row->path).substr(0, slash + 1), std::move(file));
+        file.name = std::move(row.name);
+        file.checked = row.checked;
+        list.result.AddFile(row.folder, std::move(file));
         ++number;
     } while (ReadLine(in, line));
     return !std::ferror(in) || ReadFailed(error);

@@ -1,4 +1,4 @@
-#include "grouping/RowWriter.h"
+#include "results/RowWriter.h"
 
 namespace vz {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "grouping/RowFormat.h"
 #include "platform/DateTime.h"
+#include "results/RowFormat.h"
 #include "results/ScanResult.h"
 
 namespace vz {
