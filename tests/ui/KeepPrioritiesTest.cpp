@@ -37,12 +37,7 @@ protected:
     }
 
     std::vector<MarkedGroup> ToolMarks(const std::string& rules) {
-        std::vector<std::string> args = {"--no-cache", "--hidden"};
-        if (!rules.empty()) args.insert(args.end(), {"--keep", rules});
-        for (const std::string& folder : lib.Listed()) args.push_back(folder);
-        const ToolRun run = RunProgram(VZ_SCAN_TOOL, args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return ToolGroups(run.out);
+        return ScannedWithRules(lib.Listed(), rules);
     }
 
     std::set<std::string> WindowKept() {

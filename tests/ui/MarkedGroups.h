@@ -1,11 +1,14 @@
 #pragma once
 // A result's groups as sets of "checked path" texts ("1 /a/x", "0 /b/x"), taken from the
 // window's list and from vevizodav-scan's lines, so that the two can be compared whole.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/ToolRun.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 
@@ -38,6 +41,18 @@ inline std::vector<MarkedGroup> ToolGroups(const std::string& out) {
         groups.back().insert(f[1] + ' ' + f[5] + f[6]);
     }
     return groups;
+}
+
+// vevizodav-scan's groups of `listed`, hidden folders included, kept by `rules` (none: the
+// default order).
+inline std::vector<MarkedGroup> ScannedWithRules(const std::vector<std::string>& listed,
+                                                 const std::string& rules) {
+    std::vector<std::string> args = {"--no-cache", "--hidden"};
+    if (!rules.empty()) args.insert(args.end(), {"--keep", rules});
+    args.insert(args.end(), listed.begin(), listed.end());
+    const ToolRun run = RunProgram(VZ_SCAN_TOOL, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return ToolGroups(run.out);
 }
 
 }  // namespace vz::test
