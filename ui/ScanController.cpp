@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "cache/ChecksumCache.h"
@@ -101,6 +102,7 @@ ScanController::~ScanController() {
 
 void ScanController::Start(std::vector<std::string> folders, ScanSettings settings,
                            CandidateLists lists, ScanRun run) {
+    if (Running()) throw std::logic_error("A scan is already running");
     folders_ = std::move(folders);
     settings_ = std::move(settings);
     lists_ = std::move(lists);
@@ -142,7 +144,8 @@ void ScanController::Work() {
     // The rows hold all that removal and the views need; the records were as large again.
     lists_.Clear();
     GiveBackFreeMemory();
-    QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(); }, Qt::QueuedConnection);
 }
 
 void ScanController::Finish() {
