@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -64,8 +66,19 @@ void ShowSettled(QWidget& window) {
     while (timer.elapsed() < 300) QCoreApplication::processEvents();
 }
 
+// A fresh file each time: the window remembers its folder list in it.
 std::string TempIni() {
-    return QDir::temp().filePath("window-bench-none.ini").toStdString();
+    const QString path = QDir::temp().filePath("window-bench-none.ini");
+    QFile::remove(path);
+    return path.toStdString();
+}
+
+// The scan runs on its own thread; the window's event loop turns until it ended.
+void WaitForScanEnd(vz::TCloneForm& form) {
+    if (!form.ScanInProgress()) return;
+    QEventLoop loop;
+    QObject::connect(&form, &vz::TCloneForm::ScanEnded, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int Scan(const QString& folder) {
@@ -79,6 +92,7 @@ int Scan(const QString& folder) {
     QElapsedTimer timer;
     timer.start();
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    WaitForScanEnd(form);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
                 form.Files().Count(), static_cast<long long>(watch.LongestMs()));
@@ -123,6 +137,7 @@ int Group(int records, int repetitions) {
         LoopWatch watch;
         timer.restart();
         form.FindDuplicates({});  // no folders: the grouping stage alone
+        WaitForScanEnd(form);
         window = std::min(window, static_cast<double>(timer.nsecsElapsed()) / 1e9);
         longestWait = std::max(longestWait, watch.LongestMs());
         if (form.Files().Count() != static_cast<int>(kept.files.size())) {
@@ -154,6 +169,7 @@ int Counts(int records, int repetitions) {
     vz::CandidateLists lists = MakeRecords(records);
     form.Lists = lists;
     form.FindDuplicates({});
+    WaitForScanEnd(form);
     form.Files().Flush();
     auto* checkAll = form.findChild<QAction*>("CheckAll1");
     auto* uncheckAll = form.findChild<QAction*>("UncheckAll1");
@@ -202,6 +218,7 @@ int Memory(const QString& folder) {
     const long start = StatusKib("VmRSS");
     form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    WaitForScanEnd(form);
     ShowSettled(form);  // the rows painted, as a user would see them
     const int rows = form.Files().Count();
     if (form.Lists.Count() != 0) std::fprintf(stderr, "the window kept its candidate records\n");

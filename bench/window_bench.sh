@@ -5,7 +5,10 @@
 #  2. grouping 200,000 result rows into the window's list against the headless grouping;
 #     target at most 2x;
 #  3. Check All on those 200,000 rows and the status bar's counts following it; target under
-#     50 ms for the update.
+#     50 ms for the update;
+#  4. the longest the window's event loop went unserved while it scanned a large tree of
+#     BIG_FOLDERS x 200 small files (default 1000: 200,000 files; 5000 makes 1,000,000);
+#     target at most 50 ms.
 #
 # usage: bench/window_bench.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR  holds vevizodav-scan and bench/window_bench (default build/release)
@@ -20,6 +23,8 @@ reps=${REPS:-5}
 tool=$build/vevizodav-scan
 window=$build/bench/window_bench
 tree=$work/small
+big_folders=${BIG_FOLDERS:-1000}
+big=$work/big$big_folders
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 require_built "build vevizodav-scan and window_bench" "$tool" "$window"
@@ -36,6 +41,7 @@ window_seconds() {
 
 mkdir -p "$work"
 make_tree
+[ -f "$big/.complete" ] || "$(dirname "$0")/make_small_tree.sh" "$big" "$big_folders" 3996 7
 "$tool" "$tree" >/dev/null
 "$window" scan "$tree" >/dev/null 2>&1
 best_tool="" best_window=""
@@ -48,3 +54,5 @@ awk -v t="$best_tool" -v w="$best_window" -v n="$reps" -v files="$(find "$tree" 
              files, n, t, w, w / t }'
 "$window" group 200000 "$reps" 2>/dev/null
 "$window" counts 200000 "$reps" 2>/dev/null
+"$window" scan "$big" 2>/dev/null | awk -v n="$((big_folders * 200))" \
+    '/^window scan/ { printf "window scan of %d files: %s\n", n, $0 }'

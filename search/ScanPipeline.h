@@ -26,8 +26,8 @@ std::vector<std::string> WalkedFolderPaths(const std::vector<std::string>& folde
 
 class ScanPipeline {
 public:
-    // Settings are read while the walk runs, so the caller keeps them alive and may change
-    // them.
+    // The caller keeps the settings alive and unchanged until Run returns (the window hands
+    // its scan a copy).
     ScanPipeline(const ScanSettings& settings, ScanObserver& walk, GroupingObserver& grouping,
                  FileOpener& opener = SystemFileOpener())
         : settings_(settings), walk_(walk), grouping_(grouping), opener_(opener) {}

@@ -7,6 +7,7 @@
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/MenuCommands.h"
+#include "ui/ScanController.h"
 #include "ui/VevizodavApplication.h"
 
 // Resources of a static library are registered by hand, and only outside any namespace.
@@ -39,7 +40,10 @@ TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
     setupUi(this);
     FormCreate();
     ConnectHandlers();
+    SetUpScan();
 }
+
+TCloneForm::~TCloneForm() = default;
 
 void TCloneForm::FormCreate() {
     PageControl->setCurrentWidget(TabSheet1);
@@ -219,11 +223,11 @@ void TCloneForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCloneForm::SetFileShownHook(std::function<void(const std::string&)> hook) {
-    fileShownHook_ = std::move(hook);
+    scan_->fileShownHook = std::move(hook);
 }
 
 void TCloneForm::SetComparingShownHook(std::function<void(const CompareProgress&)> hook) {
-    comparingShownHook_ = std::move(hook);
+    scan_->comparingShownHook = std::move(hook);
 }
 
 void TCloneForm::ShowPage(QWidget* page) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ class TOptionDlg;
 namespace vz {
 
 class FilesModel;
-class ScanDisplay;
+class ScanController;
+struct ScanProgress;
+struct ScanRun;
 enum class KeepRule;
 enum class MarkChange;
 
@@ -43,6 +46,8 @@ class TCloneForm : public QMainWindow, private Ui::TCloneForm {
 public:
     // iniFileName: the settings file read while the window is created.
     explicit TCloneForm(std::string iniFileName = ::vz::IniFileName(), QWidget* parent = nullptr);
+    // A scan still running is stopped and its thread waited for.
+    ~TCloneForm() override;
 
     ScanSettings Settings;
     QString LastFolder;  // the folder the browser returned last
@@ -57,6 +62,8 @@ public:
 
     FilesModel& Files() { return *filesModel_; }
     bool ScanRunning() const;
+    // From a scan's start until the window shows its end; Cancel does not end it sooner.
+    bool ScanInProgress() const { return scanInProgress_; }
     // A close asked for while a scan runs waits for the scan's end; dialogs opened in
     // between should close at once.
     bool CloseRequested() const { return closeRequested_; }
@@ -93,8 +100,9 @@ public:
     // Scan.
     void ScanToolButtonClick();
     void CancelButtonClick();
-    // Walks the folders into Lists, adding to any records already there, then adds the
-    // duplicate groups to the result rows.
+    // Starts the scan's thread: it walks the folders into the records of Lists (taken from
+    // the window, with any records already there), then groups them into the result rows,
+    // which the window shows once it ends. ScanEnded follows.
     void FindDuplicates(const std::vector<std::string>& folders);
 
     // Options, selection and deletion.
@@ -150,13 +158,16 @@ public:
     // The status bar's counts of the result list; empty before the first scan and during one.
     QString CountsText() const;
 
+signals:
+    // A scan ended and the window is idle again, its rows shown.
+    void ScanEnded();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend class ScanDisplay;
     static constexpr int PanelRightGap = 15;  // room for the size grip, left of each panel
 
     static void PlaceOnPanel(QWidget* widget, const QRect& rect);
@@ -196,9 +207,17 @@ private:
     void SetToolButtonsEnabled(bool enabled);
     void BusyDisplay();
     void IdleDisplay();
+    void SetUpScan();
+    // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
+    void EndScan();
+    void TakeScanRun(ScanRun& run);
+    // The busy panel and the status bar, as far as the scan got.
+    void ShowScanProgressOf(const ScanProgress& progress);
+    void ShowListing(const ScanProgress& progress);
+    void ShowComparing(const ScanProgress& progress);
     void ClearResults();
     void FocusCancelButton();
-    void SelectFileRow(int row);
+    void SelectLastCheckedRow();
     void RemoveCheckedRows(CopyAct act);
     bool ConfirmRemoval(CopyAct act);
     // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
@@ -261,8 +280,6 @@ private:
     // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;
     bool closeRequested_ = false;
-    std::function<void(const std::string&)> fileShownHook_;
-    std::function<void(const CompareProgress&)> comparingShownHook_;
     QShortcut* cancelKey_ = nullptr;  // Escape, while a scan runs
 
     QLabel* NoDuplicatesPanel = nullptr;  // over the empty result list
@@ -281,6 +298,7 @@ private:
     bool windowSaveFailureTold_ = false;
     bool nameColumnChosen_ = false;  // the user set the File Name column's width
     bool fittingNameColumn_ = false;
+    std::unique_ptr<ScanController> scan_;  // last: stopped before the rest goes
 };
 
 }  // namespace vz

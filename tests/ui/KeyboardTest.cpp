@@ -49,6 +49,7 @@ protected:
         dialogs.folderAnswers.push_back(QString::fromStdString(tree.Path("a")));
         Key(Folders(), Qt::Key_Insert);
         Key(Folders(), Qt::Key_F5);
+        WaitForScanEnd(form);
         ASSERT_EQ(form.Files().Count(), 4);
     }
 
@@ -169,6 +170,7 @@ TEST_F(KeyboardTest, WhileAScanRunsNothingRemovesOrTrashesAFile) {
     dialogs.folderAnswers.push_back(QString::fromStdString(tree.Path("a")));
     Key(Folders(), Qt::Key_Insert);
     Key(Folders(), Qt::Key_F5);
+    WaitForScanEnd(form);
     EXPECT_EQ(enabledDuring, std::vector<bool>(2, false));
     EXPECT_FALSE(asked);
     EXPECT_TRUE(Exists(tree.Path("b/2")));

@@ -47,9 +47,7 @@ TEST_F(MessagesTest, EscapeCancelsAScanAsTheCancelButtonDoes) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     int filesShown = 0;
     form.SetFileShownHook([&](const std::string&) {
-        if (++filesShown != 2) return;
-        QTimer::singleShot(0, &form, [this] { QTest::keyClick(&form, Qt::Key_Escape); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the next turn comes due
+        if (++filesShown == 2) QTest::keyClick(&form, Qt::Key_Escape);
     });
     Click(form, "ScanToolButton");
     EXPECT_EQ(filesShown, 2) << "the walk stopped at the next file";

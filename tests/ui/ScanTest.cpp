@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -269,6 +270,23 @@ TEST_F(ScanTest, ClosingDuringAScanWaitsForItsEnd) {
     EXPECT_FALSE(closedAtOnce);
     EXPECT_EQ(form.Files().Count(), 2) << "the scan ran to its end";
     EXPECT_FALSE(form.isVisible()) << "and then the window closed";
+}
+
+// The scan's thread must not outlive the window it reports to.
+TEST(ScanThread, AWindowDestroyedMidScanStopsAndWaitsForItsScan) {
+    TempTree tree;
+    FakeDialogs dialogs;
+    tree.Folder("a");
+    for (int i = 0; i < 2000; ++i) tree.File("a/" + std::to_string(i), std::to_string(i % 7));
+    auto form = std::make_unique<TCloneForm>(tree.Path("vevizodav.ini"));
+    AddFolder(*form, dialogs, tree.Path("a"));
+    int filesShown = 0;
+    form->SetFileShownHook([&](const std::string&) { ++filesShown; });
+    Find<QAbstractButton>(*form, "ScanToolButton")->click();  // not waited for
+    ASSERT_TRUE(form->ScanInProgress());
+    form.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filesShown, 0) << "no report reaches the window once it is gone";
 }
 
 }  // namespace

@@ -491,7 +491,8 @@ TEST_F(OptionsCommandTest, AFileChangedLateOnTheToDayIsIncluded) {
     EXPECT_EQ(names, (std::vector<std::string>{"late1", "late2"}));
 }
 
-TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyToTheFilesExaminedAfterwards) {
+// The scan works on the settings it started with.
+TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyFromTheNextScan) {
     tree.Folder("a");
     for (const char* name : {"c1", "c2", "c3", "c4"}) tree.File(std::string("a/") + name, "copy");
     int filesShown = 0;
@@ -504,9 +505,12 @@ TEST_F(OptionsCommandTest, SettingsChangedDuringAScanApplyToTheFilesExaminedAfte
         return int(QDialog::Accepted);
     };
     Scan();
-    EXPECT_EQ(form.Files().Count(), 2);  // the two files examined before the change
+    EXPECT_EQ(form.Files().Count(), 4);
     EXPECT_TRUE(form.Settings.FileSize);
     EXPECT_EQ(form.Settings.SizeMin, 1000);
+    form.SetFileShownHook(nullptr);
+    Click(form, "ScanToolButton");
+    EXPECT_EQ(form.Files().Count(), 0) << "every file is smaller than the new minimum";
 }
 
 TEST_F(OptionsCommandTest, OpenedAfterACloseRequestDuringAScanItClosesAtOnce) {

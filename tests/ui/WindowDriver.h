@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEventLoop>
 #include <QTableWidget>
 #include <QTimer>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -134,8 +136,24 @@ Control* Find(QWidget& form, const char* name) {
     return control;
 }
 
+// Until the window's scan thread has finished and the window shows its rows; at once when no
+// scan runs.
+inline void WaitForScanEnd(TCloneForm& form) {
+    if (!form.ScanInProgress()) return;
+    QEventLoop loop;
+    QObject::connect(&form, &TCloneForm::ScanEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop] {
+        ADD_FAILURE() << "the scan did not end";
+        loop.quit();
+    });
+    loop.exec();
+}
+
+// A click on "Scan Start" returns once the scan ended, as the tests read its result.
 inline void Click(QWidget& form, const char* buttonName) {
     Find<QAbstractButton>(form, buttonName)->click();
+    if (std::string_view(buttonName) == "ScanToolButton")
+        WaitForScanEnd(static_cast<TCloneForm&>(form));
 }
 
 inline void AddFolder(TCloneForm& form, FakeDialogs& dialogs, const std::string& path) {
@@ -156,13 +174,11 @@ inline std::vector<std::string> ShownFileNames(TCloneForm& form) {
     return names;
 }
 
-// Cancel clicked as a user does, through the event loop, while file number `n` is being read;
-// the pause lets the walk's next turn of the loop come due. `filesShown` counts the files.
+// Cancel clicked as a user does while file number `n` is being read (the hook runs on the
+// window's thread while the scan's waits). `filesShown` counts the files.
 inline void CancelWhileReadingFile(TCloneForm& form, int n, int& filesShown) {
     form.SetFileShownHook([&form, n, &filesShown](const std::string&) {
-        if (++filesShown != n) return;
-        QTimer::singleShot(0, Find<QAbstractButton>(form, "CancelButton"), &QAbstractButton::click);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (++filesShown == n) Click(form, "CancelButton");
     });
 }
 
