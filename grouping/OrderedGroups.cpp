@@ -95,6 +95,10 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
     SortInSteps(
         ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
         observer);
+    ReserveRows(result,
+                RowsInRuns(ordered.size(), [&lists, &ordered](std::size_t a, std::size_t b) {
+                    return SameContent(lists, ordered[a], ordered[b]);
+                }));
     ProgressShown progress(observer);
     for (std::size_t begin = 0; begin < ordered.size();) {
         std::size_t end = begin + 1;
