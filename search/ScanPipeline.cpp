@@ -114,7 +114,11 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
         read = comparer.ReadWhole(sets, classes, complete);
     }
     SetApartStackedViews(lists, read, classes);
-    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
+    if (giveBackRecords_) {
+        ListOrderedDuplicatesGivingBack(lists, std::move(read), classes, grouping_, result);
+    } else {
+        ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
+    }
     OrderCopies(result, PrioritiesFromSaved(settings_.KeepOrder), WalkedFolderPaths(folders));
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }

@@ -41,6 +41,11 @@ public:
     // read; none (the default) reads every file it compares.
     void UseCache(ChecksumCache* cache) { cache_ = cache; }
 
+    // For a caller that shows no row before the end: in the size-first way the records are
+    // given back while the rows are made, which then come all at once, and the lists are left
+    // empty.
+    void GiveBackRecords() { giveBackRecords_ = true; }
+
 private:
     ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists,
                               ScanResult& result);
@@ -57,6 +62,7 @@ private:
     GroupingObserver& grouping_;
     FileOpener& opener_;
     ChecksumCache* cache_ = nullptr;
+    bool giveBackRecords_ = false;
 };
 
 }  // namespace vz
