@@ -323,6 +323,7 @@ int main(int argc, char** argv) {
         if (args.useCache) cache.emplace(DefaultCacheFolder());
         ScanPipeline pipeline(args.settings, output, output);
         pipeline.UseCache(cache ? &*cache : nullptr);
+        pipeline.GiveBackRecords();
         pipeline.Run(args.folders, lists, result);
     }
     DropProtectedGroups(result);

@@ -41,11 +41,10 @@ void FileComparer::TakeFromCache(std::uint32_t record, Result& result) {
 }
 
 // Small files are taken one by one; a set of larger ones only as a whole.
-std::vector<FileComparer::Task> FileComparer::NotInCache(std::vector<Task> tasks,
-                                                         const std::vector<CandidateSet>& sets,
-                                                         SetResults& results) {
-    if (cache_ == nullptr) return tasks;
+std::vector<bool> FileComparer::AnswerFromCache(const std::vector<CandidateSet>& sets,
+                                                SetResults& results) {
     std::vector<bool> answered(sets.size(), false);
+    if (cache_ == nullptr) return answered;
     for (std::size_t s = 0; s < sets.size(); ++s) {
         const bool large = lists_.FileSize(sets[s].front()) > KeyedHashMaxSize;
         if (large && !ProvenByCache(sets[s])) {
@@ -58,13 +57,7 @@ std::vector<FileComparer::Task> FileComparer::NotInCache(std::vector<Task> tasks
         }
         answered[s] = large;
     }
-    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                               [&](const Task& task) {
-                                   return answered[task.set] ||
-                                          results[task.set][task.member].outcome == Outcome::Read;
-                               }),
-                tasks.end());
-    return tasks;
+    return answered;
 }
 
 // Any thread: known_ is only read while files are read, and the cache has its lock.

@@ -48,7 +48,8 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
 // spinning disk reads forward rather than seeking back and forth. The files of one folder are
 // kept together, in inode order, so each folder is opened once.
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
-    const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside) const {
+    const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside,
+    const Skip& skip) const {
     struct Placed {
         std::uint64_t device, folderStart, inode;
         Task task;
@@ -56,9 +57,13 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     const auto inUnits = [this, alongside](const CandidateSet& set) {
         return alongside && lists_.FileSize(set.front()) > KeyedHashMaxSize;
     };
+    const auto skipped = [&skip](std::size_t set, std::size_t member) {
+        return skip && skip(set, member);
+    };
     std::size_t count = 0;
-    for (const CandidateSet& set : sets) {
-        if (lists_.FileSize(set.front()) >= minSize) count += set.size();
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (lists_.FileSize(sets[s].front()) < minSize) continue;
+        for (std::size_t m = 0; m < sets[s].size(); ++m) count += skipped(s, m) ? 0u : 1u;
     }
     std::vector<Placed> placed;
     placed.reserve(count);
@@ -67,6 +72,7 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         // A unit: the set's first file, read with members m to m + FilesAlongside - 1.
         const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
         for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
+            if (skipped(s, m)) continue;
             Placed p{0, 0, 0, Task{}};
             p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
             p.task.set = static_cast<std::uint32_t>(s);

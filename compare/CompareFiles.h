@@ -3,6 +3,7 @@
 // files, several reads in flight, in the order of the files on the disk.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,10 @@ private:
     using SetResults = std::vector<std::vector<Result>>;  // per set, per member
 
     // With `alongside`, files above KeyedHashMaxSize are read in units (see FilesAlongside).
+    // Members `skip` says are answered already get no task.
+    using Skip = std::function<bool(std::size_t set, std::size_t member)>;
     std::vector<Task> TasksInDiskOrder(const std::vector<CandidateSet>& sets, std::int64_t minSize,
-                                       bool alongside) const;
+                                       bool alongside, const Skip& skip = nullptr) const;
     void ReadEnds(const Task& task, Result& result, std::uint64_t& key);
     void ReadOne(std::uint32_t record, Result& result);
     void ReadUnit(const Task& task, const CandidateSet& set, std::vector<Result>& results);
@@ -84,8 +87,9 @@ private:
     bool Cached(std::uint32_t record) const { return cache_ && known_[record].hasWhole; }
     bool ProvenByCache(const CandidateSet& set) const;
     void TakeFromCache(std::uint32_t record, Result& result);
-    std::vector<Task> NotInCache(std::vector<Task> tasks, const std::vector<CandidateSet>& sets,
-                                 SetResults& results);
+    // Whether each set's tasks are all answered by the cache; the files it answers get their
+    // results.
+    std::vector<bool> AnswerFromCache(const std::vector<CandidateSet>& sets, SetResults& results);
     void Remember(std::uint32_t record, const FileDigest& digest, std::uint64_t proof);
     std::uint64_t ProofOf(std::uint32_t record) const;
     // Whether the cache shows `record` and `first` (which share checksums) as compared.

@@ -18,7 +18,13 @@ std::vector<std::uint32_t> FileComparer::ReadWhole(const std::vector<CandidateSe
         results[s].resize(sets[s].size());
         progress.files += sets[s].size();
     }
-    const std::vector<Task> tasks = NotInCache(TasksInDiskOrder(sets, 0, true), sets, results);
+    // The tasks the cache answers are never made: a warm cache answers them all.
+    const std::vector<bool> answered = AnswerFromCache(sets, results);
+    const std::vector<Task> tasks =
+        TasksInDiskOrder(sets, 0, true, [&](std::size_t set, std::size_t member) {
+            return (cache_ != nullptr && answered[set]) ||
+                   results[set][member].outcome == Outcome::Read;
+        });
     for (const Task& task : tasks) progress.bytesTotal += UnitBytes(task, sets[task.set]);
     complete = tasks.empty() || reads_.Run(
                                     tasks.size(),

@@ -132,6 +132,9 @@ void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, Grouping
     if (lists.Count() == 0) return;
     MakeCrcEntries(lists);
     SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
+    ReserveRows(result, RowsInRuns(lists.FileCrcs.size(), [&lists](std::size_t a, std::size_t b) {
+                    return lists.FileCrcs[a].key == lists.FileCrcs[b].key;
+                }));
     ProgressShown progress(observer);
     RunGrouper grouper(lists, classes, result);
     const std::size_t count = lists.FileCrcs.size();
@@ -148,6 +151,22 @@ void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, Grouping
         }
     }
     grouper.Finish();
+}
+
+std::size_t RowsInRuns(std::size_t count,
+                       const std::function<bool(std::size_t, std::size_t)>& same) {
+    std::size_t rows = 0;
+    for (std::size_t begin = 0; begin < count;) {
+        std::size_t end = begin + 1;
+        while (end < count && same(begin, end)) ++end;
+        if (end - begin >= 2) rows += end - begin;
+        begin = end;
+    }
+    return rows;
+}
+
+void ReserveRows(ScanResult& result, std::size_t rows) {
+    result.files.reserve(result.files.size() + rows);
 }
 
 void AddResultFile(const CandidateLists& lists, std::size_t record, bool checked,

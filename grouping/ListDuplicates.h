@@ -46,6 +46,14 @@ void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, Grouping
                     ScanResult& result);
 void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
 
+// How many of `count` sorted entries are in runs of two or more, `same` telling whether two
+// entries belong to one run: at most the rows the grouping adds.
+std::size_t RowsInRuns(std::size_t count,
+                       const std::function<bool(std::size_t, std::size_t)>& same);
+// Room for `rows` more files, made at once: a result grown a file at a time holds up to twice
+// its files' room, and for a moment the old room too.
+void ReserveRows(ScanResult& result, std::size_t rows);
+
 // Adds record `record` of `lists` to the last group of `result`.
 void AddResultFile(const CandidateLists& lists, std::size_t record, bool checked,
                    ScanResult& result);

@@ -1,7 +1,9 @@
 #include "grouping/OrderedGroups.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vz {
 
@@ -81,10 +83,10 @@ int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_v
     return Sign(nameA.substr(k).compare(nameB));
 }
 
-void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
-                           const ProofClasses& classes, GroupingObserver& observer,
-                           ScanResult& result) {
-    if (records.empty()) return;
+namespace {
+
+std::vector<Ordered> SortedRecords(const CandidateLists& lists, std::vector<std::uint32_t> records,
+                                   const ProofClasses& classes, GroupingObserver& observer) {
     std::vector<Ordered> ordered;
     ordered.reserve(records.size());
     for (const std::uint32_t record : records)
@@ -95,18 +97,120 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
     SortInSteps(
         ordered, [&lists](const Ordered& a, const Ordered& b) { return ComesFirst(lists, a, b); },
         observer);
-    ProgressShown progress(observer);
+    return ordered;
+}
+
+// Calls `group(begin, end)` for each run of two or more files of one content.
+template <typename Group>
+void EachGroup(const CandidateLists& lists, const std::vector<Ordered>& ordered,
+               const Group& group) {
     for (std::size_t begin = 0; begin < ordered.size();) {
         std::size_t end = begin + 1;
         while (end < ordered.size() && SameContent(lists, ordered[begin], ordered[end])) ++end;
-        if (end - begin >= 2) {
-            result.StartGroup(lists.FileCrc(ordered[begin].record));
-            for (std::size_t k = begin; k < end; ++k) {
-                observer.SetProgress(PercentRoundedHalfEven(k, ordered.size()));
-                AddResultFile(lists, ordered[k].record, k != begin, result);
-            }
-        }
+        if (end - begin >= 2) group(begin, end);
         begin = end;
+    }
+}
+
+struct PlannedGroup {
+    std::uint32_t checksum = 0, begin = 0, end = 0;  // rows, from the first row made
+};
+
+// The rows the groups will take, as records in row order, and the groups over them.
+std::vector<std::uint32_t> PlanRows(const CandidateLists& lists, std::vector<Ordered> ordered,
+                                    std::vector<PlannedGroup>& groups) {
+    std::vector<std::uint32_t> rows;
+    EachGroup(lists, ordered, [&](std::size_t begin, std::size_t end) {
+        const auto first = static_cast<std::uint32_t>(rows.size());
+        groups.push_back({lists.FileCrc(ordered[begin].record), first,
+                          first + static_cast<std::uint32_t>(end - begin)});
+        for (std::size_t k = begin; k < end; ++k) rows.push_back(ordered[k].record);
+    });
+    return rows;
+}
+
+// Puts the files from `start` on, made in record order, in row order: the file at start + j
+// belongs in row rowAt[j].
+void MoveToRows(std::vector<ResultFile>& files, std::size_t start,
+                std::vector<std::uint32_t> rowAt) {
+    for (std::uint32_t j = 0; j < rowAt.size(); ++j) {
+        while (rowAt[j] != j) {
+            const std::uint32_t row = rowAt[j];
+            std::swap(files[start + j], files[start + row]);
+            std::swap(rowAt[j], rowAt[row]);
+        }
+    }
+}
+
+}  // namespace
+
+void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_t> records,
+                           const ProofClasses& classes, GroupingObserver& observer,
+                           ScanResult& result) {
+    if (records.empty()) return;
+    const std::vector<Ordered> ordered =
+        SortedRecords(lists, std::move(records), classes, observer);
+    ReserveRows(result,
+                RowsInRuns(ordered.size(), [&lists, &ordered](std::size_t a, std::size_t b) {
+                    return SameContent(lists, ordered[a], ordered[b]);
+                }));
+    ProgressShown progress(observer);
+    EachGroup(lists, ordered, [&](std::size_t begin, std::size_t end) {
+        result.StartGroup(lists.FileCrc(ordered[begin].record));
+        for (std::size_t k = begin; k < end; ++k) {
+            observer.SetProgress(PercentRoundedHalfEven(k, ordered.size()));
+            AddResultFile(lists, ordered[k].record, k != begin, result);
+        }
+    });
+}
+
+void ListOrderedDuplicatesGivingBack(CandidateLists& lists, std::vector<std::uint32_t> records,
+                                     const ProofClasses& classes, GroupingObserver& observer,
+                                     ScanResult& result) {
+    if (records.empty()) {
+        lists.Clear();
+        return;
+    }
+    std::vector<PlannedGroup> groups;
+    std::vector<std::uint32_t> rows =
+        PlanRows(lists, SortedRecords(lists, std::move(records), classes, observer), groups);
+    constexpr std::uint32_t NoRow = UINT32_MAX;
+    std::vector<std::uint32_t> rowOf(lists.Count(), NoRow);
+    for (std::uint32_t r = 0; r < rows.size(); ++r) rowOf[rows[r]] = r;
+    std::vector<bool> firstRow(rows.size(), false);
+    for (const PlannedGroup& group : groups) firstRow[group.begin] = true;
+    const std::size_t start = result.files.size();
+    ReserveRows(result, rows.size());
+    std::vector<std::uint32_t> rowAt;  // of each file made
+    rowAt.reserve(rows.size());
+    rows = {};
+    ProgressShown progress(observer);
+    const std::size_t count = lists.Count();
+    lists.GiveBackVisiting([&](std::size_t record) {
+        observer.SetProgress(PercentRoundedHalfEven(record, count));
+        const std::uint32_t row = rowOf[record];
+        if (row == NoRow) return;
+        ResultFile file;
+        file.stamp = lists.Stamp(record);
+        file.name = lists.FileName(record);
+        file.date = lists.FileDate(record);
+        file.folder = result.FolderIndex(lists.FolderName(record));
+        file.checked = !firstRow[row] && !result.FolderProtected(file.folder);
+        result.files.push_back(std::move(file));
+        rowAt.push_back(row);
+    });
+    lists.Clear();
+    rowOf = {};
+    MoveToRows(result.files, start, std::move(rowAt));
+    for (const PlannedGroup& planned : groups) {
+        ResultGroup group;
+        group.checksum = planned.checksum;
+        group.begin = static_cast<std::uint32_t>(start) + planned.begin;
+        group.end = static_cast<std::uint32_t>(start) + planned.end;
+        group.shade = result.groups.empty() ? 0 : 1 - result.groups.back().shade;
+        for (std::uint32_t k = group.begin; k < group.end; ++k)
+            result.files[k].group = static_cast<std::uint32_t>(result.groups.size());
+        result.groups.push_back(group);
     }
 }
 

@@ -18,6 +18,13 @@ void ListOrderedDuplicates(const CandidateLists& lists, std::vector<std::uint32_
                            const ProofClasses& classes, GroupingObserver& observer,
                            ScanResult& result);
 
+// The same groups, made while `lists` gives its records back, so that the records and the
+// rows are never all held at once; the rows come all at once at the end, and `lists` is left
+// empty.
+void ListOrderedDuplicatesGivingBack(CandidateLists& lists, std::vector<std::uint32_t> records,
+                                     const ProofClasses& classes, GroupingObserver& observer,
+                                     ScanResult& result);
+
 // Compares folder + name of one path with those of another, as the joined bytes would.
 int ComparePaths(std::string_view folderA, std::string_view nameA, std::string_view folderB,
                  std::string_view nameB);

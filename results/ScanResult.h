@@ -40,6 +40,10 @@ public:
     void StartGroup(std::uint32_t checksum);
     void AddFile(std::string_view folder, ResultFile file);
 
+    // The folder's place in `folders`, added when new; and whether its files stay unchecked.
+    std::uint32_t FolderIndex(std::string_view folder);
+    bool FolderProtected(std::uint32_t folder) const { return folderProtected_[folder]; }
+
     std::string Path(std::size_t file) const;  // raw bytes
     const std::string& FolderOf(std::size_t file) const { return folders[files[file].folder]; }
     const ResultGroup& GroupOf(std::size_t file) const { return groups[files[file].group]; }
@@ -63,8 +67,6 @@ public:
     void Clear();
 
 private:
-    std::uint32_t FolderIndex(std::string_view folder);
-
     std::unordered_map<std::string, std::uint32_t> folderAt_;
     FolderProtection protection_;
     std::vector<bool> folderProtected_;  // by folder

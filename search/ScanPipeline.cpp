@@ -118,15 +118,23 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
         cold = WalkFolders(folders, lists, pool, WalkMode::ListOnly);
     }
     if (!walk_.ScanRunning()) return ScanOutcome::NothingCompared;
-    std::vector<CandidateSet> sets = SetsBySize(lists);
-    FileComparer comparer(lists, walk_, opener_, cold);
-    if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, sets);
-    if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
     bool complete = true;
     ProofClasses classes;
-    std::vector<std::uint32_t> read = comparer.ReadWhole(sets, classes, complete);
+    std::vector<std::uint32_t> read;
+    {
+        // The sets, the cache's entries and the reading threads go before the rows come.
+        std::vector<CandidateSet> sets = SetsBySize(lists);
+        FileComparer comparer(lists, walk_, opener_, cold);
+        if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, sets);
+        if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
+        read = comparer.ReadWhole(sets, classes, complete);
+    }
     SetApartStackedViews(lists, read, classes);
-    ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
+    if (giveBackRecords_) {
+        ListOrderedDuplicatesGivingBack(lists, std::move(read), classes, grouping_, result);
+    } else {
+        ListOrderedDuplicates(lists, std::move(read), classes, grouping_, result);
+    }
     OrderCopies(result, PrioritiesFromSaved(settings_.KeepOrder), WalkedFolderPaths(folders));
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }

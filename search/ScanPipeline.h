@@ -46,6 +46,11 @@ public:
     // where it first needs it, letting its observer answer events meanwhile.
     void UseCache(std::future<std::unique_ptr<ChecksumCache>> opening);
 
+    // For a caller that shows no row before the end: in the size-first way the records are
+    // given back while the rows are made, which then come all at once, and the lists are left
+    // empty.
+    void GiveBackRecords() { giveBackRecords_ = true; }
+
 private:
     ScanOutcome ReadEveryFile(const std::vector<std::string>& folders, CandidateLists& lists,
                               ScanResult& result);
@@ -64,6 +69,7 @@ private:
     ChecksumCache* cache_ = nullptr;
     std::future<std::unique_ptr<ChecksumCache>> opening_;
     std::unique_ptr<ChecksumCache> opened_;
+    bool giveBackRecords_ = false;
 };
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #include "walk/CandidateLists.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vz {
@@ -22,6 +23,16 @@ std::uint64_t DecimalOrderKey(std::uint32_t value) {
 
 void CandidateLists::Clear() {
     *this = CandidateLists();  // a moved-into vector frees what it held; clear() keeps it
+}
+
+void CandidateLists::GiveBackVisiting(const std::function<void(std::size_t)>& visit) {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const std::size_t end = std::min(count_, (c + 1) * RecordsPerChunk);
+        for (std::size_t i = c * RecordsPerChunk; i < end; ++i) visit(i);
+        chunks_[c] = Chunk();
+    }
+    chunks_.clear();
+    count_ = 0;
 }
 
 CandidateLists::Chunk& CandidateLists::ChunkForNext() {

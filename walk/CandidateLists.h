@@ -4,6 +4,7 @@
 // are made only for the rows that are shown or printed.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     std::size_t Count() const { return count_; }
     // Gives the memory back, not just the records.
     void Clear();
+    // Calls `visit` with every record in order, giving back each block of records once it has
+    // been visited; the folders stay until Clear. No record is left.
+    void GiveBackVisiting(const std::function<void(std::size_t)>& visit);
     // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
     void Append(std::string_view folder, std::string_view name, const FileDigest& digest,
                 std::int32_t packedDate);

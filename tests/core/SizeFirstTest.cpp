@@ -180,6 +180,39 @@ TEST_F(SizeFirst, FindsTheSameGroupsAsReadingEveryFile) {
     EXPECT_EQ(sizeFirst.size(), 3u);
 }
 
+// Over more than one block of records, across two listed folders, one of them protected:
+// the rows made while the records are given back are the rows shown as they come.
+TEST_F(SizeFirst, GivingBackTheRecordsMakesTheSameRows) {
+    for (const char* folder : {"a", "b", "b/kept"}) tree.Folder(folder);
+    for (int k = 0; k < 4400; ++k)
+        tree.File(
+            std::string(k % 3 == 0 ? "b/" : "a/") + "f" + std::to_string(k),
+            "content " + std::to_string(k / 2) + Bytes(static_cast<std::size_t>(k / 2 % 5), '.'));
+    tree.File("b/kept/copy", "content 7..");
+    tree.File("b/kept/copy2", "content 7..");
+    tree.File("a/big1", Bytes(70000, 'q'));
+    tree.File("b/big2", Bytes(70000, 'q'));
+    const auto rowsOf = [this](bool giveBack) {
+        lists.Clear();
+        ScanResult result;
+        result.Protect(std::vector<std::string>{P("b/kept")});
+        ScanPipeline pipeline(settings, observer, observer, opener);
+        if (giveBack) pipeline.GiveBackRecords();
+        EXPECT_EQ(pipeline.Run({P("b"), P("a")}, lists, result), ScanOutcome::Complete);
+        EXPECT_EQ(lists.Count() == 0, giveBack);
+        std::vector<std::string> rows;
+        for (const ResultRow& row : RowsOf(result))
+            rows.push_back(row.PathBytes + (row.Checked ? " +" : " ") + row.CrcText + " " +
+                           std::to_string(row.Group) + " " + std::to_string(row.ImageIndex) + " " +
+                           row.DateText + " " + std::to_string(row.Stamp.inode));
+        return rows;
+    };
+
+    const std::vector<std::string> shown = rowsOf(false);
+    EXPECT_GT(shown.size(), 1000u);
+    EXPECT_EQ(rowsOf(true), shown);
+}
+
 TEST_F(SizeFirst, CancelWhileListingComparesNothing) {
     for (const char* name : {"a", "b", "c", "d"}) tree.File(name, "same");
     observer.cancelAtFile = 2;
