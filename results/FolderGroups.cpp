@@ -117,14 +117,14 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> preorder_;  // node at each preorder position
     std::unordered_map<std::string_view, std::uint32_t> nodeAt_;
-    std::vector<Item> items_;                // by preorder
+    std::vector<Item> items_;                 // by preorder
     std::vector<std::uint32_t> holderStart_;  // content -> its range in holders_
     std::vector<std::uint32_t> holders_;      // preorders, ascending within a content
     std::unordered_map<Signature, std::vector<std::uint32_t>, SignatureHash> alike_;
     std::vector<std::uint8_t> state_;  // by node: 0 free, 1 member, 2 covered
     std::vector<Draft> drafts_;
     std::unordered_map<std::uint32_t, std::size_t> insideGroupOf_;  // by container node
-    std::vector<bool> protected_;               // by node, from the priorities' result
+    std::vector<bool> protected_;  // by node, from the priorities' result
 };
 
 void FolderFinder::MakeTree() {
@@ -257,7 +257,9 @@ bool FolderFinder::HoldsAll(std::uint32_t g, const std::vector<std::uint32_t>& c
 std::uint32_t FolderFinder::Container(std::uint32_t f,
                                       const std::vector<std::uint32_t>& contents) const {
     if (contents.empty()) return None;
-    const auto holdersOf = [this](std::uint32_t c) { return holderStart_[c + 1] - holderStart_[c]; };
+    const auto holdersOf = [this](std::uint32_t c) {
+        return holderStart_[c + 1] - holderStart_[c];
+    };
     const std::uint32_t rarest = *std::min_element(
         contents.begin(), contents.end(),
         [&](std::uint32_t x, std::uint32_t y) { return holdersOf(x) < holdersOf(y); });
@@ -361,8 +363,8 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
             member.relation = group.members.empty() ? FolderRelation::Kept
                               : draft.inside        ? FolderRelation::Inside
                                                     : FolderRelation::Copy;
-            member.checked = !kept[n] && !holdsKept[n] && !node.holdsProtected && !protected_[n] &&
-                             !nested(n);
+            member.checked =
+                !kept[n] && !holdsKept[n] && !node.holdsProtected && !protected_[n] && !nested(n);
             member.bytes = node.bytes;
             member.files = node.files;
             group.members.push_back(std::move(member));
