@@ -15,6 +15,7 @@ constexpr std::uint32_t None = 0xffffffffu;
 // Holders of one content tried when looking for the folder another is inside: enough for the
 // usual backup beside its original, and it keeps the search linear.
 constexpr std::size_t HoldersTried = 4;
+constexpr std::size_t DraftsRankedAtOnce = 4096;
 
 // Two independent 64-bit halves: a folder's signature is a sum over its entries, so order
 // does not matter and nothing is sorted.
@@ -60,7 +61,7 @@ struct Node {
     bool whole = true;
     bool holdsProtected = false;
     Signature signature;
-    std::vector<std::uint32_t> children;
+    std::uint32_t firstChild = None, lastChild = None, nextSibling = None;
 };
 
 std::string_view BaseName(std::string_view path) {  // of a path ending with '/'
@@ -109,7 +110,10 @@ private:
     std::uint32_t Container(std::uint32_t f, const std::vector<std::uint32_t>& contents) const;
     void Draw();
     void DrawFolder(std::uint32_t n);
+    void ReleaseItems();
     void Rank(const KeepPriorities& priorities, const std::vector<std::string>& listedFolders);
+    void RankBatch(std::size_t from, std::size_t to, const KeepPriorities& priorities,
+                   const std::vector<std::string>& listedFolders);
     std::vector<FolderGroup> Mark() const;
 
     const ScanResult& result_;
@@ -145,27 +149,32 @@ void FolderFinder::MakeTree() {
         if (parent == nodeAt_.end() || parent->second == n) {
             roots.push_back(n);
         } else {
+            Node& up = nodes_[parent->second];
             nodes_[n].parent = parent->second;
-            nodes_[parent->second].children.push_back(n);
+            (up.lastChild == None ? up.firstChild : nodes_[up.lastChild].nextSibling) = n;
+            up.lastChild = n;
         }
     }
     preorder_.reserve(nodes_.size());
-    std::vector<std::pair<std::uint32_t, std::size_t>> stack;
+    std::vector<std::uint32_t> stack;  // each node with the child to visit next beside it
+    const auto visit = [this, &stack](std::uint32_t n) {
+        nodes_[n].pre = static_cast<std::uint32_t>(preorder_.size());
+        preorder_.push_back(n);
+        stack.push_back(n);
+        stack.push_back(nodes_[n].firstChild);
+    };
     for (const std::uint32_t root : roots) {
-        stack.emplace_back(root, 0);
-        nodes_[root].pre = static_cast<std::uint32_t>(preorder_.size());
-        preorder_.push_back(root);
+        visit(root);
         while (!stack.empty()) {
-            auto& [n, next] = stack.back();
-            if (next == nodes_[n].children.size()) {
+            const std::uint32_t child = stack.back();
+            const std::uint32_t n = stack[stack.size() - 2];
+            if (child == None) {
                 nodes_[n].end = static_cast<std::uint32_t>(preorder_.size());
-                stack.pop_back();
+                stack.resize(stack.size() - 2);
                 continue;
             }
-            const std::uint32_t child = nodes_[n].children[next++];
-            nodes_[child].pre = static_cast<std::uint32_t>(preorder_.size());
-            preorder_.push_back(child);
-            stack.emplace_back(child, 0);
+            stack.back() = nodes_[child].nextSibling;
+            visit(child);
         }
     }
 }
@@ -182,12 +191,15 @@ void Add(Signature& sum, const Signature& more) {
 void FolderFinder::PlaceItems() {
     const auto content_count = static_cast<std::uint32_t>(result_.groups.size());
     std::unordered_map<std::string_view, std::uint32_t> emptyId;
+    std::vector<std::uint32_t> nodeOf(result_.folders.size(), None);
+    for (std::size_t f = 0; f < result_.folders.size(); ++f) {
+        const auto at = nodeAt_.find(result_.folders[f]);
+        if (at != nodeAt_.end()) nodeOf[f] = at->second;
+    }
     for (std::size_t i = 0; i < result_.files.size(); ++i) {
         const ResultFile& file = result_.files[i];
-        if (file.stamp.size <= 0) continue;  // empty files are the census's
-        const auto at = nodeAt_.find(result_.FolderOf(i));
-        if (at == nodeAt_.end()) continue;
-        Node& node = nodes_[at->second];
+        if (file.stamp.size <= 0 || nodeOf[file.folder] == None) continue;  // empty: the census's
+        Node& node = nodes_[nodeOf[file.folder]];
         items_.push_back({node.pre, file.group});
         ++node.listed;
         node.bytes += static_cast<std::uint64_t>(file.stamp.size);
@@ -314,27 +326,44 @@ void FolderFinder::DrawFolder(std::uint32_t n) {
     drafts_[at->second].nodes.push_back(n);
 }
 
+void FolderFinder::ReleaseItems() {
+    std::vector<Item>().swap(items_);
+    std::vector<std::uint32_t>().swap(holderStart_);
+    std::vector<std::uint32_t>().swap(holders_);
+    decltype(alike_)().swap(alike_);
+    decltype(nodeAt_)().swap(nodeAt_);
+    decltype(insideGroupOf_)().swap(insideGroupOf_);
+}
+
+// A batch of drafts at a time, so that the stand-ins take little room.
 void FolderFinder::Rank(const KeepPriorities& priorities,
                         const std::vector<std::string>& listedFolders) {
+    protected_.assign(nodes_.size(), false);
+    for (std::size_t from = 0; from < drafts_.size(); from += DraftsRankedAtOnce)
+        RankBatch(from, std::min(drafts_.size(), from + DraftsRankedAtOnce), priorities,
+                  listedFolders);
+}
+
+void FolderFinder::RankBatch(std::size_t from, std::size_t to, const KeepPriorities& priorities,
+                             const std::vector<std::string>& listedFolders) {
     ScanResult standIns;  // one file per folder, named as the folder, in it
     standIns.Protect(result_.ProtectedFolders());
-    for (const Draft& draft : drafts_) {
+    for (std::size_t d = from; d < to; ++d) {
         standIns.StartGroup(0);
-        for (const std::uint32_t n : draft.nodes) {
+        for (const std::uint32_t n : drafts_[d].nodes) {
             ResultFile file;
             file.name = BaseName(nodes_[n].path);
             standIns.AddFile(nodes_[n].path, std::move(file));
         }
     }
     const std::vector<std::uint32_t> moved = OrderCopies(standIns, priorities, listedFolders);
-    protected_.assign(nodes_.size(), false);
     std::size_t i = 0;
-    for (std::size_t d = 0; d < drafts_.size(); ++d) {
+    for (std::size_t d = from; d < to; ++d) {
         Draft& draft = drafts_[d];
         std::size_t kept = 0;
         for (std::size_t k = 0; k < draft.nodes.size(); ++k, ++i) {
             if (standIns.Protected(moved[i])) protected_[draft.nodes[k]] = true;
-            if (moved[i] == standIns.groups[d].begin) kept = k;
+            if (moved[i] == standIns.groups[d - from].begin) kept = k;
         }
         if (draft.ranked) std::swap(draft.nodes[0], draft.nodes[kept]);
     }
@@ -383,6 +412,8 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
 std::vector<FolderGroup> FolderFinder::Groups(const KeepPriorities& priorities,
                                               const std::vector<std::string>& listedFolders) {
     Draw();
+    // What only the drawing needs goes before the priorities take their share.
+    ReleaseItems();
     Rank(priorities, listedFolders);
     return Mark();
 }
