@@ -41,16 +41,16 @@ int main(int argc, char** argv) {
     const double scan = SecondsSince(start);
     const long scanPeak = PeakKilobytes();
     start = std::chrono::steady_clock::now();
-    const std::vector<vz::FolderGroup> groups =
-        vz::FindFolderGroups(result, census, vz::DefaultKeepPriorities(),
-                             vz::WalkedFolderPaths(folders));
+    const std::vector<vz::FolderGroup> groups = vz::FindFolderGroups(
+        result, census, vz::DefaultKeepPriorities(), vz::WalkedFolderPaths(folders));
     const double found = SecondsSince(start);
     const long peak = PeakKilobytes();
     std::printf("files %zu, folders %zu, folder groups %zu\n", result.files.size(),
                 census.folders.size(), groups.size());
-    std::printf("scan %.2f s, peak %ld KB; folder groups %.3f s (%.1f%% of the scan), peak +%ld KB "
-                "(%.1f%%)\n",
-                scan, scanPeak, found, found * 100 / scan, peak - scanPeak,
-                (peak - scanPeak) * 100.0 / scanPeak);
+    std::printf(
+        "scan %.2f s, peak %ld KB; folder groups %.3f s (%.1f%% of the scan), peak +%ld KB "
+        "(%.1f%%)\n",
+        scan, scanPeak, found, found * 100 / scan, peak - scanPeak,
+        (peak - scanPeak) * 100.0 / scanPeak);
     return 0;
 }

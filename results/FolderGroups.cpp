@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "results/CopyOrder.h"
+#include "results/FolderProtection.h"
 
 namespace vz {
 
@@ -86,6 +87,7 @@ public:
         : result_(result), census_(census) {
         MakeTree();
         PlaceItems();
+        MarkProtectedFolders();
         SumUp();
     }
 
@@ -101,6 +103,7 @@ private:
 
     void MakeTree();
     void PlaceItems();
+    void MarkProtectedFolders();
     void SumUp();
     bool Candidate(std::uint32_t n) const {
         return nodes_[n].whole && nodes_[n].files > 0 && nodes_[n].listed == nodes_[n].files;
@@ -226,6 +229,15 @@ void FolderFinder::PlaceItems() {
     holders_.resize(items_.size());
     std::vector<std::uint32_t> next(holderStart_.begin(), holderStart_.end() - 1);
     for (const Item& item : items_) holders_[next[item.content]++] = item.pre;
+}
+
+// A protected folder may hold only empty files, which no group shows as protected.
+void FolderFinder::MarkProtectedFolders() {
+    if (result_.ProtectedFolders().empty()) return;
+    FolderProtection protection;
+    protection.Protect(result_.ProtectedFolders());
+    for (Node& node : nodes_)
+        if (protection.Covers(node.path)) node.holdsProtected = true;
 }
 
 void FolderFinder::SumUp() {
