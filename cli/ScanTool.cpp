@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "cache/ChecksumCache.h"
+#include "cli/FolderLines.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DateTime.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
+#include "results/FolderGroups.h"
 #include "results/KeepPriorities.h"
 #include "results/Protection.h"
 #include "results/ReferenceGroups.h"
@@ -41,7 +43,8 @@ const char* const UsageText =
     "                      [--date-from DATETIME] [--date-to DATETIME]\n"
     "                      [--exclude PATTERN]... [--hidden] [--protect DIR]...\n"
     "                      [--only-protected] [--keep RULE[,RULE]...]\n"
-    "                      [--format tsv|csv] [--read-all] [--no-cache] FOLDER...\n"
+    "                      [--format tsv|csv | --folders] [--read-all] [--no-cache]\n"
+    "                      FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'; a\n"
@@ -81,6 +84,17 @@ const char* const UsageText =
     "with the file's device, inode, size, and modification and change times; a rescan reads\n"
     "only files whose stamp changed. --no-cache neither uses nor fills it; --clear-cache\n"
     "empties it first (alone, it only empties it).\n"
+    "--folders prints the folder groups in place of the file rows, one line per folder,\n"
+    "fields separated by TAB: group, checked, relation (kept, copy or inside), bytes, files,\n"
+    "folder (escaped as in the rows), the groups by space they free, largest first. A folder\n"
+    "is a copy of another when both hold the same files at the same relative paths with the\n"
+    "same contents, sub-folders included; it is inside another when every file under it has\n"
+    "a copy somewhere under the other, whatever the names and layout. Only the topmost such\n"
+    "folders are listed. A folder holding a file the scan did not list (filtered, excluded,\n"
+    "hidden, unreadable, a second hard link), a symbolic link or a FIFO is neither; an empty\n"
+    "file is a copy of an empty file of the same name. The folder that stays is chosen as\n"
+    "for files; one that is protected, holds a protected file, or holds or lies in a folder\n"
+    "that stays is never checked.\n"
     "Exit status:\n"
     "  0  every listed folder was scanned and the rows were printed (also when none)\n"
     "  1  a listed folder was missing or not a folder (the rows of the others are printed),\n"
@@ -101,6 +115,8 @@ struct ToolArguments {
     bool useCache = true;
     bool clearCache = false;
     bool keepGiven = false;
+    bool formatGiven = false;
+    bool folderGroups = false;
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -214,6 +230,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
             args.clearCache = true;
             continue;
         }
+        if (arg == "--folders") {
+            args.folderGroups = true;
+            continue;
+        }
         if (arg == "--only-protected") {
             args.settings.OnlyProtected = true;
             continue;
@@ -224,6 +244,7 @@ ToolArguments ParseArguments(int argc, char** argv) {
             if (value != "tsv" && value != "csv")
                 throw UsageError("--format needs tsv or csv, not '" + value + "'");
             args.format = value == "csv" ? RowFormat::Csv : RowFormat::TabSeparated;
+            args.formatGiven = true;
         } else if (arg == "--size-min") {
             args.settings.FileSize = true;
             args.settings.SizeMin = ParseKilobytes(arg, value);
@@ -252,6 +273,8 @@ ToolArguments ParseArguments(int argc, char** argv) {
         throw UsageError(
             "--keep and --read-all exclude each other: --read-all keeps the order "
             "earlier versions gave");
+    if (args.folderGroups && args.formatGiven)
+        throw UsageError("--folders prints its own lines and takes no --format");
     RefuseInvertedBounds(args.settings);
     return args;
 }
@@ -274,6 +297,19 @@ public:
 
     bool folderMissing = false;
 };
+
+// Before any group is dropped: a folder is whole only with every one of its files.
+int PrintFolderGroups(const ToolArguments& args, const ScanResult& result,
+                      const FolderCensus& census, const ToolOutput& output) {
+    const std::vector<FolderGroup> groups =
+        FindFolderGroups(result, census, PrioritiesFromSaved(args.settings.KeepOrder),
+                         WalkedFolderPaths(args.folders));
+    if (!WriteFolderLines(groups, stdout)) {
+        std::perror("vevizodav-scan: writing the folder lines");
+        return ExitIncomplete;
+    }
+    return output.folderMissing ? ExitIncomplete : 0;
+}
 
 }  // namespace
 
@@ -317,8 +353,10 @@ int main(int argc, char** argv) {
                      EscapeListField(folder.path).c_str());
     }
     result.Protect(std::move(protectedFolders));
+    FolderCensus census;
     {
         CandidateLists lists;
+        if (args.folderGroups) lists.census = &census;
         std::optional<ChecksumCache> cache;
         if (args.useCache) cache.emplace(DefaultCacheFolder());
         ScanPipeline pipeline(args.settings, output, output);
@@ -326,6 +364,7 @@ int main(int argc, char** argv) {
         pipeline.GiveBackRecords();
         pipeline.Run(args.folders, lists, result);
     }
+    if (args.folderGroups) return PrintFolderGroups(args, result, census, output);
     DropProtectedGroups(result);
     if (args.settings.OnlyProtected) KeepOnlyProtectedGroups(result);
     CheckBesideProtectedCopies(result);

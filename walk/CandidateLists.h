@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reading/FileDigest.h"
+#include "results/FolderCensus.h"
 
 namespace vz {
 
@@ -58,6 +59,8 @@ public:
     // One entry per record, made and sorted by the grouping; once sorted, only the index links
     // a checksum to its path, size and date.
     std::vector<CrcEntry> FileCrcs;
+    // Filled by the walk when set; Clear leaves it to its owner.
+    FolderCensus* census = nullptr;
 
 private:
     struct Record {

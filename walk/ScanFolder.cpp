@@ -131,13 +131,19 @@ void FolderWalker::ScanFolder(std::string path) {
 }
 
 void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
+    const Restored<std::size_t> counted(
+        censusAt_, lists_.census != nullptr ? lists_.census->Open(path_) : censusAt_);
     struct stat st;
     if (const int error = folder->StatSelf(st)) {
+        LeaveOut();
         observer_.Skipped(path_, error);
         return;
     }
     const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (IsOwnAncestor(id)) return;
+    if (IsOwnAncestor(id)) {
+        LeaveOut();
+        return;
+    }
     AncestorEntry<FileId> inside(ancestors_, id);
     const Restored<FolderWriters> writers(writers_, WritersOf(st));
 
@@ -163,7 +169,10 @@ void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
         ScanEntry(folder, entry, upcoming, depth);
         observer_.ProcessPendingEvents();
     }
-    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+    if (entries.Error() != 0) {
+        LeaveOut();
+        observer_.Skipped(path_, entries.Error());
+    }
 }
 
 // Keeps up to FilesAhead entries listed, and the files among them queued, while the pool
@@ -180,6 +189,7 @@ void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries,
             break;
         }
         Upcoming entry = Listed(*folder, raw);
+        Tally(entry);
         if (entry.type == DT_REG && !Scope().TakesFile(raw.name)) continue;
         if (warm && entry.type == DT_DIR && Scope().EntersFolder(path_, raw.name))
             subFolders.push_back(entry.name);
@@ -226,6 +236,31 @@ const ScanScope& FolderWalker::Scope() {
     return scope_;
 }
 
+// The census sees every entry once, taken or not.
+void FolderWalker::Tally(const Upcoming& entry) {
+    if (lists_.census == nullptr) return;
+    CensusFolder& counted = lists_.census->folders[censusAt_];
+    if (entry.type == DT_REG) {
+        ++counted.files;
+    } else if (entry.type == DT_DIR) {
+        if (entry.name == "." || entry.name == "..") return;
+        if (!settings_.SubDir || !Scope().EntersFolder(path_, entry.name.c_str()))
+            counted.whole = false;
+    } else {
+        counted.whole = false;  // a link, FIFO, device, or an entry gone since it was listed
+    }
+}
+
+void FolderWalker::LeaveOut() {
+    if (lists_.census != nullptr) lists_.census->folders[censusAt_].whole = false;
+}
+
+// An empty file is left out of the records, yet is a folder's content.
+void FolderWalker::NoteEmpty(const std::string& name, std::int32_t packedDate) {
+    if (lists_.census != nullptr && !Excluded(settings_, 0, packedDate))
+        lists_.census->folders[censusAt_].emptyFiles.push_back(name);
+}
+
 bool FolderWalker::IsOwnAncestor(const FileId& folder) const {
     return std::find(ancestors_.begin(), ancestors_.end(), folder) != ancestors_.end();
 }
@@ -255,11 +290,13 @@ void FolderWalker::ScanSubFolder(const FolderHandle& parent, const std::string& 
                                  std::size_t depth) {
     const PathExtension extended(path_, name);
     if (depth > MaxFolderDepth) {
+        LeaveOut();
         observer_.Skipped(path_, FolderTooDeep);
         return;
     }
     FolderHandle folder;
     if (const int error = parent.OpenFolder(name, folder)) {
+        LeaveOut();
         if (!NoLongerReadable(error)) observer_.Skipped(path_, error);
         return;
     }
@@ -286,6 +323,7 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     // Size and date come from the open file itself, so they are the facts of what is read.
     const FileStamp stamp = job->file.Stamp();
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
+    if (stamp.size == 0) NoteEmpty(entry.name, packedDate);
     if (Excluded(settings_, stamp.size, packedDate)) return;
     // A hard link, or a folder reached twice, must not show a file as its own duplicate.
     if (seen_.Contains(stamp.device, stamp.inode)) return;
@@ -357,7 +395,10 @@ void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries
                                   ? ListAheadThenTake(folder, entries, depth, spent)
                                   : TakeAsListed(folder, entries, depth, spent);
     Pace(spent, count);
-    if (entries.Error() != 0) observer_.Skipped(path_, entries.Error());
+    if (entries.Error() != 0) {
+        LeaveOut();
+        observer_.Skipped(path_, entries.Error());
+    }
 }
 
 std::size_t FolderWalker::TakeAsListed(const SharedFolder& folder, FolderEntries& entries,
@@ -369,6 +410,7 @@ std::size_t FolderWalker::TakeAsListed(const SharedFolder& folder, FolderEntries
         ++count;
         Upcoming entry = Listed(*folder, raw);  // a sub-folder lists into a buffer of its own
         spent += NanosecondsSince(started);
+        Tally(entry);
         if (!observer_.ScanRunning()) break;
         TakeListed(folder, entry, depth, spent);
     }
@@ -383,6 +425,7 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
     RawEntry raw;
     while (entries.Next(raw)) {
         Upcoming entry = Listed(*folder, raw);
+        Tally(entry);
         if (entry.type == DT_REG) {
             if (!Scope().TakesFile(raw.name)) continue;
             files.push_back(entry.name);
@@ -440,6 +483,7 @@ void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name,
     if (!S_ISREG(st.st_mode)) return;  // became something else since it was listed
     const FileStamp stamp = StampOf(st);
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
+    if (stamp.size == 0) NoteEmpty(name, packedDate);
     if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
     // A file reached twice is told by its identity among the files of its size, later.
     lists_.Append(path_, name, FileDigest{0, ContentHash{}, stamp}, packedDate);

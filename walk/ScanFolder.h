@@ -124,6 +124,9 @@ private:
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
+    void Tally(const Upcoming& entry);
+    void LeaveOut();
+    void NoteEmpty(const std::string& name, std::int32_t packedDate);
     const ScanScope& Scope();
     std::vector<char>& ListingBuffer(std::size_t depth);
 
@@ -143,6 +146,7 @@ private:
     ListingPace pace_;
     std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
     ChecksumCache* cache_ = nullptr;
+    std::size_t censusAt_ = 0;  // the census entry of the folder being walked
 };
 
 }  // namespace vz

@@ -52,6 +52,34 @@ TEST(ScanTool, CsvHasAHeaderAndOneRecordPerRow) {
     EXPECT_NE(run.out.find(",\"b\nline\",1\r\n"), std::string::npos) << run.out;
 }
 
+// Groups by space to free, the larger first; a copy may have a name of its own, and a TAB in
+// it is escaped as in the rows.
+TEST(ScanTool, FoldersPrintsOneLinePerFolder) {
+    TempTree tree;
+    tree.Folder("a");
+    tree.Folder("b");
+    tree.Folder("a/Big");
+    tree.Folder("b/Big\tcopy");
+    tree.Folder("a/Small");
+    tree.Folder("b/Small");
+    tree.File("a/own", "A");
+    tree.File("b/own", "B");
+    tree.File("a/Big/1", "one one one");
+    tree.File("a/Big/e", "");
+    tree.File("b/Big\tcopy/1", "one one one");
+    tree.File("b/Big\tcopy/e", "");
+    tree.File("a/Small/2", "two");
+    tree.File("b/Small/2", "two");
+    const ToolRun run = RunTool({"--no-cache", "--folders", tree.Path("a"), tree.Path("b")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string r = tree.Root();
+    EXPECT_EQ(run.out, "1\t0\tkept\t11\t2\t" + r + "/a/Big/\n" +             //
+                           "1\t1\tcopy\t11\t2\t" + r + "/b/Big\\tcopy/\n" +  //
+                           "2\t0\tkept\t3\t1\t" + r + "/a/Small/\n" +        //
+                           "2\t1\tcopy\t3\t1\t" + r + "/b/Small/\n");
+    EXPECT_EQ(RunTool({"--folders", "--format", "tsv", tree.Root()}).exitCode, 2);
+}
+
 // The usual soft limit of 1024 open files does not stop the walk short of its depth limit: the
 // file in the deepest folder walked is listed.
 TEST(ScanTool, ADeepTreeIsWalkedToItsBottomUnderTheUsualOpenFileLimit) {
