@@ -28,8 +28,8 @@ bool AnyHoldsSize(const std::vector<MatchingCatalogue>& catalogues, std::int64_t
                        [size](const MatchingCatalogue& c) { return c.HoldsSize(size); });
 }
 
-std::vector<CatalogueCopy> CopiesOf(std::vector<MatchingCatalogue>& catalogues,
-                                    std::int64_t size, const Sha256& sha) {
+std::vector<CatalogueCopy> CopiesOf(std::vector<MatchingCatalogue>& catalogues, std::int64_t size,
+                                    const Sha256& sha) {
     std::vector<CatalogueCopy> all;
     for (MatchingCatalogue& catalogue : catalogues) {
         if (!catalogue.HoldsSize(size)) continue;

@@ -33,8 +33,9 @@ std::string CreateSchema() {
 
 std::string Column(sqlite3_stmt* s, int column) {
     const auto* text = static_cast<const char*>(sqlite3_column_blob(s, column));
-    return text == nullptr ? std::string()
-                           : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+    return text == nullptr
+               ? std::string()
+               : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
 }
 
 bool ShaColumn(sqlite3_stmt* s, int column, Sha256& sha) {
@@ -113,9 +114,9 @@ bool CatalogueFile::Open(const std::string& path, Mode mode) {
     path_ = path;
     error_.clear();
     db_ = std::make_unique<Database>();
-    const int flags = (mode == Mode::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                           : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const int flags =
+        (mode == Mode::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+        SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(path.c_str(), &db_->db, flags, nullptr);
     if (rc == SQLITE_CANTOPEN && mode == Mode::Read) {
         error_ = "no catalogue " + path;

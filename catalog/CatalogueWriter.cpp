@@ -55,7 +55,8 @@ private:
         }
         ++counts_.files;
         ++counts_.read;
-        return file_.Store(drive, relative, CataloguedFile{stamp.size, Nanoseconds(stamp), content.sha});
+        return file_.Store(drive, relative,
+                           CataloguedFile{stamp.size, Nanoseconds(stamp), content.sha});
     }
 
     CatalogueFile& file_;
@@ -67,8 +68,8 @@ private:
 }  // namespace
 
 bool WriteCatalogue(const std::string& file, const std::vector<std::string>& folders,
-                    const ScanSettings& settings, ScanObserver& observer,
-                    CatalogueCounts& counts, std::string& error) {
+                    const ScanSettings& settings, ScanObserver& observer, CatalogueCounts& counts,
+                    std::string& error) {
     CatalogueFile catalogue;
     if (!catalogue.Open(file, CatalogueFile::Mode::Write)) {
         error = catalogue.Error();

@@ -19,7 +19,7 @@ struct CatalogueCounts {
 // `observer` and left as the catalogue had it. False with `error` when the catalogue could
 // not be opened or written.
 bool WriteCatalogue(const std::string& file, const std::vector<std::string>& folders,
-                    const ScanSettings& settings, ScanObserver& observer,
-                    CatalogueCounts& counts, std::string& error);
+                    const ScanSettings& settings, ScanObserver& observer, CatalogueCounts& counts,
+                    std::string& error);
 
 }  // namespace vz

@@ -21,9 +21,8 @@ constexpr std::size_t ReadSize = 1 << 20;
 
 bool SameFile(const struct stat& st, const FileStamp& listed) {
     return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == listed.device &&
-           static_cast<std::uint64_t>(st.st_ino) == listed.inode &&
-           st.st_size == listed.size && st.st_mtim.tv_sec == listed.mtimeSec &&
-           st.st_mtim.tv_nsec == listed.mtimeNsec;
+           static_cast<std::uint64_t>(st.st_ino) == listed.inode && st.st_size == listed.size &&
+           st.st_mtim.tv_sec == listed.mtimeSec && st.st_mtim.tv_nsec == listed.mtimeNsec;
 }
 
 struct DigestContext {
