@@ -109,8 +109,9 @@ TEST_F(DriveInTheDrawer, ChecksExactlyTheFilesTheDriveHeldAndNamesItsPath) {
         }
     }
     // Each group: the drive's copy first, then the local ones, all checked.
-    EXPECT_EQ(seen, (std::vector<std::string>{"drive 0 beach.jpg", "1 beach.jpg",
-                                              "1 beach copy.jpg", "drive 0 song.ogg", "1 song.ogg"}))
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"drive 0 beach.jpg", "1 beach.jpg", "1 beach copy.jpg",
+                                        "drive 0 song.ogg", "1 song.ogg"}))
         << run.out;
 }
 
@@ -231,13 +232,12 @@ TEST(Catalogue, ReadmeAttachExampleFindsDuplicatesAcrossCatalogues) {
         tree.Folder(drive);
         tree.File(std::string(drive) + "/shared.txt", "on both drives");
         tree.File(std::string(drive) + "/own.txt", drive);
-        ASSERT_EQ(Scan({"--catalog", tree.Path(std::string(drive) + ".cat"),
-                        tree.Path(drive)}).exitCode,
-                  0);
+        ASSERT_EQ(
+            Scan({"--catalog", tree.Path(std::string(drive) + ".cat"), tree.Path(drive)}).exitCode,
+            0);
     }
     const std::string out = tree.Path("out.txt");
-    ASSERT_EQ(std::system(("cd '" + tree.Root() + "' && { " + example + "} > out.txt").c_str()),
-              0);
+    ASSERT_EQ(std::system(("cd '" + tree.Root() + "' && { " + example + "} > out.txt").c_str()), 0);
     const std::string printed = test::ReadText(out);
     EXPECT_NE(printed.find(tree.Path("drive-a") + "/shared.txt"), std::string::npos) << printed;
     EXPECT_NE(printed.find(tree.Path("drive-b") + "/shared.txt"), std::string::npos) << printed;
