@@ -256,7 +256,10 @@ bool CatalogueFile::Copies(std::int64_t size, const Sha256& sha,
         if (folder.empty() || folder.front() != '/' || !PlainRelativePath(path)) continue;
         const std::string full = (folder.back() == '/' ? folder : folder + '/') + path;
         const std::size_t slash = full.rfind('/');
-        copies.push_back(CatalogueCopy{Column(find.Get(), 0), full.substr(0, slash + 1),
+        // Its rows need a label to tell them from a local folder.
+        std::string label = Column(find.Get(), 0);
+        if (label.empty()) label = folder;
+        copies.push_back(CatalogueCopy{std::move(label), full.substr(0, slash + 1),
                                        full.substr(slash + 1), size,
                                        sqlite3_column_int64(find.Get(), 3)});
     }

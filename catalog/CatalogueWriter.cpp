@@ -49,7 +49,7 @@ private:
             return true;
         }
         ContentSha content;
-        if (const int error = ReadContentSha(path, stamp, content)) {
+        if (const int error = ReadContentSha(path, stamp, content, false)) {
             observer_.Skipped(path, error);
             return file_.Forget(drive, relative);
         }

@@ -30,7 +30,7 @@ struct DigestContext {
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
 };
 
-int ReadAll(int fd, DigestContext& digest, std::uint32_t& crc) {
+int ReadAll(int fd, DigestContext& digest, std::uint32_t* crc) {
     std::vector<unsigned char> buffer(ReadSize);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -39,13 +39,14 @@ int ReadAll(int fd, DigestContext& digest, std::uint32_t& crc) {
         if (n == 0) return 0;
         const auto count = static_cast<std::size_t>(n);
         if (EVP_DigestUpdate(digest.ctx.get(), buffer.data(), count) != 1) return EIO;
-        crc = UpdateCrc(buffer.data(), static_cast<std::int32_t>(count), crc);
+        if (crc) *crc = UpdateCrc(buffer.data(), static_cast<std::int32_t>(count), *crc);
     }
 }
 
 }  // namespace
 
-int ReadContentSha(const std::string& path, const FileStamp& listed, ContentSha& out) {
+int ReadContentSha(const std::string& path, const FileStamp& listed, ContentSha& out,
+                   bool withCrc) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (!fd.IsOpen()) return errno;
     struct stat before, after;
@@ -55,7 +56,7 @@ int ReadContentSha(const std::string& path, const FileStamp& listed, ContentSha&
     DigestContext digest;
     if (!digest.ok) return ENOMEM;
     std::uint32_t crc = CrcInitial;
-    if (const int error = ReadAll(fd.Get(), digest, crc)) return error;
+    if (const int error = ReadAll(fd.Get(), digest, withCrc ? &crc : nullptr)) return error;
     if (::fstat(fd.Get(), &after) != 0) return errno;
     if (!SameFile(after, listed)) return FileChangedWhileRead;
     unsigned int length = 0;

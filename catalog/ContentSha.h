@@ -17,6 +17,8 @@ struct ContentSha {
 
 // 0, or an errno (FileChangedWhileRead when the file is not the one `listed` describes, before
 // or after the read). The path is not followed through a link at its end.
-int ReadContentSha(const std::string& path, const FileStamp& listed, ContentSha& out);
+// The CRC-32 only `withCrc`.
+int ReadContentSha(const std::string& path, const FileStamp& listed, ContentSha& out,
+                   bool withCrc = true);
 
 }  // namespace vz
