@@ -38,6 +38,24 @@ std::vector<CatalogueCopy> CopiesOf(std::vector<MatchingCatalogue>& catalogues, 
     return all;
 }
 
+// A catalogued file the scan found itself is byte-proven where it is: its catalogue row would
+// only stand in for it.
+void DropCopiesHere(std::vector<CatalogueCopy>& copies, const std::vector<std::string>& here) {
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&here](const CatalogueCopy& copy) {
+                                    return std::find(here.begin(), here.end(),
+                                                     copy.folder + copy.name) != here.end();
+                                }),
+                 copies.end());
+}
+
+std::vector<std::string> GroupPaths(const ScanResult& result, std::uint32_t g) {
+    std::vector<std::string> paths;
+    for (std::uint32_t i = result.groups[g].begin; i < result.groups[g].end; ++i)
+        paths.push_back(result.Path(i));
+    return paths;
+}
+
 // One file of each group is read: the scan proved the others hold the same bytes.
 Matches FindMatches(std::vector<MatchingCatalogue>& catalogues, const CandidateLists& lists,
                     const ScanResult& result, ScanObserver& observer) {
@@ -59,8 +77,12 @@ Matches FindMatches(std::vector<MatchingCatalogue>& catalogues, const CandidateL
         std::vector<CatalogueCopy> copies = CopiesOf(catalogues, lists.FileSize(i), content.sha);
         if (group != groupOf.end()) {
             read[group->second] = true;
+            DropCopiesHere(copies, GroupPaths(result, group->second));
             matches.byGroup[group->second] = std::move(copies);
-        } else if (!copies.empty()) {
+            continue;
+        }
+        DropCopiesHere(copies, {lists.FilePath(i)});
+        if (!copies.empty()) {
             matches.lone.push_back(LoneMatch{i, content.crc, std::move(copies)});
         }
     }

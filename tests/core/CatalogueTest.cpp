@@ -158,6 +158,24 @@ TEST_F(DriveInTheDrawer, LyingDigestNeverRemovesWithoutTrust) {
     EXPECT_EQ(removal.out.find("removed"), std::string::npos) << removal.out;
 }
 
+// With the drive plugged in and scanned, the catalogue adds nothing: its files are proven byte
+// for byte where they are, and no local copy leans on a row that stands for itself.
+TEST(Catalogue, ADriveThatIsHereIsScannedAsWithoutItsCatalogue) {
+    TempTree tree;
+    tree.Folder("drive");
+    tree.Folder("here");
+    tree.File("drive/song.ogg", "a song both places hold");
+    tree.File("drive/notes.txt", "only on the drive");
+    tree.File("here/song.ogg", "a song both places hold");
+    const std::string catalogue = tree.Path("drive.cat");
+    ASSERT_EQ(Scan({"--catalog", catalogue, tree.Path("drive")}).exitCode, 0);
+    const ToolRun plain = Scan({tree.Path("here"), tree.Path("drive")});
+    const ToolRun against = Scan({"--against", catalogue, tree.Path("here"), tree.Path("drive")});
+    EXPECT_EQ(against.exitCode, 0);
+    EXPECT_EQ(against.out, plain.out);
+    EXPECT_EQ(Rows(against.out).size(), 2u) << against.out;
+}
+
 TEST(Catalogue, BringingUpToDateReadsOnlyTheChangedFile) {
     TempTree tree;
     tree.Folder("drive");
