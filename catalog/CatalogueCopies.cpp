@@ -136,9 +136,10 @@ std::string CatalogueFolderText(const CatalogueCopy& copy) {
 }
 
 void AddCatalogueCopies(std::vector<MatchingCatalogue>& catalogues, const CandidateLists& lists,
-                        ScanResult& result, ScanObserver& observer) {
+                        ScanResult& result, ScanObserver& observer, bool onlyGroups) {
     if (catalogues.empty()) return;
-    const Matches matches = FindMatches(catalogues, lists, result, observer);
+    Matches matches = FindMatches(catalogues, lists, result, observer);
+    if (onlyGroups) matches.lone.clear();
     ScanResult out;
     out.Protect(result.ProtectedFolders());
     for (std::uint32_t g = 0; g < result.groups.size(); ++g) {

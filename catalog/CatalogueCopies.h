@@ -28,9 +28,11 @@ private:
     std::vector<std::int64_t> sizes_;
 };
 
-// `lists` holds the scan's records, `result` its groups (protection already applied).
+// `lists` holds the scan's records, `result` its groups (protection already applied). A file
+// in no group of the scan gets one of its own with its catalogue copies, unless `onlyGroups`
+// (such a group has no protected copy to show).
 void AddCatalogueCopies(std::vector<MatchingCatalogue>& catalogues, const CandidateLists& lists,
-                        ScanResult& result, ScanObserver& observer);
+                        ScanResult& result, ScanObserver& observer, bool onlyGroups = false);
 
 // The folder column of a catalogue copy: LABEL:/original/folder/.
 std::string CatalogueFolderText(const CatalogueCopy& copy);

@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
     DropProtectedGroups(result);
     if (args.settings.OnlyProtected) KeepOnlyProtectedGroups(result);
     CheckBesideProtectedCopies(result);
-    AddCatalogueCopies(catalogues, lists, result, output);
+    AddCatalogueCopies(catalogues, lists, result, output, args.settings.OnlyProtected);
     lists.Clear();
     RowWriter writer(args.format, stdout, UserRegionalFormat());
     writer.Write(result);
