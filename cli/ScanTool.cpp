@@ -389,6 +389,7 @@ int main(int argc, char** argv) {
         pipeline.UseCache(cache ? &*cache : nullptr);
         pipeline.Run(args.folders, lists, result);
     }
+    if (catalogues.empty()) lists.Clear();  // the records are needed only to match them
     DropProtectedGroups(result);
     if (args.settings.OnlyProtected) KeepOnlyProtectedGroups(result);
     CheckBesideProtectedCopies(result);
