@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/ComparisonReport.h"
@@ -33,7 +34,7 @@ constexpr int ExitBadInput = 2;
 const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
-    "                        [--verbose] [LIST]\n"
+    "                        [--trust-catalog] [--verbose] [LIST]\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -78,6 +79,12 @@ const char* const UsageText =
     "             folder itself is protected, whatever path a row reaches it by (\"//\",\n"
     "             \"/./\", a bind mount of it): every folder on a file's way is looked at\n"
     "             as the removal reaches it\n"
+    "  --trust-catalog\n"
+    "             a checked file whose only copies that stay are a catalogue's (rows\n"
+    "             vevizodav-scan --against printed) is otherwise kept with the reason\n"
+    "             \"its other copy is on LABEL, not here to compare\"; with this it is\n"
+    "             moved to the trash (never deleted for good, never linked), the copy\n"
+    "             having been matched by SHA-256 only, not compared byte for byte\n"
     "  --dry-run  check everything, change nothing\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
@@ -101,6 +108,7 @@ struct ToolArguments {
     std::vector<FolderIdentity> protectedFolders;
     std::string list = "-";
     bool verbose = false;
+    bool trustCatalogue = false;
     bool helpOnly = false;
     bool versionOnly = false;
 };
@@ -150,6 +158,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.request.anyOwner = true;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
+        } else if (arg == "--trust-catalog") {
+            args.trustCatalogue = true;
         } else if (arg == "--verbose") {
             args.verbose = true;
         } else if ((arg == "-" || arg.compare(0, 1, "-") != 0) && !listGiven) {
@@ -204,20 +214,60 @@ const char* Verb(CopyAct act, ActOutcome outcome) {
 
 // True when every checked row of the group went, or now shares its unchecked copy (or would).
 // The act's own walk to each file refuses the protected folders too.
-bool ActOnGroup(const Group& group, const ToolArguments& args) {
+bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArguments& args) {
     LinkOps ops;
     ops.Protect(args.protectedFolders);
-    const std::vector<ActResult> results = ActOnCheckedCopies(group, args.request, ops, ops);
+    const std::vector<ActResult> results = ActOnCheckedCopies(group, request, ops, ops);
     bool allWent = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const ActResult& result = results[k];
         if (result.outcome == ActOutcome::NotChecked) continue;
         const bool kept = result.outcome == ActOutcome::Kept;
-        PrintOutcome(Verb(args.request.act, result.outcome), group[k].path,
+        PrintOutcome(Verb(request.act, result.outcome), group[k].path,
                      kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
     }
     return allWent;
+}
+
+// The drive label of the catalogue's copies in each file's group, by the file's path.
+using CatalogueDrives = std::unordered_map<std::string, std::string>;
+
+CatalogueDrives DrivesOfCatalogueCopies(const ListedFiles& list) {
+    CatalogueDrives drives;
+    for (const CatalogueCopyRow& copy : list.catalogueCopies) {
+        const ResultGroup& group = list.result.groups[copy.group];
+        for (std::uint32_t i = group.begin; i < group.end; ++i)
+            drives.emplace(list.result.Path(i), copy.drive);
+    }
+    return drives;
+}
+
+// A group whose only copies that stay are on a drive not here: matched by SHA-256 alone, so
+// they go to the trash, and only when the user trusts the catalogue.
+bool ActBesideCatalogue(const Group& group, const std::string& drive, const ToolArguments& args) {
+    if (args.trustCatalogue && !args.link) {
+        ActRequest request = args.request;
+        request.act = CopyAct::Trash;
+        request.allowEveryCopy = true;
+        return ActOnGroup(group, request, args);
+    }
+    const std::string reason = "its other copy is on " + drive + ", not here to compare";
+    for (const GroupMember& member : group)
+        if (member.checked) PrintOutcome("kept", member.path, &reason);
+    return false;
+}
+
+bool ActOnPlannedGroup(const ScanResult& result, const PlannedGroup& planned,
+                       const CatalogueDrives& drives, const ToolArguments& args) {
+    const Group group = MembersOf(result, planned, false);
+    if (planned.EveryCopyChecked()) {
+        for (const GroupMember& member : group) {
+            const auto drive = drives.find(member.path);
+            if (drive != drives.end()) return ActBesideCatalogue(group, drive->second, args);
+        }
+    }
+    return ActOnGroup(group, args.request, args);
 }
 
 }  // namespace
@@ -250,6 +300,7 @@ int main(int argc, char** argv) {
                      EscapeListField(args.list).c_str(), error.c_str());
         return ExitBadInput;
     }
+    const CatalogueDrives drives = DrivesOfCatalogueCopies(list);
     ComparisonReport report(stderr, args.verbose, ::isatty(STDERR_FILENO) == 1);
     args.request.progress = &report;
     bool allWent = list.leftAlone.empty();
@@ -269,7 +320,7 @@ int main(int argc, char** argv) {
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))
-        allWent = ActOnGroup(MembersOf(list.result, planned, false), args) && allWent;
+        allWent = ActOnPlannedGroup(list.result, planned, drives, args) && allWent;
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cache/ChecksumCache.h"
+#include "catalog/CatalogueCopies.h"
+#include "catalog/CatalogueWriter.h"
 #include "cli/FolderLines.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DateTime.h"
@@ -44,7 +46,8 @@ const char* const UsageText =
     "                      [--exclude PATTERN]... [--hidden] [--protect DIR]...\n"
     "                      [--only-protected] [--keep RULE[,RULE]...]\n"
     "                      [--format tsv|csv | --folders] [--read-all] [--no-cache]\n"
-    "                      FOLDER...\n"
+    "                      [--against CATALOGUE]... FOLDER...\n"
+    "       vevizodav-scan --catalog CATALOGUE [filter OPTION...] FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
     "DATETIME is local time: YYYY-MM-DD, YYYY-MM-DDTHH:MM:SS or 'YYYY-MM-DD HH:MM:SS'; a\n"
@@ -95,11 +98,24 @@ const char* const UsageText =
     "file is a copy of an empty file of the same name. The folder that stays is chosen as\n"
     "for files; one that is protected, holds a protected file, or holds or lies in a folder\n"
     "that stays is never checked.\n"
+    "--catalog writes the file CATALOGUE (SQLite), or brings it up to date: for each file under\n"
+    "each FOLDER (with the filters), its path relative to the FOLDER, size, modification time\n"
+    "and SHA-256, with the label of the FOLDER's drive (its file system's label or UUID, else\n"
+    "the FOLDER's path) and the time; only files whose size or modification time changed are\n"
+    "read again. It prints no rows, only a count on stderr.\n"
+    "--against reads CATALOGUE (may be given again): each scanned file whose size it holds is\n"
+    "read whole and matched by SHA-256. Its group then lists the catalogue's copies first,\n"
+    "unchecked, with LABEL:/original/folder/ in the folder column and an eighth field\n"
+    "'catalogue', and every local copy that is not protected checked; vevizodav-remove never\n"
+    "acts on such a row. A missing, damaged or newer catalogue is refused. Tab-separated\n"
+    "rows only.\n"
     "Exit status:\n"
     "  0  every listed folder was scanned and the rows were printed (also when none)\n"
     "  1  a listed folder was missing or not a folder (the rows of the others are printed),\n"
-    "     the rows could not be written, or the checksum cache could not be cleared\n"
-    "  2  wrong arguments; nothing was scanned\n";
+    "     the rows could not be written, the checksum cache could not be cleared, or the\n"
+    "     catalogue could not be written\n"
+    "  2  wrong arguments, or a catalogue given to --against could not be read; nothing was\n"
+    "     scanned\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -117,6 +133,8 @@ struct ToolArguments {
     bool keepGiven = false;
     bool formatGiven = false;
     bool folderGroups = false;
+    std::string catalogue;             // to write
+    std::vector<std::string> against;  // to match
 };
 
 std::int32_t ParseKilobytes(const std::string& option, const std::string& text) {
@@ -186,6 +204,18 @@ void RefuseInvertedBounds(const ScanSettings& s) {
         throw UsageError("--size-min is larger than --size-max");
     if (s.FileDate && s.DateFrom > 0 && s.DateTo > 0 && s.DateFrom > s.DateTo)
         throw UsageError("--date-from is later than --date-to");
+}
+
+void RefuseCatalogueMixes(const ToolArguments& args) {
+    if (!args.catalogue.empty() && (!args.against.empty() || args.clearCache || args.keepGiven ||
+                                    args.settings.ReadAll || !args.protectedFolders.empty()))
+        throw UsageError("--catalog takes only the filters and the folders");
+    if (!args.catalogue.empty() && args.folders.empty())
+        throw UsageError("--catalog needs a folder");
+    if (!args.against.empty() && args.format == RowFormat::Csv)
+        throw UsageError("--against writes tab-separated rows only");
+    if (!args.against.empty() && args.folderGroups)
+        throw UsageError("--folders takes no --against");
 }
 
 ToolArguments ParseArguments(int argc, char** argv) {
@@ -261,6 +291,10 @@ ToolArguments ParseArguments(int argc, char** argv) {
             AddExclusion(args.settings, value);
         } else if (arg == "--protect") {
             args.protectedFolders.push_back(ProtectedFolder(value));
+        } else if (arg == "--catalog") {
+            args.catalogue = value;
+        } else if (arg == "--against") {
+            args.against.push_back(value);
         } else if (arg == "--keep") {
             args.settings.KeepOrder = KeepOrderArgument(value);
             args.keepGiven = true;
@@ -276,6 +310,7 @@ ToolArguments ParseArguments(int argc, char** argv) {
     if (args.folderGroups && args.formatGiven)
         throw UsageError("--folders prints its own lines and takes no --format");
     RefuseInvertedBounds(args.settings);
+    RefuseCatalogueMixes(args);
     return args;
 }
 
@@ -309,6 +344,33 @@ int PrintFolderGroups(const ToolArguments& args, const ScanResult& result,
         return ExitIncomplete;
     }
     return output.folderMissing ? ExitIncomplete : 0;
+}
+
+int WriteCatalogueOf(const ToolArguments& args, ToolOutput& output) {
+    CatalogueCounts counts;
+    std::string error;
+    if (!WriteCatalogue(args.catalogue, args.folders, args.settings, output, counts, error)) {
+        std::fprintf(stderr, "vevizodav-scan: %s\n", EscapeListField(error).c_str());
+        return ExitIncomplete;
+    }
+    std::fprintf(stderr, "vevizodav-scan: catalogue %s: %zu files, %zu read\n",
+                 EscapeListField(args.catalogue).c_str(), counts.files, counts.read);
+    return output.folderMissing ? ExitIncomplete : 0;
+}
+
+// All opened before anything is scanned.
+bool OpenCatalogues(const std::vector<std::string>& files,
+                    std::vector<MatchingCatalogue>& catalogues) {
+    for (const std::string& file : files) {
+        catalogues.emplace_back();
+        std::string error;
+        if (!catalogues.back().Open(file, error)) {
+            std::fprintf(stderr, "vevizodav-scan: %s; nothing scanned\n",
+                         EscapeListField(error).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -345,6 +407,9 @@ int main(int argc, char** argv) {
     if (args.folders.empty()) return 0;
 
     ToolOutput output;
+    if (!args.catalogue.empty()) return WriteCatalogueOf(args, output);
+    std::vector<MatchingCatalogue> catalogues;
+    if (!OpenCatalogues(args.against, catalogues)) return ExitBadArguments;
     ScanResult result;
     std::vector<FolderIdentity> protectedFolders;
     for (const ProtectArgument& folder : args.protectedFolders) {
@@ -354,20 +419,24 @@ int main(int argc, char** argv) {
     }
     result.Protect(std::move(protectedFolders));
     FolderCensus census;
+    CandidateLists lists;
+    if (args.folderGroups) lists.census = &census;
     {
-        CandidateLists lists;
-        if (args.folderGroups) lists.census = &census;
         std::optional<ChecksumCache> cache;
         if (args.useCache) cache.emplace(DefaultCacheFolder());
         ScanPipeline pipeline(args.settings, output, output);
         pipeline.UseCache(cache ? &*cache : nullptr);
-        pipeline.GiveBackRecords();
+        // Catalogues are matched against every listed file, so their records must stay.
+        if (catalogues.empty()) pipeline.GiveBackRecords();
         pipeline.Run(args.folders, lists, result);
     }
     if (args.folderGroups) return PrintFolderGroups(args, result, census, output);
+    if (catalogues.empty()) lists.Clear();  // the records are needed only to match them
     DropProtectedGroups(result);
     if (args.settings.OnlyProtected) KeepOnlyProtectedGroups(result);
     CheckBesideProtectedCopies(result);
+    AddCatalogueCopies(catalogues, lists, result, output, args.settings.OnlyProtected);
+    lists.Clear();
     RowWriter writer(args.format, stdout, UserRegionalFormat());
     writer.Write(result);
     if (!writer.Finish()) {

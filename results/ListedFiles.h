@@ -18,6 +18,13 @@ constexpr std::size_t LongestRow = 4 * PATH_MAX + 256;
 constexpr const char* PathLongerThanPathMax = "its path is longer than PATH_MAX";
 constexpr const char* LongerThanAnyRow = "it is longer than any row";
 
+// A catalogue's copy of group `group` (as read, before any file leaves the list), on the
+// drive labelled `drive`.
+struct CatalogueCopyRow {
+    std::uint32_t group = 0;
+    std::string drive;
+};
+
 struct LeftAloneRow {
     long line = 0;
     std::string reason;
@@ -31,6 +38,7 @@ struct ListedFiles {
     bool stamped = false;
     std::vector<std::uint32_t> inexact;   // files whose path the CSV could not write exactly
     std::vector<LeftAloneRow> leftAlone;  // in no group: neither acted on nor relied on
+    std::vector<CatalogueCopyRow> catalogueCopies;  // never in the result: nothing here to act on
 
     // Takes the row of `line` as left alone when `problem` is one of a row too long; false
     // for any other problem.

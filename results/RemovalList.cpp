@@ -81,6 +81,8 @@ std::string ReadRow(std::string_view line, ListedRow& row) {
         parsed->name.find('\0') != std::string::npos)
         return "its path holds a NUL byte";
     if (std::string problem = ColumnProblem(fields); !problem.empty()) return problem;
+    if (parsed->catalogue && parsed->checked)
+        return "it is a catalogue's copy, which is never checked: it is not here";
     if (parsed->folder.size() + parsed->name.size() >= PATH_MAX) return PathLongerThanPathMax;
     row = std::move(*parsed);
     return "";
@@ -133,6 +135,12 @@ bool ReadRemovalList(std::FILE* in, ListedFiles& list, std::string& error) {
             list.result.StartGroup(row.checksum);
         lastShade = row.shade;
         lastChecksum = row.checksum;
+        if (row.catalogue) {
+            const auto group = static_cast<std::uint32_t>(list.result.groups.size() - 1);
+            list.catalogueCopies.push_back(CatalogueCopyRow{group, std::move(row.drive)});
+            ++number;
+            continue;
+        }
         ResultFile file;
         file.name = std::move(row.name);
         file.checked = row.checked;

@@ -49,6 +49,7 @@ std::string IsoLocalTime(std::int64_t unixSeconds) {
 }
 
 constexpr std::size_t TabSeparatedFields = 7;
+constexpr const char* CatalogueMark = "catalogue";
 
 // Length of the well-formed UTF-8 sequence at text[k], or 0 when it is not one.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t k) {
@@ -250,6 +251,7 @@ std::string TabSeparatedLine(const ScanResult& result, std::size_t file,
     }
     line += '\t' + EscapeListField(result.FolderOf(file));
     line += '\t' + EscapeListField(row.name);
+    if (row.catalogue) line += std::string("\t") + CatalogueMark;
     line += '\n';
     return line;
 }
@@ -259,7 +261,25 @@ std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line) {
     return ParseTabSeparatedFields(SplitAtTabs(line));
 }
 
+// LABEL:/original/folder/, the label up to the first ":/".
+std::optional<ListedRow> CatalogueRow(ListedRow row) {
+    const std::size_t colon = row.folder.find(":/");
+    if (colon == std::string::npos || colon == 0 || row.folder.back() != '/') return std::nullopt;
+    row.catalogue = true;
+    row.drive = row.folder.substr(0, colon);
+    return row;
+}
+
 std::optional<ListedRow> ParseTabSeparatedFields(const std::vector<std::string_view>& fields) {
+    if (fields.size() == TabSeparatedFields + 1 && fields.back() == CatalogueMark) {
+        std::vector<std::string_view> own(fields.begin(), fields.end() - 1);
+        own[5] = "/";  // checked as a local row but for the folder
+        std::optional<ListedRow> row = ParseTabSeparatedFields(own);
+        std::optional<std::string> folder = UnescapeListField(fields[5]);
+        if (!row || !folder) return std::nullopt;
+        row->folder = std::move(*folder);
+        return CatalogueRow(std::move(*row));
+    }
     if (fields.size() != TabSeparatedFields) return std::nullopt;
     const std::optional<bool> shade = Flag(fields[0]);
     const std::optional<bool> checked = Flag(fields[1]);
@@ -271,7 +291,13 @@ std::optional<ListedRow> ParseTabSeparatedFields(const std::vector<std::string_v
     if (*name == "." || *name == "..") return std::nullopt;
     std::uint32_t checksum = 0;
     std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), checksum);
-    return ListedRow{*shade ? 1 : 0, *checked, checksum, std::move(*folder), std::move(*name)};
+    ListedRow row;
+    row.shade = *shade ? 1 : 0;
+    row.checked = *checked;
+    row.checksum = checksum;
+    row.folder = std::move(*folder);
+    row.name = std::move(*name);
+    return row;
 }
 
 std::string CsvHeaderLine() {

@@ -24,8 +24,9 @@ enum class RowFormat {
 
 // Each ends with its line break. In the tab-separated line the folder and the name are escaped
 // (EscapeListField), so a name cannot break a line, shift a column or drive a terminal; other
-// bytes stay raw. In the CSV line a folder or name that a spreadsheet would take for a formula
-// gets a single quote before it, and its row's exact column says 0.
+// bytes stay raw. A catalogue's copy has an eighth field, "catalogue", so no reader that takes
+// the seven fields of a file here acts on it. In the CSV line a folder or name that a spreadsheet
+// would take for a formula gets a single quote before it, and its row's exact column says 0.
 std::string TabSeparatedLine(const ScanResult& result, std::size_t file, const RegionalFormat& fmt);
 
 // Backslash, TAB, newline and carriage return as \\, \t, \n and \r; every other control byte
@@ -42,6 +43,9 @@ struct ListedRow {
     std::uint32_t checksum = 0;  // 0 as well when the column is not a number
     std::string folder;          // ends with '/'
     std::string name;
+    // A catalogue's copy: its folder is `drive`:/original/folder/ and names nothing here.
+    bool catalogue = false;
+    std::string drive;
 };
 std::optional<ListedRow> ParseTabSeparatedLine(std::string_view line);
 // The same for the fields of a line already split (SplitAtTabs), so a reader splits it once.

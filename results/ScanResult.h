@@ -21,6 +21,9 @@ struct ResultFile {
     std::uint32_t folder = 0;  // in ScanResult::folders
     std::uint32_t group = 0;   // in ScanResult::groups
     bool checked = false;
+    // A copy a catalogue names, on a drive that may not be here: its folder is
+    // LABEL:/original/folder/, and it is never acted on.
+    bool catalogue = false;
 };
 
 struct ResultGroup {

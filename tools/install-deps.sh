@@ -3,7 +3,7 @@
 # is there).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-          libxxhash-dev libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
+          libxxhash-dev libsqlite3-dev libssl-dev sqlite3 libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
           trash-cli xvfb xauth libgl1-mesa-dev fonts-dejavu-core
           desktop-file-utils appstream dpkg-dev file groff-base btrfs-progs xfsprogs dosfstools fusefat
           clang-format strace)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 bash tools/format.sh --check
-bash tools/include_cycles.sh checksum cache reading walk results grouping compare search platform settings removal ui
+bash tools/include_cycles.sh checksum cache reading walk results grouping compare search platform settings removal catalog ui
 for preset in release asan core; do
     rm -rf "build/$preset"
     cmake --preset "$preset"

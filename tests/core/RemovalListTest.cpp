@@ -68,6 +68,13 @@ TEST(RemovalListTest, EveryLineMustBeARowTheScannerCouldHaveWritten) {
         {Line("1", "1 Bytes", "yesterday"), "its date is not a date"},
         {Line("1", "1 Bytes", "06/15\x1b[2K/2021"), "its date is not a date"},
         {Line("1", "1 Bytes", std::string(65, '1')), "its date is not a date"},
+        {"0\t0\t1\t1 Bytes\t1\tDRIVE:/old/\tname\tcatalogue", ""},
+        {Line("1", "1 Bytes", "1", "DRIVE:/old/") + "\tcatalogue",
+         "it is a catalogue's copy, which is never checked: it is not here"},
+        {"0\t0\t1\t1 Bytes\t1\t/old/\tname\tcatalogue", "its fields are not those of a row"},
+        {"0\t0\t1\t1 Bytes\t1\t:/old/\tname\tcatalogue", "its fields are not those of a row"},
+        {"0\t0\t1\t1 Bytes\t1\tDRIVE:/old/\tname", "its fields are not those of a row"},
+        {"0\t0\t1\t1 Bytes\t1\t/old/\tname\tcopy", "its fields are not those of a row"},
     };
     for (const auto& c : cases) {
         std::vector<std::vector<GroupMember>> groups;
@@ -94,6 +101,24 @@ TEST(RemovalListTest, RowsOfOneShadeInARunAreOneGroup) {
     EXPECT_EQ(groups[1][1].path, "/b/\ty");  // the last line needs no line break
     EXPECT_TRUE(groups[1][1].checked);
     EXPECT_FALSE(groups[0][0].checked);
+}
+
+// A catalogue's copy names nothing here: it is kept beside its group, never in it.
+TEST(RemovalListTest, ACatalogueCopyIsNoFileOfItsGroup) {
+    const std::string text =
+        "0\t0\t1\t1 Bytes\t1\tMY\\tDRIVE:/old/\tx\tcatalogue\n0\t1\t1\t1 Bytes\t1\t/b/\tx\n"
+        "1\t0\t2\t1 Bytes\t1\t/a/\ty\n1\t1\t2\t1 Bytes\t1\t/b/\ty\n";
+    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ListedFiles list;
+    std::string error;
+    ASSERT_TRUE(ReadRemovalList(in, list, error)) << error;
+    std::fclose(in);
+    ASSERT_EQ(list.result.groups.size(), 2u);
+    EXPECT_EQ(list.result.groups[0].Size(), 1u);
+    EXPECT_EQ(list.result.Path(0), "/b/x");
+    ASSERT_EQ(list.catalogueCopies.size(), 1u);
+    EXPECT_EQ(list.catalogueCopies[0].group, 0u);
+    EXPECT_EQ(list.catalogueCopies[0].drive, "MY\tDRIVE");
 }
 
 TEST(RemovalListTest, AGroupWhoseLinesWereDeletedDoesNotMergeItsNeighbours) {
