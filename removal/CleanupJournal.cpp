@@ -169,9 +169,8 @@ int CleanupJournal::Open(const std::string& folder, const std::string& what, int
     seed_ = (static_cast<std::uint64_t>(random()) << 32) ^ random();
     char seed[24];
     std::snprintf(seed, sizeof seed, "%016" PRIx64, seed_);
-    const bool written =
-        WriteFields({"vevizodav-journal", Number(JournalVersion)}, false) &&
-        WriteFields({"cleanup", Number(std::time(nullptr)), what, seed}, true);
+    const bool written = WriteFields({"vevizodav-journal", Number(JournalVersion)}, false) &&
+                         WriteFields({"cleanup", Number(std::time(nullptr)), what, seed}, true);
     if (!written || SyncFolder(folder) != 0) {
         const int error = errno != 0 ? errno : EIO;
         error_ = "cannot write the journal " + path_ + ": " + std::strerror(error);

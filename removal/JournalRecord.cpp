@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t IntentFields = 16;
 
 bool Whole(const std::string& text, long long& value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::strtoll(text.c_str(), nullptr, 10);
     return true;
@@ -29,8 +30,8 @@ bool Whole(const std::string& text, long long& value) {
 bool Moment(const std::string& text, struct timespec& t) {
     const std::size_t dot = text.find('.');
     long long sec = 0, nsec = 0;
-    if (dot == std::string::npos || text.size() - dot - 1 != 9 || !Whole(text.substr(0, dot), sec) ||
-        !Whole(text.substr(dot + 1), nsec))
+    if (dot == std::string::npos || text.size() - dot - 1 != 9 ||
+        !Whole(text.substr(0, dot), sec) || !Whole(text.substr(dot + 1), nsec))
         return false;
     t.tv_sec = static_cast<time_t>(sec);
     t.tv_nsec = static_cast<long>(nsec);
@@ -41,10 +42,8 @@ bool Fields(const std::string& line, std::vector<std::string>& fields) {
     fields.clear();
     for (std::size_t at = 0;;) {
         const std::size_t tab = line.find('\t', at);
-        const auto field =
-            UnescapeListField(std::string_view(line).substr(at, tab == std::string::npos
-                                                                    ? std::string::npos
-                                                                    : tab - at));
+        const auto field = UnescapeListField(std::string_view(line).substr(
+            at, tab == std::string::npos ? std::string::npos : tab - at));
         if (!field) return false;
         fields.push_back(*field);
         if (tab == std::string::npos) return true;
@@ -98,6 +97,7 @@ std::string ReadLine(const std::vector<std::string>& f, JournalRecord& record) {
         ++record.restored;
     } else if (kind == "left" && f.size() == 4) {
         ++record.left;
+    } else if (kind == "end" && f.size() == 1) {
     } else if (kind == "undone" && f.size() == 3) {
         record.undoneBy = f[2];
     } else {
@@ -193,8 +193,9 @@ std::string HistoryLine(const JournalRecord& record) {
     std::string line = EscapeListField(record.id) + '\t' + when + '\t';
     if (!record.error.empty()) return line + "cannot be read: " + record.error;
     if (record.what == "undo") {
-        line += "undo of " + EscapeListField(record.undoOf) + '\t' + std::to_string(record.restored) +
-                " files back\t" + std::to_string(record.left) + " left";
+        line += "undo of " + EscapeListField(record.undoOf) + '\t' +
+                std::to_string(record.restored) + " files back\t" + std::to_string(record.left) +
+                " left";
         return line;
     }
     long files = 0;
@@ -204,8 +205,10 @@ std::string HistoryLine(const JournalRecord& record) {
         ++files;
         bytes += e.size;
     }
-    line += record.what + '\t' + std::to_string(files) + " files\t" + std::to_string(bytes) +
-            " bytes\t" + (record.undoneBy.empty() ? "not undone" : "undone by " + EscapeListField(record.undoneBy));
+    line +=
+        record.what + '\t' + std::to_string(files) + " files\t" + std::to_string(bytes) +
+        " bytes\t" +
+        (record.undoneBy.empty() ? "not undone" : "undone by " + EscapeListField(record.undoneBy));
     return line;
 }
 

@@ -64,11 +64,13 @@ std::string CopyKept(const JournalEntry& e, std::uint64_t seed, int out) {
     for (;;) {
         const ssize_t got = ::pread(in.Get(), buffer.data(), buffer.size(), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) problem = Errno("the copy that stays, " + e.keptPath + ", cannot be read", errno);
+        if (got < 0)
+            problem = Errno("the copy that stays, " + e.keptPath + ", cannot be read", errno);
         if (got <= 0) break;
         XXH3_128bits_update(state, buffer.data(), static_cast<std::size_t>(got));
         for (ssize_t put = 0; put < got && problem.empty();) {
-            const ssize_t wrote = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
+            const ssize_t wrote =
+                ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
             if (wrote < 0 && errno != EINTR) problem = Errno("the file cannot be written", errno);
             if (wrote > 0) put += wrote;
         }
@@ -162,7 +164,8 @@ std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
     if (parent.error != 0) return Errno("its folder cannot be reached", parent.error);
     struct stat now;
     const int statError = parent.folder.Stat(parent.name, now);
-    if (statError != 0 && statError != ENOENT) return Errno("its path cannot be looked at", statError);
+    if (statError != 0 && statError != ENOENT)
+        return Errno("its path cannot be looked at", statError);
     const bool taken = statError == 0;
     if (taken && Untouched(now, e))
         return e.act == CopyAct::Clone ? GiveBackMetadata(parent, e) : "it was never touched";
@@ -192,12 +195,11 @@ void MarkUndone(const JournalRecord& record, const std::string& undoId) {
 }  // namespace
 
 std::string OutsideFolders(const std::string& path, const std::vector<std::string>& folders) {
-    const bool spelt = !path.empty() && path[0] == '/' && path.back() != '/' &&
-                       path.find("//") == std::string::npos &&
-                       path.find("/./") == std::string::npos &&
-                       path.find("/../") == std::string::npos &&
-                       path.substr(path.find_last_of('/')) != "/." &&
-                       path.substr(path.find_last_of('/')) != "/..";
+    const bool spelt =
+        !path.empty() && path[0] == '/' && path.back() != '/' &&
+        path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+        path.find("/../") == std::string::npos && path.substr(path.find_last_of('/')) != "/." &&
+        path.substr(path.find_last_of('/')) != "/..";
     if (!spelt) return "its path " + path + " is not a plain absolute path";
     if (std::find(folders.begin(), folders.end(), ParentPath(path)) == folders.end())
         return "its path " + path + " is outside the folders the clean-up worked in";
@@ -211,12 +213,13 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
         const std::string why = UndoEntry(e, record);
         if (why.empty()) {
             ++report.restored;
-            undoJournal.WriteFields({"restored", std::to_string(e.number), e.path}, true);
+            undoJournal.WriteFields({"restored", std::to_string(e.number), e.path}, false);
         } else {
             report.left.emplace_back(e.path, why);
-            undoJournal.WriteFields({"left", std::to_string(e.number), e.path, why}, true);
+            undoJournal.WriteFields({"left", std::to_string(e.number), e.path, why}, false);
         }
     }
+    undoJournal.WriteFields({"end"}, true);
     MarkUndone(record, undoJournal.Id());
     return report;
 }

@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,8 +88,10 @@ private:
         setenv(name, value.c_str(), 1);
     }
     static void Restore(const char* name, const std::optional<std::string>& old) {
-        if (old) setenv(name, old->c_str(), 1);
-        else unsetenv(name);
+        if (old)
+            setenv(name, old->c_str(), 1);
+        else
+            unsetenv(name);
     }
     std::optional<std::string> oldState_, oldData_;
 };
@@ -97,8 +103,9 @@ struct UndoCase {
 };
 
 TEST_F(UndoTest, EachActIsUndoneWithBytesPermissionsAndTimesBack) {
-    const std::vector<UndoCase> cases = {
-        {"removal", {}, false}, {"trash", {"--trash"}, true}, {"hard link", {"--link", "hard"}, false}};
+    const std::vector<UndoCase> cases = {{"removal", {}, false},
+                                         {"trash", {"--trash"}, true},
+                                         {"hard link", {"--link", "hard"}, false}};
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
         CleanUp(c.flags);
@@ -126,7 +133,8 @@ TEST_F(UndoTest, EachActIsUndoneWithBytesPermissionsAndTimesBack) {
         EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
 
         const ToolRun after = Tool({"--history"});
-        EXPECT_NE(after.out.find("\t1 files\t14 bytes\tundone by "), std::string::npos) << after.out;
+        EXPECT_NE(after.out.find("\t1 files\t14 bytes\tundone by "), std::string::npos)
+            << after.out;
         EXPECT_NE(after.out.find("\tundo of "), std::string::npos) << after.out;
         EXPECT_EQ(Tool({"--undo"}).exitCode, 2) << "nothing is left to undo";
         original = StatOf(tree.Path("b/copy"));
@@ -245,6 +253,40 @@ TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {
     CleanupJournal journal;
     EXPECT_NE(journal.Open(tree.Path("theirs"), "remove"), 0);
     EXPECT_NE(journal.Error().find("belongs to another user"), std::string::npos);
+}
+
+// A removal killed at a random point leaves a journal the undo brings every file back from.
+TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
+    constexpr int Files = 2000;
+    tree.Folder("many");
+    for (int k = 0; k < Files; ++k) tree.File("many/f" + std::to_string(k), Content);
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("many")});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    test::WriteText(tree.Path("list"), scan.out);
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int delayMicroseconds = static_cast<int>(std::mt19937(seed)() % 400000);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string list = tree.Path("list");
+    char* argv[] = {const_cast<char*>(VZ_REMOVE_TOOL), const_cast<char*>(list.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VZ_REMOVE_TOOL, &actions, nullptr, argv, ::environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    const ToolRun undo = Tool({"--undo"});
+    int back = 0;
+    for (int k = 0; k < Files; ++k) {
+        const std::string path = tree.Path("many/f" + std::to_string(k));
+        back += ReadText(path) == Content && StatOf(path).st_nlink == 1;
+    }
+    EXPECT_EQ(back, Files) << "killed after " << delayMicroseconds << " us\n"
+                           << undo.out << undo.err;
 }
 
 }  // namespace
