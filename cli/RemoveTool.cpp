@@ -357,6 +357,7 @@ int main(int argc, char** argv) {
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))
         allWent = ActOnGroup(MembersOf(list.result, planned, false), args) && allWent;
+    journal.DiscardWhenEmpty();
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;
 }

@@ -208,6 +208,12 @@ bool CleanupJournal::Intend(std::vector<JournalEntry>& entries,
     return ::fdatasync(fd_.Get()) == 0;
 }
 
+void CleanupJournal::DiscardWhenEmpty() {
+    if (!IsOpen() || next_ > 1) return;
+    fd_.Reset();
+    ::unlink(path_.c_str());
+}
+
 bool CleanupJournal::Completed(const std::vector<JournalEntry>& done) {
     if (!IsOpen()) return false;
     for (const JournalEntry& e : done)

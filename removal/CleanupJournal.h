@@ -70,6 +70,8 @@ public:
     // The outcome of entries written by Intend, synced.
     bool Completed(const std::vector<JournalEntry>& done);
     bool WriteFields(const std::vector<std::string>& fields, bool sync);
+    // A journal no file was written to goes again, so the history lists only clean-ups.
+    void DiscardWhenEmpty();
 
 private:
     UniqueFd fd_;

@@ -198,10 +198,13 @@ std::string HistoryLine(const JournalRecord& record) {
                 " left";
         return line;
     }
-    long files = 0;
+    long files = 0, unsure = 0;
     std::int64_t bytes = 0;
     for (const JournalEntry& e : record.entries) {
-        if (!e.done) continue;
+        if (!e.done) {
+            ++unsure;
+            continue;
+        }
         ++files;
         bytes += e.size;
     }
@@ -209,6 +212,8 @@ std::string HistoryLine(const JournalRecord& record) {
         record.what + '\t' + std::to_string(files) + " files\t" + std::to_string(bytes) +
         " bytes\t" +
         (record.undoneBy.empty() ? "not undone" : "undone by " + EscapeListField(record.undoneBy));
+    if (unsure > 0)
+        line += '\t' + std::to_string(unsure) + " more it was about to act on when it stopped";
     return line;
 }
 
