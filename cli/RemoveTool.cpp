@@ -16,8 +16,11 @@
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
 #include "removal/CheckedCopies.h"
+#include "removal/CleanupJournal.h"
+#include "removal/JournalRecord.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
+#include "removal/UndoCleanup.h"
 #include "results/CopyOrder.h"
 #include "results/KeepPriorities.h"
 #include "results/RemovalList.h"
@@ -35,6 +38,7 @@ const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
     "                        [--trust-catalog] [--verbose] [LIST]\n"
+    "       vevizodav-remove --undo [ID] | --history\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -86,6 +90,16 @@ const char* const UsageText =
     "             moved to the trash (never deleted for good, never linked), the copy\n"
     "             having been matched by SHA-256 only, not compared byte for byte\n"
     "  --dry-run  check everything, change nothing\n"
+    "  --undo [ID]\n"
+    "             put back the files of the last clean-up, or of clean-up ID: a trashed\n"
+    "             file is moved back, a deleted or hard-linked one is copied back from the\n"
+    "             copy that stays once that copy is found to hold the same bytes still, a\n"
+    "             cloned one gets its permissions, owner and times back. A path taken\n"
+    "             again meanwhile, or whose copy changed, is left as it is, with the reason\n"
+    "  --history  list the clean-ups, newest first: ID, when, what, how many files and\n"
+    "             bytes, undone or not. Each clean-up is journaled before a file is\n"
+    "             touched, in $XDG_STATE_HOME/vevizodav (~/.local/state/vevizodav); a\n"
+    "             journal older than 90 days is pruned\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
@@ -111,6 +125,9 @@ struct ToolArguments {
     bool trustCatalogue = false;
     bool helpOnly = false;
     bool versionOnly = false;
+    bool undo = false;
+    std::string undoId;  // empty: the last clean-up
+    bool history = false;
 };
 
 // "first" as before; any other word is a list of keep priorities.
@@ -162,6 +179,11 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.trustCatalogue = true;
         } else if (arg == "--verbose") {
             args.verbose = true;
+        } else if (arg == "--undo") {
+            args.undo = true;
+            if (k + 1 < argc && argv[k + 1][0] != '-') args.undoId = argv[++k];
+        } else if (arg == "--history") {
+            args.history = true;
         } else if ((arg == "-" || arg.compare(0, 1, "-") != 0) && !listGiven) {
             args.list = arg;
             listGiven = true;
@@ -270,6 +292,60 @@ bool ActOnPlannedGroup(const ScanResult& result, const PlannedGroup& planned,
     return ActOnGroup(group, args.request, args);
 }
 
+int ShowHistory() {
+    for (const JournalRecord& record : ListJournals(JournalFolder()))
+        std::fputs((HistoryLine(record) + '\n').c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : ExitSomeKept;
+}
+
+// The clean-up `id` names, or the last one not undone yet.
+const JournalRecord* ChooseCleanup(const std::vector<JournalRecord>& records,
+                                   const std::string& id) {
+    for (const JournalRecord& record : records) {
+        if (!id.empty() && record.id == id) return &record;
+        // A newer journal that cannot be read stops --undo: it is not the last clean-up.
+        if (id.empty() &&
+            (!record.error.empty() || (record.what != "undo" && record.undoneBy.empty())))
+            return &record;
+    }
+    return nullptr;
+}
+
+int Undo(const std::string& id) {
+    const std::string folder = JournalFolder();
+    const std::vector<JournalRecord> records = ListJournals(folder);
+    const JournalRecord* record = ChooseCleanup(records, id);
+    if (record == nullptr) {
+        std::fprintf(stderr, "vevizodav-remove: %s\n",
+                     id.empty()
+                         ? "no clean-up is left to undo"
+                         : ("no clean-up " + EscapeListField(id) + " in " + EscapeListField(folder))
+                               .c_str());
+        return ExitBadInput;
+    }
+    if (!record->error.empty() || record->what == "undo") {
+        std::fprintf(stderr, "vevizodav-remove: %s: %s; nothing put back\n",
+                     EscapeListField(record->path).c_str(),
+                     record->error.empty() ? "an undo, not a clean-up"
+                                           : EscapeListField(record->error).c_str());
+        return ExitBadInput;
+    }
+    for (const std::string& refused : record->refusedLines)
+        std::fprintf(stderr, "vevizodav-remove: %s: %s; refused\n",
+                     EscapeListField(record->path).c_str(), EscapeListField(refused).c_str());
+    CleanupJournal journal;
+    if (journal.Open(folder, "undo") != 0) {
+        std::fprintf(stderr, "vevizodav-remove: %s; nothing put back\n",
+                     EscapeListField(journal.Error()).c_str());
+        return ExitBadInput;
+    }
+    const UndoReport report = UndoCleanup(*record, journal);
+    for (const auto& [path, why] : report.left) PrintOutcome("left", path, &why);
+    std::printf("%ld files back, %zu left as they are\n", report.restored, report.left.size());
+    if (std::fflush(stdout) != 0) return ExitSomeKept;
+    return report.left.empty() && record->refusedLines.empty() ? 0 : ExitSomeKept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +361,8 @@ int main(int argc, char** argv) {
         std::puts("vevizodav-remove " VZ_VERSION);
         return 0;
     }
+    if (args.history) return ShowHistory();
+    if (args.undo) return Undo(args.undoId);
     std::FILE* in = args.list == "-" ? stdin : std::fopen(args.list.c_str(), "r");
     if (in == nullptr) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
@@ -317,10 +395,20 @@ int main(int argc, char** argv) {
         std::fputs(line.c_str(), stdout);
         allWent = false;
     }
+    CleanupJournal journal;
+    if (!args.request.dryRun) {
+        if (journal.Open(JournalFolder(), ActWord(args.request.act)) != 0) {
+            std::fprintf(stderr, "vevizodav-remove: %s; nothing removed\n",
+                         EscapeListField(journal.Error()).c_str());
+            return ExitBadInput;
+        }
+        args.request.journal = &journal;
+    }
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))
         allWent = ActOnPlannedGroup(list.result, planned, drives, args) && allWent;
+    journal.DiscardWhenEmpty();
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;
 }

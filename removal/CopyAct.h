@@ -13,6 +13,8 @@
 
 namespace vz {
 
+class CleanupJournal;
+
 // A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
 // so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
 // a clone shares only the blocks and keeps the checked file's owner, permissions, times, ACL
@@ -44,6 +46,8 @@ struct ActRequest {
     // Hard links between files of other owners, groups or permissions.
     bool anyOwner = false;
     VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
+    // Where each file's state is written before it is touched, when given (see CleanupJournal).
+    CleanupJournal* journal = nullptr;
 };
 
 enum class ActOutcome {
@@ -58,6 +62,7 @@ struct ActResult {
     std::string reason;  // why a checked file was kept
     std::int64_t freed =
         0;  // of a replacement: the replaced file's size, when no other name kept it
+    std::string trashEntry = std::string();  // of a file moved to the trash: where it is there
 };
 
 }  // namespace vz

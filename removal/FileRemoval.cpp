@@ -110,10 +110,15 @@ RemovalResult ReachedFile::LookAgain() {
 
 RemovalResult ReachedFile::Act(CopyAct act) {
     if (const RemovalResult looked = LookAgain(); looked != RemovalResult::Removed) return looked;
-    const int error = act != CopyAct::Trash
-                          ? ops_.Unlink(parent_.folder, parent_.name, path_)
-                          : ops_.Trash(parent_.folder, parent_.name, path_, trash_).error;
-    if (error != 0) return Fail(RemovalResult::Failed, error);
+    if (act != CopyAct::Trash) {
+        const int error = ops_.Unlink(parent_.folder, parent_.name, path_);
+        if (error != 0) return Fail(RemovalResult::Failed, error);
+        return RemovalResult::Removed;
+    }
+    const TrashResult trashed = ops_.Trash(parent_.folder, parent_.name, path_, trash_);
+    if (trashed.error != 0) return Fail(RemovalResult::Failed, trashed.error);
+    asideAct_ = CopyAct::Trash;
+    asideName_ = trashed.entryName;
     return RemovalResult::Removed;
 }
 

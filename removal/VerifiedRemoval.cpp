@@ -83,6 +83,12 @@ std::string ReasonOf(const ReachedFile& file) {
     return RemovalReason(file.Result(), file.Error());
 }
 
+ActResult Done(const ReachedFile& file, CopyAct act) {
+    ActResult result{ActOutcome::Done, ""};
+    if (act == CopyAct::Trash) result.trashEntry = file.SetAsidePath();
+    return result;
+}
+
 // A refused file that was set aside goes back under its name; when something took that name
 // meanwhile, it stays where it was set aside, and the reason says where.
 ActResult Refuse(ReachedFile& file, const std::string& reason) {
@@ -109,7 +115,7 @@ ActResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const ActRequest& 
     fd.Reset();
     if (!difference.empty()) return Refuse(file, difference);
     if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
-    return {ActOutcome::Done, ""};
+    return Done(file, request.act);
 }
 
 ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActRequest& request,
@@ -121,7 +127,7 @@ ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActReques
         if (request.dryRun) return {ActOutcome::WouldDo, ""};
         const RemovalResult result = file.Act(request.act);
         if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
-        return {ActOutcome::Done, ""};
+        return Done(file, request.act);
     }
     if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
         return Kept(early);

@@ -1,0 +1,227 @@
+#include "removal/UndoCleanup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/UserPaths.h"
+#include "removal/Trash.h"
+
+namespace vz {
+
+namespace {
+
+bool SameFile(const struct stat& st, dev_t device, ino_t inode) {
+    return st.st_dev == device && st.st_ino == inode;
+}
+
+// Its identity, size and time as recorded: an inode number alone may have been given anew.
+bool Untouched(const struct stat& st, const JournalEntry& e) {
+    return SameFile(st, e.device, e.inode) && st.st_size == e.size &&
+           st.st_mtim.tv_sec == e.modified.tv_sec && st.st_mtim.tv_nsec == e.modified.tv_nsec;
+}
+
+std::string ParentPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string Errno(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+// The recorded permission bits, owner and times, on the file open as `fd`.
+int ApplyRecorded(int fd, const JournalEntry& e) {
+    if (::geteuid() == 0 && ::fchown(fd, e.owner, e.group) != 0) return errno;
+    if (::fchmod(fd, e.mode) != 0) return errno;
+    const struct timespec times[2] = {e.accessed, e.modified};
+    if (::futimens(fd, times) != 0) return errno;
+    return 0;
+}
+
+// Copies the kept copy into `out`, hashing what is written: empty when the bytes written are
+// the ones the journal recorded.
+std::string CopyKept(const JournalEntry& e, std::uint64_t seed, int out) {
+    const ParentFolder kept = OpenParentFolder(e.keptPath);
+    UniqueFd in;
+    if (kept.error != 0 || kept.folder.OpenForReading(kept.name, in) != 0)
+        return "the copy that stays, " + e.keptPath + ", cannot be read";
+    struct stat st;
+    if (::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != e.size)
+        return "the copy that stays, " + e.keptPath + ", changed since the clean-up";
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_128bits_reset_withSeed(state, seed);
+    std::vector<char> buffer(1 << 20);
+    std::int64_t at = 0;
+    std::string problem;
+    for (;;) {
+        const ssize_t got = ::pread(in.Get(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0)
+            problem = Errno("the copy that stays, " + e.keptPath + ", cannot be read", errno);
+        if (got <= 0) break;
+        XXH3_128bits_update(state, buffer.data(), static_cast<std::size_t>(got));
+        for (ssize_t put = 0; put < got && problem.empty();) {
+            const ssize_t wrote =
+                ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
+            if (wrote < 0 && errno != EINTR) problem = Errno("the file cannot be written", errno);
+            if (wrote > 0) put += wrote;
+        }
+        if (!problem.empty()) break;
+        at += got;
+    }
+    const XXH128_hash_t hash = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    if (!problem.empty()) return problem;
+    if (at != e.size || hash.low64 != e.digest.low || hash.high64 != e.digest.high)
+        return "the copy that stays, " + e.keptPath + ", no longer holds the bytes it held";
+    return "";
+}
+
+// Writes the file anew under a temporary name in its folder, then renames it into place:
+// never over anything, or over the very link `replacing` names.
+std::string CopyBack(const ParentFolder& parent, const JournalEntry& e, std::uint64_t seed,
+                     const struct stat* replacing) {
+    char temp[48];
+    std::snprintf(temp, sizeof temp, ".vz-undo-%08" PRIx32, FreshNonce());
+    UniqueFd out;
+    if (const int error = parent.folder.CreateNewFile(temp, 0600, out))
+        return Errno("its folder cannot be written", error);
+    std::string problem = CopyKept(e, seed, out.Get());
+    if (problem.empty()) {
+        if (const int error = ApplyRecorded(out.Get(), e))
+            problem = Errno("its owner, permissions or times cannot be set", error);
+        else if (::fsync(out.Get()) != 0)
+            problem = Errno("the file cannot be written", errno);
+    }
+    out.Reset();
+    if (problem.empty() && replacing != nullptr) {
+        struct stat now;
+        if (parent.folder.Stat(parent.name, now) != 0 ||
+            !SameFile(now, replacing->st_dev, replacing->st_ino))
+            problem = "the path was taken again meanwhile";
+        else if (::renameat(parent.folder.Fd(), temp, parent.folder.Fd(), parent.name.c_str()) != 0)
+            problem = Errno("it cannot be renamed into place", errno);
+        else
+            return "";
+    } else if (problem.empty()) {
+        const int error = parent.folder.MoveNoReplace(temp, parent.folder, parent.name);
+        if (error == 0) return "";
+        problem = error == EEXIST ? "the path was taken again meanwhile"
+                                  : Errno("it cannot be renamed into place", error);
+    }
+    parent.folder.Unlink(temp);
+    return problem;
+}
+
+// Empty when the trashed file itself went back to its path.
+std::string FromTrash(const ParentFolder& parent, const JournalEntry& e) {
+    const std::size_t slash = e.trashEntry.find_last_of('/');
+    if (slash == std::string::npos || ParentPath(e.trashEntry).size() < 6 ||
+        e.trashEntry.compare(slash - 6, 7, "/files/") != 0)
+        return "its trash entry is not in a trash";
+    TrashFolder trash;
+    trash.path = e.trashEntry.substr(0, slash - 6);
+    const std::string name = e.trashEntry.substr(slash + 1);
+    if (OpenFolderNoFollow(trash.path + "/files", trash.files) != 0 ||
+        OpenFolderNoFollow(trash.path + "/info", trash.info) != 0)
+        return "its trash cannot be opened";
+    struct stat st;
+    if (trash.files.Stat(name, st) != 0) return "it is no longer in the trash";
+    if (!Untouched(st, e)) return "the file in the trash is not the one trashed";
+    const int error = PutBackFromTrash(trash, name, parent.folder, parent.name);
+    if (error == EEXIST) return "the path was taken again meanwhile";
+    if (error != 0) return Errno("it cannot be moved back", error);
+    return "";
+}
+
+std::string GiveBackMetadata(const ParentFolder& parent, const JournalEntry& e) {
+    UniqueFd fd;
+    struct stat st;
+    if (parent.folder.OpenForReading(parent.name, fd) != 0 || ::fstat(fd.Get(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_size != e.size)
+        return "the path holds another file now";
+    if (const int error = ApplyRecorded(fd.Get(), e))
+        return Errno("its owner, permissions or times cannot be set", error);
+    return "";
+}
+
+// Empty when the entry's file is back.
+std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
+    if (std::string outside = OutsideFolders(e.path, record.folders); !outside.empty())
+        return outside;
+    if (!e.keptPath.empty())
+        if (std::string outside = OutsideFolders(e.keptPath, record.folders); !outside.empty())
+            return "its copy: " + outside;
+    const ParentFolder parent = OpenParentFolder(e.path);
+    if (parent.error != 0) return Errno("its folder cannot be reached", parent.error);
+    struct stat now;
+    const int statError = parent.folder.Stat(parent.name, now);
+    if (statError != 0 && statError != ENOENT)
+        return Errno("its path cannot be looked at", statError);
+    const bool taken = statError == 0;
+    if (taken && Untouched(now, e))
+        return e.act == CopyAct::Clone ? GiveBackMetadata(parent, e) : "it was never touched";
+    if (e.act == CopyAct::Clone) return GiveBackMetadata(parent, e);
+    if (e.act == CopyAct::HardLink) {
+        if (taken && !SameFile(now, e.keptDevice, e.keptInode))
+            return "the path was taken again meanwhile";
+        return CopyBack(parent, e, record.seed, taken ? &now : nullptr);
+    }
+    if (taken) return "the path was taken again meanwhile";
+    if (e.act == CopyAct::Trash && !e.trashEntry.empty()) {
+        std::string fromTrash = FromTrash(parent, e);
+        if (fromTrash.empty() || e.keptPath.empty()) return fromTrash;
+    }
+    if (e.keptPath.empty()) return "no copy of it stayed to put it back from";
+    return CopyBack(parent, e, record.seed, nullptr);
+}
+
+void MarkUndone(const JournalRecord& record, const std::string& undoId) {
+    UniqueFd fd(::open(record.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) return;
+    const std::string line = JournalLine({"undone", std::to_string(std::time(nullptr)), undoId});
+    if (::write(fd.Get(), line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+        ::fdatasync(fd.Get());
+}
+
+}  // namespace
+
+std::string OutsideFolders(const std::string& path, const std::vector<std::string>& folders) {
+    const bool spelt =
+        !path.empty() && path[0] == '/' && path.back() != '/' &&
+        path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+        path.find("/../") == std::string::npos && path.substr(path.find_last_of('/')) != "/." &&
+        path.substr(path.find_last_of('/')) != "/..";
+    if (!spelt) return "its path " + path + " is not a plain absolute path";
+    if (std::find(folders.begin(), folders.end(), ParentPath(path)) == folders.end())
+        return "its path " + path + " is outside the folders the clean-up worked in";
+    return "";
+}
+
+UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal) {
+    UndoReport report;
+    undoJournal.WriteFields({"undo-of", record.id}, true);
+    for (const JournalEntry& e : record.entries) {
+        const std::string why = UndoEntry(e, record);
+        if (why.empty()) {
+            ++report.restored;
+            undoJournal.WriteFields({"restored", std::to_string(e.number), e.path}, false);
+        } else {
+            report.left.emplace_back(e.path, why);
+            undoJournal.WriteFields({"left", std::to_string(e.number), e.path, why}, false);
+        }
+    }
+    undoJournal.WriteFields({"end"}, true);
+    MarkUndone(record, undoJournal.Id());
+    return report;
+}
+
+}  // namespace vz

@@ -1,0 +1,27 @@
+#pragma once
+// Putting a clean-up's files back from its journal. Each path comes back under a temporary
+// name in its own folder, with its recorded permission bits, owner (when run as root) and
+// times, and is renamed into place without replacing anything; a path taken meanwhile, or a
+// kept copy whose bytes are no longer the recorded ones, is left as it is, with the reason.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "removal/JournalRecord.h"
+
+namespace vz {
+
+struct UndoReport {
+    long restored = 0;
+    std::vector<std::pair<std::string, std::string>> left;  // path, why it was not put back
+};
+
+// Undoes every entry of `record` that reads whole; writes what it did to `undoJournal` and
+// marks `record`'s journal undone by it.
+UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal);
+
+// Empty when `path` is absolute, spelt without "." or ".." steps or doubled slashes, and lies
+// directly in one of `folders`.
+std::string OutsideFolders(const std::string& path, const std::vector<std::string>& folders);
+
+}  // namespace vz

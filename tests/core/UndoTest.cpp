@@ -1,0 +1,293 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/TempTree.h"
+#include "core/ToolRun.h"
+#include "removal/CheckedCopies.h"
+#include "removal/CleanupJournal.h"
+#include "removal/JournalRecord.h"
+
+namespace vz {
+namespace {
+
+using test::Exists;
+using test::NamesIn;
+using test::ReadText;
+using test::TempTree;
+using test::ToolRun;
+
+constexpr const char* Content = "the same bytes";
+const struct timespec OldTime = {1577882096, 789000000};  // 2020-01-01 12:34:56.789
+
+struct stat StatOf(const std::string& path) {
+    struct stat st = {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A kept copy a/keep and a checked copy b/copy, mode 0640 and an old time, with the journals
+// and the trash in the tree.
+class UndoTest : public ::testing::Test {
+protected:
+    UndoTest() {
+        Set("XDG_STATE_HOME", tree.Path("state"), oldState_);
+        Set("XDG_DATA_HOME", tree.Path("data"), oldData_);
+        tree.Folder("a");
+        tree.Folder("b");
+        tree.File("a/keep", Content);
+        tree.File("b/copy", Content);
+        for (const char* name : {"a/keep", "b/copy"}) chmod(tree.Path(name).c_str(), 0640);
+        const struct timespec times[2] = {OldTime, OldTime};
+        utimensat(AT_FDCWD, tree.Path("b/copy").c_str(), times, 0);
+        original = StatOf(tree.Path("b/copy"));
+    }
+    ~UndoTest() override {
+        Restore("XDG_STATE_HOME", oldState_);
+        Restore("XDG_DATA_HOME", oldData_);
+    }
+
+    ToolRun Tool(const std::vector<std::string>& args) {
+        return test::RunProgram(VZ_REMOVE_TOOL, args);
+    }
+
+    // Scans a and b, b/copy checked, and acts on the list with `flags`.
+    void CleanUp(const std::vector<std::string>& flags) {
+        const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("b")});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        test::WriteText(tree.Path("list"), scan.out);
+        std::vector<std::string> args = flags;
+        args.push_back(tree.Path("list"));
+        const ToolRun removal = Tool(args);
+        ASSERT_EQ(removal.exitCode, 0) << removal.out << removal.err;
+    }
+
+    std::string JournalPath() {  // of the last clean-up
+        for (const JournalRecord& record : ListJournals(tree.Path("state/vevizodav")))
+            if (record.what != "undo") return record.path;
+        return "";
+    }
+
+    TempTree tree;
+    struct stat original = {};
+
+private:
+    static void Set(const char* name, const std::string& value, std::optional<std::string>& old) {
+        if (const char* was = std::getenv(name)) old = was;
+        setenv(name, value.c_str(), 1);
+    }
+    static void Restore(const char* name, const std::optional<std::string>& old) {
+        if (old)
+            setenv(name, old->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> oldState_, oldData_;
+};
+
+struct UndoCase {
+    const char* name;
+    std::vector<std::string> flags;
+    bool ownInodeBack;  // the very file comes back, not a copy of it
+};
+
+TEST_F(UndoTest, EachActIsUndoneWithBytesPermissionsAndTimesBack) {
+    const std::vector<UndoCase> cases = {{"removal", {}, false},
+                                         {"trash", {"--trash"}, true},
+                                         {"hard link", {"--link", "hard"}, false}};
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanUp(c.flags);
+        const ToolRun before = Tool({"--history"});
+        EXPECT_NE(before.out.find("\t1 files\t14 bytes\tnot undone\n"), std::string::npos)
+            << before.out;
+
+        const ToolRun undo = Tool({"--undo"});
+        EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+        EXPECT_NE(undo.out.find("1 files back, 0 left as they are"), std::string::npos) << undo.out;
+        EXPECT_EQ(ReadText(tree.Path("b/copy")), Content);
+        const struct stat back = StatOf(tree.Path("b/copy"));
+        const struct stat kept = StatOf(tree.Path("a/keep"));
+        EXPECT_EQ(back.st_mode & 07777, 0640u);
+        EXPECT_EQ(back.st_mtim.tv_sec, OldTime.tv_sec);
+        EXPECT_EQ(back.st_mtim.tv_nsec, OldTime.tv_nsec);
+        EXPECT_EQ(back.st_nlink, 1u);
+        EXPECT_EQ(kept.st_nlink, 1u);
+        EXPECT_NE(back.st_ino, kept.st_ino);
+        if (c.ownInodeBack) {
+            EXPECT_EQ(back.st_ino, original.st_ino);
+        }
+        EXPECT_EQ(NamesIn(tree.Path("data/Trash/files")), std::vector<std::string>{});
+        EXPECT_EQ(NamesIn(tree.Path("data/Trash/info")), std::vector<std::string>{});
+        EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
+
+        const ToolRun after = Tool({"--history"});
+        EXPECT_NE(after.out.find("\t1 files\t14 bytes\tundone by "), std::string::npos)
+            << after.out;
+        EXPECT_NE(after.out.find("\tundo of "), std::string::npos) << after.out;
+        EXPECT_EQ(Tool({"--undo"}).exitCode, 2) << "nothing is left to undo";
+        original = StatOf(tree.Path("b/copy"));
+    }
+}
+
+TEST_F(UndoTest, APathTakenMeanwhileIsNeverOverwritten) {
+    CleanUp({});
+    test::WriteText(tree.Path("b/copy"), "new file");
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.out.find("left\t" + tree.Path("b/copy") + "\tthe path was taken again"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_EQ(ReadText(tree.Path("b/copy")), "new file");
+}
+
+TEST_F(UndoTest, AChangedKeptCopyIsNeverRestoredFrom) {
+    CleanUp({});
+    test::WriteText(tree.Path("a/keep"), "other bytes!!!");  // the same size
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.out.find("no longer holds the bytes it held"), std::string::npos) << undo.out;
+    EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{}) << "no file, no temporary";
+}
+
+// A hand-edited or damaged journal: each bad entry is refused, nothing is written elsewhere.
+TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
+    struct Damage {
+        const char* name;
+        std::function<std::string(std::string)> edit;
+        const char* told;  // on standard output or standard error
+    };
+    const std::string outside = tree.Path("c/evil");
+    const std::vector<Damage> damages = {
+        {"a path outside the folders",
+         [&](std::string text) {
+             const std::string copy = tree.Path("b/copy");
+             text.replace(text.find("\t" + copy + "\t"), copy.size() + 2, "\t" + outside + "\t");
+             return text;
+         },
+         "is outside the folders the clean-up worked in"},
+        {"a digest that does not match",
+         [](std::string text) {
+             const std::size_t at = text.find("\t14\t") + 4;
+             text[at] = text[at] == '0' ? '1' : '0';
+             return text;
+         },
+         "no longer holds the bytes it held"},
+        {"a truncated line",
+         [](std::string text) { return text.substr(0, text.rfind("\nintent") + 20); },
+         "cut short (no end of line)"},
+    };
+    tree.Folder("c");
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        if (!Exists(tree.Path("b/copy"))) tree.File("b/copy", Content);
+        CleanUp({});
+        const std::string journal = JournalPath();
+        std::string text = ReadText(journal);
+        text = text.substr(0, text.find("done\t"));  // as a kill before the end leaves it
+        test::WriteText(journal, d.edit(text));
+        const ToolRun undo = Tool({"--undo"});
+        EXPECT_EQ(undo.exitCode, 1);
+        EXPECT_NE((undo.out + undo.err).find(d.told), std::string::npos) << undo.out << undo.err;
+        EXPECT_FALSE(Exists(tree.Path("b/copy")));
+        EXPECT_EQ(NamesIn(tree.Path("c")), std::vector<std::string>{});
+        unlink(journal.c_str());
+    }
+}
+
+// Reads the journal at the first call that touches a checked file.
+class JournalReadingOps : public RemovalOps {
+public:
+    explicit JournalReadingOps(const CleanupJournal& journal) : journal_(journal) {}
+    int SetAside(const FolderHandle& folder, const std::string& name, const std::string& path,
+                 std::string& asideName) override {
+        if (seen.empty()) seen = ReadText(journal_.Path());
+        return RemovalOps::SetAside(folder, name, path, asideName);
+    }
+    std::string seen;
+
+private:
+    const CleanupJournal& journal_;
+};
+
+TEST_F(UndoTest, TheJournalIsOnDiskBeforeTheFirstFileIsTouched) {
+    CleanupJournal journal;
+    ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove"), 0) << journal.Error();
+    EXPECT_EQ(StatOf(tree.Path("state/vevizodav")).st_mode & 07777, 0700u);
+    JournalReadingOps ops(journal);
+    LinkOps linking;
+    ActRequest request;
+    request.journal = &journal;
+    const std::vector<GroupMember> group = {{tree.Path("a/keep"), false, {}},
+                                            {tree.Path("b/copy"), true, {}}};
+    const std::vector<ActResult> results = ActOnCheckedCopies(group, request, ops, linking);
+    ASSERT_EQ(results[1].outcome, ActOutcome::Done) << results[1].reason;
+    EXPECT_NE(ops.seen.find("intent\t1\tremove\t" + tree.Path("b/copy") + "\t"), std::string::npos)
+        << ops.seen;
+    EXPECT_EQ(ops.seen.find("done\t"), std::string::npos) << ops.seen;
+
+    JournalRecord record;
+    std::string error;
+    ASSERT_TRUE(ReadJournal(journal.Path(), record, error)) << error;
+    ASSERT_EQ(record.entries.size(), 1u);
+    EXPECT_TRUE(record.entries[0].done);
+    EXPECT_EQ(record.entries[0].mode, 0640u);
+    EXPECT_EQ(record.entries[0].modified.tv_nsec, OldTime.tv_nsec);
+}
+
+TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+    tree.Folder("theirs");
+    ASSERT_EQ(chown(tree.Path("theirs").c_str(), 65534, 65534), 0);
+    CleanupJournal journal;
+    EXPECT_NE(journal.Open(tree.Path("theirs"), "remove"), 0);
+    EXPECT_NE(journal.Error().find("belongs to another user"), std::string::npos);
+}
+
+// A removal killed at a random point leaves a journal the undo brings every file back from.
+TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
+    constexpr int Files = 2000;
+    tree.Folder("many");
+    for (int k = 0; k < Files; ++k) tree.File("many/f" + std::to_string(k), Content);
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("many")});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    test::WriteText(tree.Path("list"), scan.out);
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int delayMicroseconds = static_cast<int>(std::mt19937(seed)() % 400000);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string list = tree.Path("list");
+    char* argv[] = {const_cast<char*>(VZ_REMOVE_TOOL), const_cast<char*>(list.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VZ_REMOVE_TOOL, &actions, nullptr, argv, ::environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    usleep(static_cast<useconds_t>(delayMicroseconds));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    const ToolRun undo = Tool({"--undo"});
+    int back = 0;
+    for (int k = 0; k < Files; ++k) {
+        const std::string path = tree.Path("many/f" + std::to_string(k));
+        back += ReadText(path) == Content && StatOf(path).st_nlink == 1;
+    }
+    EXPECT_EQ(back, Files) << "killed after " << delayMicroseconds << " us\n"
+                           << undo.out << undo.err;
+}
+
+}  // namespace
+}  // namespace vz
