@@ -9,6 +9,8 @@
 // too long, a damaged or read-only file, a full disk, a query that runs too long) turns the
 // cache off for the rest of the scan and is said once (TakeWarning): a scan never stops for
 // it. Nothing in the file is run: a schema other than the cache's own is made afresh.
+// Entries are written by a thread of the cache's own, in large batches, so that a scan never
+// waits for the disk; look-ups are made many at once, in the order of the database's keys.
 // Every member may be called from any thread.
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "checksum/DigestTypes.h"
 #include "checksum/KeyedHash.h"
@@ -56,8 +59,11 @@ public:
     std::uint64_t ProofOf(const FileStamp& stamp) const;
 
     std::optional<CachedFile> Find(const FileStamp& stamp);
-    // Written with others in one transaction (now and then, and at Flush).
+    // The entries of all of `stamps` (one for each, by its place) in one pass over the table.
+    std::vector<std::optional<CachedFile>> FindAll(const std::vector<FileStamp>& stamps);
+    // Written with others in one transaction, on the cache's thread.
     void Store(const FileStamp& stamp, const CachedFile& file);
+    // Returns once all stored so far is written.
     void Flush();
 
 private:

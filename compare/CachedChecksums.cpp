@@ -11,13 +11,22 @@ namespace vz {
 void FileComparer::UseCache(ChecksumCache& cache, const std::vector<CandidateSet>& sets) {
     cache_ = &cache;
     known_.assign(lists_.Count(), CachedFile{});
-    for (const CandidateSet& set : sets) LookUp(set);
+    LookUp(sets);
 }
 
-void FileComparer::LookUp(const CandidateSet& set) {
-    for (const std::uint32_t record : set) {
-        if (const std::optional<CachedFile> found = cache_->Find(lists_.Stamp(record)))
-            known_[record] = *found;
+// All of them in one pass over the cache.
+void FileComparer::LookUp(const std::vector<CandidateSet>& sets) {
+    std::vector<std::uint32_t> records;
+    std::vector<FileStamp> stamps;
+    for (const CandidateSet& set : sets) {
+        for (const std::uint32_t record : set) {
+            records.push_back(record);
+            stamps.push_back(lists_.Stamp(record));
+        }
+    }
+    const std::vector<std::optional<CachedFile>> found = cache_->FindAll(stamps);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        if (found[k]) known_[records[k]] = *found[k];
     }
 }
 
