@@ -53,7 +53,7 @@ for tool in "$@"; do
     empty_cache
     "$tool" "$dir" >/dev/null
     read -r rescan _ _ <<<"$(best nothing "$tool" "$dir")"
-    read -r walk _ _ <<<"$(best nothing listing "$dir")"
+    read -r walk _ _ <<<"$(best nothing find "$dir" -printf '%s %i %T@ %C@\n')"
     bytes=$(rchar "$tool" "$dir")
     coldKb=-
     if [ -w /proc/sys/vm/drop_caches ]; then

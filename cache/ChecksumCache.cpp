@@ -31,11 +31,12 @@ constexpr std::int64_t KeepScans = 40;
 // At most this many entries (about 100 bytes each); the longest unseen go first.
 constexpr std::int64_t MaxEntries = 2'000'000;
 // Entries written in one transaction (about 100 bytes each in memory), and the batches that
-// may wait for the writer before Store waits: at most 3 MiB held for writing.
-constexpr std::size_t BatchSize = 8192, BatchesWaiting = 2;
-// SQLite's page cache: the pages a batch's inserts touch and the table's inner pages; a
-// look-up walks the table in key order and reads each page once whatever this holds.
-const char* const PageCacheSize = "PRAGMA cache_size = -8192";  // KiB: at most 8 MiB
+// may wait for the writer before Store waits: at most 1.5 MiB held for writing.
+constexpr std::size_t BatchSize = 4096, BatchesWaiting = 2;
+// SQLite's page cache: the table's inner pages and the leaves a batch's inserts touch (in key
+// order, as files are read in inode order); a look-up walks the table in key order and reads
+// each page once whatever this holds.
+const char* const PageCacheSize = "PRAGMA cache_size = -2048";  // KiB: at most 2 MiB
 // Rows a look-up steps over, none of them wanted, before it seeks to the next wanted key.
 constexpr int SkipAfter = 32;
 const char* const DatabaseName = "checksums.sqlite";
@@ -142,22 +143,23 @@ std::int64_t Signed(std::uint64_t value) {
 
 using Entries = std::vector<std::pair<FileStamp, CachedFile>>;
 
-// In key order, the last stored of each file only: the inserts walk the table once.
-void SortAndDropOverwritten(Entries& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return WantedKey{Signed(a.first.device), Signed(a.first.inode), 0} <
-               WantedKey{Signed(b.first.device), Signed(b.first.inode), 0};
+// The places of `entries` in key order, the last stored of each file only: the inserts walk
+// the table once.
+std::vector<std::uint32_t> WriteOrder(const Entries& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto keyOf = [&entries](std::uint32_t k) {
+        return WantedKey{Signed(entries[k].first.device), Signed(entries[k].first.inode), 0};
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const WantedKey ka = keyOf(a), kb = keyOf(b);
+        return ka < kb || (ka.SameFile(kb) && a > b);
     });
-    Entries last;
-    last.reserve(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const FileStamp& stamp = entries[k].first;
-        if (k + 1 < entries.size() && entries[k + 1].first.device == stamp.device &&
-            entries[k + 1].first.inode == stamp.inode)
-            continue;
-        last.push_back(std::move(entries[k]));
-    }
-    entries = std::move(last);
+    order.erase(
+        std::unique(order.begin(), order.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return keyOf(a).SameFile(keyOf(b)); }),
+        order.end());
+    return order;
 }
 
 // SQLite makes its files readable by all; the database is made first, for the owner alone,
@@ -378,7 +380,6 @@ void ChecksumCache::Database::WriteBatches() {
         const bool skip = off;
         lock.unlock();
         if (!skip) {
-            SortAndDropOverwritten(batch.entries);
             std::lock_guard<std::mutex> held(connection);
             if (const int rc = Write(batch)) {
                 std::lock_guard<std::mutex> state(mutex);
@@ -396,7 +397,8 @@ void ChecksumCache::Database::HandOver(std::unique_lock<std::mutex>& lock) {
     if (off || (pending.empty() && seen.empty())) return;
     written.wait(lock, [this] { return batches.size() < BatchesWaiting; });
     batches.push_back(Batch{std::move(pending), std::move(seen)});
-    pending.clear();
+    pending = Entries();
+    pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
     seen.clear();
     wake.notify_one();
 }
@@ -410,8 +412,9 @@ void ChecksumCache::Database::WaitUntilWritten(std::unique_lock<std::mutex>& loc
 int ChecksumCache::Database::Write(const Batch& batch) {
     StartQuery();
     int rc = Execute(db, "BEGIN IMMEDIATE");
-    for (const auto& [stamp, file] : batch.entries) {
+    for (const std::uint32_t place : WriteOrder(batch.entries)) {
         if (rc != SQLITE_OK) break;
+        const auto& [stamp, file] = batch.entries[place];
         StartQuery();
         store.Bind(1, stamp.device).Bind(2, stamp.inode).Bind(3, stamp.size);
         store.Bind(4, stamp.mtimeSec).Bind(5, stamp.mtimeNsec);

@@ -26,14 +26,15 @@
 
 namespace vz {
 
+// Kept for every file a scan lists: its fields in the order that packs them closest.
 struct CachedFile {
-    bool hasEnds = false, hasWhole = false;
     std::uint64_t ends = 0;  // the key of the first (and last) block
-    std::uint32_t crc = 0;
-    ContentHash hash;  // as the digest's; up to KeyedHashMaxSize under the cache's key
+    ContentHash hash;        // as the digest's; up to KeyedHashMaxSize under the cache's key
     // The file's bytes were found equal to those of the file whose stamp this is (ProofOf);
     // its own stamp's when it was read alone. Two files with the same proof hold equal bytes.
     std::uint64_t proof = 0;
+    std::uint32_t crc = 0;
+    bool hasEnds = false, hasWhole = false;
 };
 
 class ChecksumCache {

@@ -14,19 +14,39 @@ void FileComparer::UseCache(ChecksumCache& cache, const std::vector<CandidateSet
     LookUp(sets);
 }
 
-// All of them in one pass over the cache.
+// All of them in one pass over the cache, in its key order (a device's files by inode), a
+// slice at a time so that the look-up's own memory stays small.
 void FileComparer::LookUp(const std::vector<CandidateSet>& sets) {
-    std::vector<std::uint32_t> records;
-    std::vector<FileStamp> stamps;
+    constexpr std::size_t Slice = 16384;
+    struct Key {
+        std::uint64_t inode;
+        std::uint32_t device;  // its place among the scan's devices
+        std::uint32_t record;
+        bool operator<(const Key& other) const {
+            return device != other.device ? device < other.device : inode < other.inode;
+        }
+    };
+    std::vector<std::uint64_t> devices;
+    std::vector<Key> keys;
     for (const CandidateSet& set : sets) {
         for (const std::uint32_t record : set) {
-            records.push_back(record);
-            stamps.push_back(lists_.Stamp(record));
+            const FileStamp stamp = lists_.Stamp(record);
+            auto at = std::find(devices.begin(), devices.end(), stamp.device);
+            if (at == devices.end()) at = devices.insert(devices.end(), stamp.device);
+            keys.push_back(
+                Key{stamp.inode, static_cast<std::uint32_t>(at - devices.begin()), record});
         }
     }
-    const std::vector<std::optional<CachedFile>> found = cache_->FindAll(stamps);
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        if (found[k]) known_[records[k]] = *found[k];
+    std::sort(keys.begin(), keys.end());
+    std::vector<FileStamp> stamps;
+    for (std::size_t begin = 0; begin < keys.size(); begin += Slice) {
+        const std::size_t end = std::min(keys.size(), begin + Slice);
+        stamps.clear();
+        for (std::size_t k = begin; k < end; ++k) stamps.push_back(lists_.Stamp(keys[k].record));
+        const std::vector<std::optional<CachedFile>> found = cache_->FindAll(stamps);
+        for (std::size_t k = begin; k < end; ++k) {
+            if (found[k - begin]) known_[keys[k].record] = *found[k - begin];
+        }
     }
 }
 
