@@ -64,6 +64,6 @@ for tool in "$@"; do
     fi
     awk -v t="$tool" -v f="$first" -v p="$plain" -v fk="$firstKib" -v pk="$plainKib" \
         -v r="$rescan" -v w="$walk" -v b="$bytes" -v c="$coldKb" 'BEGIN {
-        printf "%-40s %8.2f %8.2f %5.2fx %8.1f %8.1f %5.2fx %8.2f %8.2f %5.2fx %12d %10s\n",
+        printf "%-40s %8.2f %8.2f %5.2fx %8.1f %8.1f %5.2fx %8.2f %8.2f %5.2fx %12.0f %10s\n",
             t, f, p, f / p, fk / 1024, pk / 1024, fk / pk, w, r, r / (w > 0 ? w : 0.01), b, c }'
 done

@@ -30,6 +30,9 @@ constexpr int SchemaVersion = 2;
 constexpr std::int64_t KeepScans = 40;
 // At most this many entries (about 100 bytes each); the longest unseen go first.
 constexpr std::int64_t MaxEntries = 2'000'000;
+// Pruning reads the whole table, so it is done at the end of one scan in this many: the
+// bounds above are kept within that many scans.
+constexpr std::int64_t PruneEvery = 8;
 // Entries written in one transaction (about 100 bytes each in memory), and the batches that
 // may wait for the writer before Store waits: at most 1.5 MiB held for writing.
 constexpr std::size_t BatchSize = 4096, BatchesWaiting = 2;
@@ -448,7 +451,7 @@ int ChecksumCache::Database::Write(const Batch& batch) {
 }
 
 void ChecksumCache::Database::Prune() {
-    if (off) return;
+    if (off || scan % PruneEvery != 0) return;
     StartQuery(PruneLimit);
     SqlStatement old(db, "DELETE FROM files WHERE seen < ?");
     old.Bind(1, scan - KeepScans).Step();
@@ -475,6 +478,9 @@ int ChecksumCache::Database::LookUp(const std::vector<WantedKey>& wanted,
         while (onDevice() && unwanted <= SkipAfter) {
             StartQuery();
             if ((rc = range.Step()) != SQLITE_ROW) break;
+            // A key the cache never writes is stepped over and never seeks afresh: each seek
+            // then passes a row.
+            if (!range.IsInteger(0)) continue;
             const std::int64_t inode = range.Int(0);
             while (onDevice() && wanted[next].inode < inode) ++next;
             if (!onDevice() || wanted[next].inode != inode) {
