@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -28,8 +30,18 @@ constexpr int SchemaVersion = 2;
 constexpr std::int64_t KeepScans = 40;
 // At most this many entries (about 100 bytes each); the longest unseen go first.
 constexpr std::int64_t MaxEntries = 2'000'000;
-// Entries written in one transaction.
-constexpr std::size_t BatchSize = 2048;
+// Pruning reads the whole table, so it is done at the end of one scan in this many: the
+// bounds above are kept within that many scans.
+constexpr std::int64_t PruneEvery = 8;
+// Entries written in one transaction (about 100 bytes each in memory), and the batches that
+// may wait for the writer before Store waits: at most 1.5 MiB held for writing.
+constexpr std::size_t BatchSize = 4096, BatchesWaiting = 2;
+// SQLite's page cache: the table's inner pages and the leaves a batch's inserts touch (in key
+// order, as files are read in inode order); a look-up walks the table in key order and reads
+// each page once whatever this holds.
+const char* const PageCacheSize = "PRAGMA cache_size = -2048";  // KiB: at most 2 MiB
+// Rows a look-up steps over, none of them wanted, before it seeks to the next wanted key.
+constexpr int SkipAfter = 32;
 const char* const DatabaseName = "checksums.sqlite";
 constexpr std::chrono::milliseconds RetryPause{50}, LockPause{5};
 // No query of the cache's own takes near this long; one that does is stopped. Pruning two
@@ -82,6 +94,77 @@ bool Settled(const FileStamp& stamp, std::int64_t recordedNs) {
            TimeSettled(stamp.ctimeSec, stamp.ctimeNsec, recordedNs);
 }
 
+// The entry in columns `at` onwards of `row` (size, times, values, recorded), for `stamp`;
+// none when it is of another file, or holds a value of a type or range the cache never
+// writes (a row edited by hand).
+std::optional<CachedFile> EntryOf(const SqlStatement& row, int at, const FileStamp& stamp) {
+    for (const int column : {0, 1, 2, 3, 4, 10}) {
+        if (!row.IsInteger(at + column)) return std::nullopt;
+    }
+    if (row.Int(at) != stamp.size || row.Int(at + 1) != stamp.mtimeSec ||
+        row.Int(at + 2) != stamp.mtimeNsec || row.Int(at + 3) != stamp.ctimeSec ||
+        row.Int(at + 4) != stamp.ctimeNsec || !Settled(stamp, row.Int(at + 10)))
+        return std::nullopt;
+    CachedFile file;
+    file.hasEnds = !row.IsNull(at + 5);
+    if (file.hasEnds && !row.IsInteger(at + 5)) return std::nullopt;
+    file.ends = row.Unsigned(at + 5);
+    file.hasWhole = !row.IsNull(at + 6);
+    if (file.hasWhole) {
+        for (const int column : {6, 7, 8, 9}) {
+            if (!row.IsInteger(at + column)) return std::nullopt;
+        }
+        if (row.Int(at + 6) < 0 || row.Int(at + 6) > std::int64_t{UINT32_MAX}) return std::nullopt;
+    } else {
+        for (const int column : {7, 8, 9}) {
+            if (!row.IsNull(at + column)) return std::nullopt;
+        }
+    }
+    file.crc = static_cast<std::uint32_t>(row.Int(at + 6));
+    file.hash = ContentHash{row.Unsigned(at + 7), row.Unsigned(at + 8)};
+    file.proof = row.Unsigned(at + 9);
+    return file;
+}
+
+// Keys as SQLite orders them: the signed twins of device and inode.
+struct WantedKey {
+    std::int64_t device, inode;
+    std::size_t place;
+    bool operator<(const WantedKey& other) const {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+    bool SameFile(const WantedKey& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+std::int64_t Signed(std::uint64_t value) {
+    std::int64_t same;
+    std::memcpy(&same, &value, sizeof same);
+    return same;
+}
+
+using Entries = std::vector<std::pair<FileStamp, CachedFile>>;
+
+// The places of `entries` in key order, the last stored of each file only: the inserts walk
+// the table once.
+std::vector<std::uint32_t> WriteOrder(const Entries& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    const auto keyOf = [&entries](std::uint32_t k) {
+        return WantedKey{Signed(entries[k].first.device), Signed(entries[k].first.inode), 0};
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const WantedKey ka = keyOf(a), kb = keyOf(b);
+        return ka < kb || (ka.SameFile(kb) && a > b);
+    });
+    order.erase(
+        std::unique(order.begin(), order.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return keyOf(a).SameFile(keyOf(b)); }),
+        order.end());
+    return order;
+}
+
 // SQLite makes its files readable by all; the database is made first, for the owner alone,
 // and its journal files take its mode.
 int MakePrivateFile(const std::string& path) {
@@ -110,23 +193,35 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
+struct Batch {
+    Entries entries;
+    std::vector<FileStamp> seen;
+};
+
 struct ChecksumCache::Database {
-    std::mutex mutex;
+    // `connection` is held for every call into SQLite, and taken before `mutex` when both
+    // are; `mutex` guards the rest.
+    std::mutex connection, mutex;
+    std::condition_variable wake, written;
+    std::deque<Batch> batches;
+    bool writing = false, stopping = false;
+    std::thread writer;
     std::string path;
     sqlite3* db = nullptr;
-    SqlStatement find, store, touch;
+    SqlStatement range, store, touch;
     SipKey key;
     std::int64_t scan = 0;
     std::int64_t recordedNs = 0;  // the opening: what was settled then stays settled
     Clock::duration lockWaitLeft{};
     Clock::time_point queryDeadline;
-    std::vector<std::pair<FileStamp, CachedFile>> pending;
+    Entries pending;
     std::vector<FileStamp> seen;  // found, and not marked seen for a while
     bool off = false, discard = false;
     std::string warning;
 
     ~Database() {
-        find = SqlStatement();
+        StopWriter();
+        range = SqlStatement();
         store = SqlStatement();
         touch = SqlStatement();
         sqlite3_close_v2(db);
@@ -149,9 +244,15 @@ struct ChecksumCache::Database {
     int CheckSchema(bool& fresh);
     int BeginScan();
     int Prepare();
-    void WritePending();
+    void StartWriter();
+    void StopWriter();
+    void WriteBatches();
+    void HandOver(std::unique_lock<std::mutex>& lock);
+    void WaitUntilWritten(std::unique_lock<std::mutex>& lock);
+    int Write(const Batch& batch);
     void Prune();
-    std::optional<CachedFile> Row(const FileStamp& stamp) const;
+    int LookUp(const std::vector<WantedKey>& wanted, const std::vector<FileStamp>& stamps,
+               std::vector<std::optional<CachedFile>>& found, std::vector<FileStamp>& unseen);
     static int WaitForLock(void* data, int);
     static int QueryTooLong(void* data);
 };
@@ -180,7 +281,8 @@ int ChecksumCache::Database::Open() {
     if (rc != SQLITE_OK || (rc = Guard()) != SQLITE_OK) return rc;
     bool fresh = false;
     if ((rc = CheckSchema(fresh)) != SQLITE_OK) return rc;
-    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF")) != SQLITE_OK)
+    if ((rc = Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL")) != SQLITE_OK ||
+        (rc = Execute(db, PageCacheSize)) != SQLITE_OK)
         return rc;
     if (fresh && (rc = Execute(db, CreateSchema().c_str())) != SQLITE_OK) return rc;
     if ((rc = BeginScan()) != SQLITE_OK) return rc;
@@ -243,24 +345,80 @@ int ChecksumCache::Database::BeginScan() {
 }
 
 int ChecksumCache::Database::Prepare() {
-    find = SqlStatement(db,
-                        "SELECT size, mtime_s, mtime_ns, ctime_s, ctime_ns, ends, crc, hash_low,"
-                        " hash_high, proof, recorded, seen FROM files"
-                        " WHERE device = ? AND inode = ?");
+    range = SqlStatement(db,
+                         "SELECT inode, size, mtime_s, mtime_ns, ctime_s, ctime_ns, ends, crc,"
+                         " hash_low, hash_high, proof, recorded, seen FROM files"
+                         " WHERE device = ? AND inode >= ? ORDER BY inode");
     store = SqlStatement(db, "INSERT OR REPLACE INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     touch = SqlStatement(db, "UPDATE files SET seen = ? WHERE device = ? AND inode = ?");
-    for (const SqlStatement* s : {&find, &store, &touch}) {
+    for (const SqlStatement* s : {&range, &store, &touch}) {
         if (s->Error() != SQLITE_OK) return s->Error();
     }
     return SQLITE_OK;
 }
 
-void ChecksumCache::Database::WritePending() {
+void ChecksumCache::Database::StartWriter() {
+    writer = std::thread([this] { WriteBatches(); });
+}
+
+void ChecksumCache::Database::StopWriter() {
+    if (!writer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    writer.join();
+}
+
+// The writer's thread: each batch in one transaction, in the order handed over.
+void ChecksumCache::Database::WriteBatches() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || !batches.empty(); });
+        if (batches.empty()) return;
+        Batch batch = std::move(batches.front());
+        batches.pop_front();
+        writing = true;
+        const bool skip = off;
+        lock.unlock();
+        if (!skip) {
+            std::lock_guard<std::mutex> held(connection);
+            if (const int rc = Write(batch)) {
+                std::lock_guard<std::mutex> state(mutex);
+                Fault(rc);
+            }
+        }
+        lock.lock();
+        writing = false;
+        written.notify_all();
+    }
+}
+
+// What is pending goes to the writer; waits while the writer is that far behind.
+void ChecksumCache::Database::HandOver(std::unique_lock<std::mutex>& lock) {
     if (off || (pending.empty() && seen.empty())) return;
+    written.wait(lock, [this] { return batches.size() < BatchesWaiting; });
+    batches.push_back(Batch{std::move(pending), std::move(seen)});
+    pending = Entries();
+    pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
+    seen.clear();
+    wake.notify_one();
+}
+
+void ChecksumCache::Database::WaitUntilWritten(std::unique_lock<std::mutex>& lock) {
+    HandOver(lock);
+    written.wait(lock, [this] { return batches.empty() && !writing; });
+}
+
+// SQLITE_OK, or the error that undid the batch.
+int ChecksumCache::Database::Write(const Batch& batch) {
     StartQuery();
     int rc = Execute(db, "BEGIN IMMEDIATE");
-    for (const auto& [stamp, file] : pending) {
+    for (const std::uint32_t place : WriteOrder(batch.entries)) {
         if (rc != SQLITE_OK) break;
+        const auto& [stamp, file] = batch.entries[place];
+        StartQuery();
         store.Bind(1, stamp.device).Bind(2, stamp.inode).Bind(3, stamp.size);
         store.Bind(4, stamp.mtimeSec).Bind(5, stamp.mtimeNsec);
         store.Bind(6, stamp.ctimeSec).Bind(7, stamp.ctimeNsec);
@@ -278,24 +436,22 @@ void ChecksumCache::Database::WritePending() {
         store.Bind(13, recordedNs).Bind(14, scan);
         rc = store.Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     }
-    for (const FileStamp& stamp : seen) {
+    for (const FileStamp& stamp : batch.seen) {
         if (rc != SQLITE_OK) break;
+        StartQuery();
         touch.Bind(1, scan).Bind(2, stamp.device).Bind(3, stamp.inode);
         rc = touch.Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
     }
     store.Reset();
     touch.Reset();
+    StartQuery();
     if (rc == SQLITE_OK) rc = Execute(db, "COMMIT");
-    if (rc != SQLITE_OK) {
-        Execute(db, "ROLLBACK");
-        Fault(rc);
-    }
-    pending.clear();
-    seen.clear();
+    if (rc != SQLITE_OK) Execute(db, "ROLLBACK");
+    return rc;
 }
 
 void ChecksumCache::Database::Prune() {
-    if (off) return;
+    if (off || scan % PruneEvery != 0) return;
     StartQuery(PruneLimit);
     SqlStatement old(db, "DELETE FROM files WHERE seen < ?");
     old.Bind(1, scan - KeepScans).Step();
@@ -306,35 +462,48 @@ void ChecksumCache::Database::Prune() {
     if (count.Step() == SQLITE_ROW && count.Int(0) > MaxEntries) over.Bind(1, MaxEntries).Step();
 }
 
-// The row `find` stands on, for `stamp`; none when it is of another file, or holds a value of
-// a type or range the cache never writes (a row edited by hand).
-std::optional<CachedFile> ChecksumCache::Database::Row(const FileStamp& stamp) const {
-    for (const int column : {0, 1, 2, 3, 4, 10, 11}) {
-        if (!find.IsInteger(column)) return std::nullopt;
-    }
-    if (find.Int(0) != stamp.size || find.Int(1) != stamp.mtimeSec ||
-        find.Int(2) != stamp.mtimeNsec || find.Int(3) != stamp.ctimeSec ||
-        find.Int(4) != stamp.ctimeNsec || !Settled(stamp, find.Int(10)))
-        return std::nullopt;
-    CachedFile file;
-    file.hasEnds = !find.IsNull(5);
-    if (file.hasEnds && !find.IsInteger(5)) return std::nullopt;
-    file.ends = find.Unsigned(5);
-    file.hasWhole = !find.IsNull(6);
-    if (file.hasWhole) {
-        for (const int column : {6, 7, 8, 9}) {
-            if (!find.IsInteger(column)) return std::nullopt;
+// Walks the table in key order from each wanted key on, seeking afresh past a stretch of
+// rows nobody wants: every page is read once at most, and only near wanted keys. Each step
+// has the query's time limit.
+int ChecksumCache::Database::LookUp(const std::vector<WantedKey>& wanted,
+                                    const std::vector<FileStamp>& stamps,
+                                    std::vector<std::optional<CachedFile>>& found,
+                                    std::vector<FileStamp>& unseen) {
+    std::size_t next = 0;
+    while (next < wanted.size()) {
+        const std::int64_t device = wanted[next].device;
+        const auto onDevice = [&] { return next < wanted.size() && wanted[next].device == device; };
+        range.Bind(1, device).Bind(2, wanted[next].inode);
+        int rc = SQLITE_ROW, unwanted = 0;
+        while (onDevice() && unwanted <= SkipAfter) {
+            StartQuery();
+            if ((rc = range.Step()) != SQLITE_ROW) break;
+            // A key the cache never writes is stepped over and never seeks afresh: each seek
+            // then passes a row.
+            if (!range.IsInteger(0)) continue;
+            const std::int64_t inode = range.Int(0);
+            while (onDevice() && wanted[next].inode < inode) ++next;
+            if (!onDevice() || wanted[next].inode != inode) {
+                ++unwanted;
+                continue;
+            }
+            unwanted = 0;
+            const WantedKey& file = wanted[next];
+            for (; next < wanted.size() && wanted[next].SameFile(file); ++next) {
+                const FileStamp& stamp = stamps[wanted[next].place];
+                found[wanted[next].place] = EntryOf(range, 1, stamp);
+                if (found[wanted[next].place] && range.Int(12) < scan - KeepScans / 2)
+                    unseen.push_back(stamp);
+            }
         }
-        if (find.Int(6) < 0 || find.Int(6) > std::int64_t{UINT32_MAX}) return std::nullopt;
-    } else {
-        for (const int column : {7, 8, 9}) {
-            if (!find.IsNull(column)) return std::nullopt;
+        range.Reset();
+        if (rc == SQLITE_DONE) {
+            while (onDevice()) ++next;  // no rows are left on the device
+        } else if (rc != SQLITE_ROW) {
+            return rc;
         }
     }
-    file.crc = static_cast<std::uint32_t>(find.Int(6));
-    file.hash = ContentHash{find.Unsigned(7), find.Unsigned(8)};
-    file.proof = find.Unsigned(9);
-    return file;
+    return SQLITE_OK;
 }
 
 ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::milliseconds lockWait,
@@ -382,12 +551,19 @@ ChecksumCache::ChecksumCache(const std::string& folder, std::chrono::millisecond
         db_->Fault(std::strerror(-rc));
     } else if (rc != SQLITE_OK) {
         db_->Fault(rc);
+    } else {
+        db_->StartWriter();
     }
 }
 
 ChecksumCache::~ChecksumCache() {
+    {
+        std::unique_lock<std::mutex> lock(db_->mutex);
+        db_->WaitUntilWritten(lock);
+    }
+    db_->StopWriter();
+    std::lock_guard<std::mutex> held(db_->connection);
     std::lock_guard<std::mutex> lock(db_->mutex);
-    db_->WritePending();
     db_->Prune();
 }
 
@@ -420,32 +596,42 @@ std::uint64_t ChecksumCache::ProofOf(const FileStamp& stamp) const {
 }
 
 std::optional<CachedFile> ChecksumCache::Find(const FileStamp& stamp) {
+    return FindAll({stamp}).front();
+}
+
+std::vector<std::optional<CachedFile>> ChecksumCache::FindAll(
+    const std::vector<FileStamp>& stamps) {
+    std::vector<std::optional<CachedFile>> found(stamps.size());
+    std::vector<WantedKey> wanted;
+    wanted.reserve(stamps.size());
+    for (std::size_t k = 0; k < stamps.size(); ++k)
+        wanted.push_back(WantedKey{Signed(stamps[k].device), Signed(stamps[k].inode), k});
+    std::sort(wanted.begin(), wanted.end());
+    std::lock_guard<std::mutex> held(db_->connection);
+    if (!Usable()) return found;
+    std::vector<FileStamp> unseen;
+    const int rc = db_->LookUp(wanted, stamps, found, unseen);
     std::lock_guard<std::mutex> lock(db_->mutex);
-    if (db_->off) return std::nullopt;
-    db_->StartQuery();
-    SqlStatement& find = db_->find;
-    const int rc = find.Bind(1, stamp.device).Bind(2, stamp.inode).Step();
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) db_->Fault(rc);
-        return std::nullopt;
+    if (rc != SQLITE_OK) {
+        db_->Fault(rc);
+        found.assign(stamps.size(), std::nullopt);
+    } else {
+        db_->seen.insert(db_->seen.end(), unseen.begin(), unseen.end());
     }
-    const std::optional<CachedFile> file = db_->Row(stamp);
-    if (file && find.Int(11) < db_->scan - KeepScans / 2) db_->seen.push_back(stamp);
-    find.Reset();
-    return file;
+    return found;
 }
 
 // An entry for a file that may change again without its stamp showing it is never kept.
 void ChecksumCache::Store(const FileStamp& stamp, const CachedFile& file) {
-    std::lock_guard<std::mutex> lock(db_->mutex);
+    std::unique_lock<std::mutex> lock(db_->mutex);
     if (db_->off || !Settled(stamp, db_->recordedNs)) return;
     db_->pending.emplace_back(stamp, file);
-    if (db_->pending.size() >= BatchSize) db_->WritePending();
+    if (db_->pending.size() >= BatchSize) db_->HandOver(lock);
 }
 
 void ChecksumCache::Flush() {
-    std::lock_guard<std::mutex> lock(db_->mutex);
-    db_->WritePending();
+    std::unique_lock<std::mutex> lock(db_->mutex);
+    db_->WaitUntilWritten(lock);
 }
 
 std::future<std::unique_ptr<ChecksumCache>> OpenChecksumCacheAside(const std::string& folder) {

@@ -9,6 +9,8 @@
 // too long, a damaged or read-only file, a full disk, a query that runs too long) turns the
 // cache off for the rest of the scan and is said once (TakeWarning): a scan never stops for
 // it. Nothing in the file is run: a schema other than the cache's own is made afresh.
+// Entries are written by a thread of the cache's own, in large batches, so that a scan never
+// waits for the disk; look-ups are made many at once, in the order of the database's keys.
 // Every member may be called from any thread.
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "checksum/DigestTypes.h"
 #include "checksum/KeyedHash.h"
@@ -23,14 +26,15 @@
 
 namespace vz {
 
+// Kept for every file a scan lists: its fields in the order that packs them closest.
 struct CachedFile {
-    bool hasEnds = false, hasWhole = false;
     std::uint64_t ends = 0;  // the key of the first (and last) block
-    std::uint32_t crc = 0;
-    ContentHash hash;  // as the digest's; up to KeyedHashMaxSize under the cache's key
+    ContentHash hash;        // as the digest's; up to KeyedHashMaxSize under the cache's key
     // The file's bytes were found equal to those of the file whose stamp this is (ProofOf);
     // its own stamp's when it was read alone. Two files with the same proof hold equal bytes.
     std::uint64_t proof = 0;
+    std::uint32_t crc = 0;
+    bool hasEnds = false, hasWhole = false;
 };
 
 class ChecksumCache {
@@ -56,8 +60,11 @@ public:
     std::uint64_t ProofOf(const FileStamp& stamp) const;
 
     std::optional<CachedFile> Find(const FileStamp& stamp);
-    // Written with others in one transaction (now and then, and at Flush).
+    // The entries of all of `stamps` (one for each, by its place) in one pass over the table.
+    std::vector<std::optional<CachedFile>> FindAll(const std::vector<FileStamp>& stamps);
+    // Written with others in one transaction, on the cache's thread.
     void Store(const FileStamp& stamp, const CachedFile& file);
+    // Returns once all stored so far is written.
     void Flush();
 
 private:

@@ -11,13 +11,42 @@ namespace vz {
 void FileComparer::UseCache(ChecksumCache& cache, const std::vector<CandidateSet>& sets) {
     cache_ = &cache;
     known_.assign(lists_.Count(), CachedFile{});
-    for (const CandidateSet& set : sets) LookUp(set);
+    LookUp(sets);
 }
 
-void FileComparer::LookUp(const CandidateSet& set) {
-    for (const std::uint32_t record : set) {
-        if (const std::optional<CachedFile> found = cache_->Find(lists_.Stamp(record)))
-            known_[record] = *found;
+// All of them in one pass over the cache, in its key order (a device's files by inode), a
+// slice at a time so that the look-up's own memory stays small.
+void FileComparer::LookUp(const std::vector<CandidateSet>& sets) {
+    constexpr std::size_t Slice = 16384;
+    struct Key {
+        std::uint64_t inode;
+        std::uint32_t device;  // its place among the scan's devices
+        std::uint32_t record;
+        bool operator<(const Key& other) const {
+            return device != other.device ? device < other.device : inode < other.inode;
+        }
+    };
+    std::vector<std::uint64_t> devices;
+    std::vector<Key> keys;
+    for (const CandidateSet& set : sets) {
+        for (const std::uint32_t record : set) {
+            const FileStamp stamp = lists_.Stamp(record);
+            auto at = std::find(devices.begin(), devices.end(), stamp.device);
+            if (at == devices.end()) at = devices.insert(devices.end(), stamp.device);
+            keys.push_back(
+                Key{stamp.inode, static_cast<std::uint32_t>(at - devices.begin()), record});
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<FileStamp> stamps;
+    for (std::size_t begin = 0; begin < keys.size(); begin += Slice) {
+        const std::size_t end = std::min(keys.size(), begin + Slice);
+        stamps.clear();
+        for (std::size_t k = begin; k < end; ++k) stamps.push_back(lists_.Stamp(keys[k].record));
+        const std::vector<std::optional<CachedFile>> found = cache_->FindAll(stamps);
+        for (std::size_t k = begin; k < end; ++k) {
+            if (found[k - begin]) known_[keys[k].record] = *found[k - begin];
+        }
     }
 }
 

@@ -83,7 +83,7 @@ private:
     std::vector<CandidateSet> ProveGroups(const std::vector<CandidateSet>& groups,
                                           ProofClasses& classes, bool& complete);
     void ClassifyDiffering(const std::vector<std::uint32_t>& differing, ProofClasses& classes);
-    void LookUp(const CandidateSet& set);
+    void LookUp(const std::vector<CandidateSet>& sets);
     bool Cached(std::uint32_t record) const { return cache_ && known_[record].hasWhole; }
     bool ProvenByCache(const CandidateSet& set) const;
     void TakeFromCache(std::uint32_t record, Result& result);

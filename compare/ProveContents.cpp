@@ -63,9 +63,7 @@ Comparison FileComparer::Compare(std::uint32_t record, std::uint32_t with, int& 
 
 bool FileComparer::ProveContents(const std::vector<std::uint32_t>& records, ProofClasses& classes) {
     std::vector<CandidateSet> groups = SameChecksums(records);
-    if (cache_ != nullptr) {
-        for (const CandidateSet& group : groups) LookUp(group);
-    }
+    if (cache_ != nullptr) LookUp(groups);
     bool complete = true;
     while (!groups.empty()) {
         std::vector<CandidateSet> again = ProveGroups(groups, classes, complete);

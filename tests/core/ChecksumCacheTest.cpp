@@ -338,6 +338,85 @@ TEST(ChecksumCacheStore, AFileJustChangedIsNeitherKeptNorGivenAProofForLater) {
     EXPECT_NE(proofs[0][1], proofs[1][1]);
 }
 
+// One pass over the table in key order: stretches of rows nobody asked for, another device's
+// rows between, inodes that sort below zero in the database, and the same file asked twice.
+TEST(ChecksumCacheStore, FindAllGivesEachStampItsOwnEntry) {
+    TempTree cacheHome;
+    const auto stampOf = [](std::uint64_t device, std::uint64_t inode) {
+        return FileStamp{device, inode, 300, 4, 5, 6, 7};
+    };
+    const auto entryOf = [](std::uint64_t inode) {
+        CachedFile file;
+        file.hasWhole = true;
+        file.crc = static_cast<std::uint32_t>(inode * 7 + 1);
+        return file;
+    };
+    const std::uint64_t high = std::uint64_t{1} << 63;
+    std::vector<FileStamp> stored;
+    for (const std::uint64_t device : {1u, 2u, 3u}) {
+        for (std::uint64_t inode = 1; inode <= 500; ++inode)
+            stored.push_back(stampOf(device, inode));
+        stored.push_back(stampOf(device, high + 5));
+    }
+    {
+        ChecksumCache cache(cacheHome.Root());
+        for (const FileStamp& stamp : stored) cache.Store(stamp, entryOf(stamp.inode));
+    }
+    FileStamp changed = stampOf(2, 50);
+    ++changed.mtimeNsec;
+    const std::vector<FileStamp> asked{stampOf(2, 500),      stampOf(1, 3),   stampOf(1, 4),
+                                       stampOf(1, 200),      stampOf(1, 501), stampOf(2, high + 5),
+                                       stampOf(1, 3),        changed,         stampOf(3, 1),
+                                       stampOf(1, high + 5), stampOf(4, 1),   stampOf(2, 7),
+                                       stampOf(3, high + 6), stampOf(1, 499)};
+    const std::vector<bool> held{true,  true, true, true,  false, true,  true,
+                                 false, true, true, false, true,  false, true};
+    ChecksumCache cache(cacheHome.Root());
+    const std::vector<std::optional<CachedFile>> found = cache.FindAll(asked);
+    ASSERT_EQ(found.size(), asked.size());
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(found[k].has_value(), held[k]);
+        if (held[k]) {
+            EXPECT_EQ(found[k]->crc, entryOf(asked[k].inode).crc);
+        }
+        EXPECT_EQ(cache.Find(asked[k]).has_value(), held[k]);
+    }
+    EXPECT_TRUE(cache.FindAll({}).empty());
+}
+
+// Stores from many threads, more than a batch each, are all written by Flush, the last one of
+// a file winning.
+TEST(ChecksumCacheStore, EveryStoreIsWrittenByFlush) {
+    TempTree cacheHome;
+    constexpr std::uint64_t Threads = 4, Each = 10000;
+    ChecksumCache cache(cacheHome.Root());
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < Threads; ++t) {
+        threads.emplace_back([&cache, t] {
+            for (std::uint64_t n = 0; n < Each; ++n) {
+                CachedFile file;
+                file.hasEnds = true;
+                file.ends = n;
+                cache.Store(FileStamp{1, t * Each + n, 10, 0, 0, 0, 0}, file);
+                file.ends = n + 1;
+                if (n % 3 == 0) cache.Store(FileStamp{1, t * Each + n, 10, 0, 0, 0, 0}, file);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    cache.Flush();
+    std::vector<FileStamp> all;
+    for (std::uint64_t inode = 0; inode < Threads * Each; ++inode)
+        all.push_back(FileStamp{1, inode, 10, 0, 0, 0, 0});
+    const std::vector<std::optional<CachedFile>> found = cache.FindAll(all);
+    for (std::uint64_t inode = 0; inode < Threads * Each; ++inode) {
+        ASSERT_TRUE(found[inode]) << inode;
+        const std::uint64_t n = inode % Each;
+        ASSERT_EQ(found[inode]->ends, n % 3 == 0 ? n + 1 : n) << inode;
+    }
+}
+
 TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
     TempTree cacheHome;
     const FileStamp kept{1, 1, 10, 0, 0, 0, 0}, dropped{1, 2, 10, 0, 0, 0, 0};
