@@ -1,5 +1,3 @@
-#include "platform/ColdCache.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "core/TempTree.h"
+#include "platform/ColdCache.h"
 
 namespace vz {
 namespace {
@@ -21,7 +20,8 @@ class ColdCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int k = 0; k < Files; ++k) {
-            tree.File("f" + std::to_string(k), std::string(FileSize, static_cast<char>('a' + k % 26)));
+            tree.File("f" + std::to_string(k),
+                      std::string(FileSize, static_cast<char>('a' + k % 26)));
             const int fd = open(tree.Path("f" + std::to_string(k)).c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             fsync(fd);  // pages still dirty are not dropped
