@@ -15,11 +15,10 @@ namespace vz {
 
 namespace {
 
-// The whole of `count` bytes at `offset`, or false: a short read means the file shrank. The
-// first read asks the page cache alone, so that a cold disk is noticed.
+// The whole of `count` bytes at `offset`, or false: a short read means the file shrank.
 bool ReadBlock(ReadOnlyFile& file, unsigned char* data, std::size_t count, std::int64_t offset,
                int& error) {
-    std::ptrdiff_t got = ReadAtCountingCold(file, data, count, offset);
+    std::ptrdiff_t got = file.ReadAt(data, count, offset);
     if (got > 0 && static_cast<std::size_t>(got) < count) {
         const auto at = static_cast<std::size_t>(got);
         const std::ptrdiff_t rest =

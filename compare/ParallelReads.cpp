@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "reading/FileDigest.h"
-
 namespace vz {
 
 namespace {
@@ -48,7 +46,6 @@ bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress
 void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
                              CompareProgress& progress) {
     next_ = begin;
-    coldReads_ = 0;
     const std::size_t wanted =
         std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
     std::vector<std::thread> pool;
@@ -78,7 +75,6 @@ void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask&
 }
 
 void ParallelReads::Work(std::size_t end, const ReadTask& read) {
-    const std::uint64_t coldBefore = ColdReadsOnThisThread();
     for (std::size_t k = next_++; k < end; k = next_++) {
         if (stopped_) {
             leftOut_ = true;
@@ -86,7 +82,6 @@ void ParallelReads::Work(std::size_t end, const ReadTask& read) {
         }
         read(k);
     }
-    coldReads_ += ColdReadsOnThisThread() - coldBefore;
     std::lock_guard<std::mutex> lock(mutex_);
     if (--working_ == 0) workersDone_.notify_all();
 }
@@ -107,11 +102,9 @@ void ParallelReads::Watch(CompareProgress& progress) {
     }
 }
 
-// Half of a batch's reads out of the cache make it cold; a batch without any makes it warm.
+// Each batch is judged on its own: what it had read from the disk sets the next one's threads.
 void ParallelReads::Decide(std::size_t tasks) {
-    const std::uint64_t cold = coldReads_;
-    if (cold * 2 >= tasks && cold > 0) cold_ = true;
-    if (cold == 0) cold_ = false;
+    cold_ = detector_.Judge(tasks);
 }
 
 }  // namespace vz

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the reads of a stage on several threads while the calling thread shows progress and
-// listens for Cancel. Reads go in batches: a batch whose files were mostly out of the page
-// cache makes the next one run with enough threads to keep a disk's queue full, and a warm
-// batch takes them back to one per core.
+// listens for Cancel. Reads go in batches: a batch that had the disk read for it makes the
+// next one run with enough threads to keep a disk's queue full, and a warm batch takes them
+// back to one per core.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/ColdCache.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {
@@ -51,7 +52,7 @@ private:
     std::mutex mutex_;
     std::condition_variable workersDone_;
     unsigned working_ = 0;  // threads still in the batch; under the mutex
-    std::atomic<std::uint64_t> coldReads_{0};
+    ColdCacheDetector detector_;
     std::atomic<bool> stopped_{false};
     // Cancel came and a task was skipped or gave up: a Cancel once all was read leaves none.
     mutable std::atomic<bool> leftOut_{false};

@@ -18,8 +18,6 @@ namespace vz {
 
 namespace {
 
-thread_local std::uint64_t coldReads = 0;
-
 ReadAtFunction ReadAtOf(ReadOnlyFile& file) {
     return
         [&file](void* b, std::size_t n, std::int64_t offset) { return file.ReadAt(b, n, offset); };
@@ -32,10 +30,8 @@ bool ReadsInOneGo(std::int64_t size) {
 // The whole file into the thread's buffer; false when a read fails or the size is not the one
 // the file had when opened. A read that delivers the rest of the file, short of the one byte
 // more asked for, has met the end: no further read is spent to hear so.
-// The first read asks only the page cache, at no extra cost when it has the file; a cold
-// cache costs one read more and is counted.
 bool ReadWhole(ReadOnlyFile& file, unsigned char* data, std::size_t size, int& readError) {
-    std::ptrdiff_t n = ReadAtCountingCold(file, data, size + 1, 0);
+    std::ptrdiff_t n = file.ReadAt(data, size + 1, 0);
     std::size_t got = 0;
     for (;;) {
         if (n < 0) readError = errno;
@@ -58,20 +54,6 @@ std::optional<FileDigest> DigestInOneRead(ReadOnlyFile& file, int& readError) {
 }
 
 }  // namespace
-
-std::uint64_t ColdReadsOnThisThread() {
-    return coldReads;
-}
-
-std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t count,
-                                  std::int64_t offset) {
-    std::ptrdiff_t n = file.ReadCachedAt(data, count, offset);
-    if (n < 0 && errno == EAGAIN) {
-        ++coldReads;
-        n = file.ReadAt(data, count, offset);
-    }
-    return n;
-}
 
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,
                                          const KeepReadingFunction& keepReading,

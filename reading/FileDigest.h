@@ -42,11 +42,6 @@ class ReadOnlyFile;
 // large file (see ReadPieces); when it says stop, there is no digest and no read error.
 std::optional<FileDigest> DigestOpenFile(ReadOnlyFile& file, int* readError = nullptr,
                                          const KeepReadingFunction& keepReading = nullptr);
-// Small files this thread found out of the page cache, so far.
-std::uint64_t ColdReadsOnThisThread();
-// pread that first asks only the page cache, counting a miss as a cold read.
-std::ptrdiff_t ReadAtCountingCold(ReadOnlyFile& file, void* data, std::size_t count,
-                                  std::int64_t offset);
 // The same for a file of any size, its bytes coming through `readAt`, read in pieces; a piece
 // lying wholly before `nextData` (the file's own holes when none is given) is not read.
 std::optional<FileDigest> DigestOpenFile(const ReadOnlyFile& file, const ReadAtFunction& readAt,

@@ -20,9 +20,7 @@ namespace {
 // flag set; glibc bug 25847 looks alike), so every sleeper looks again after this long.
 constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 
-// Jobs looked at together when deciding whether the cache is cold. A warm cache still says
-// "not cached" now and then (a page marked for read-ahead does), sometimes several times in a
-// row: with a short window a warm scan was taken for cold about one run in three.
+// Jobs looked at together when deciding whether the cache is cold.
 constexpr unsigned ColdWindow = 256;
 // Folders waiting to be read ahead, at most; the farthest ahead are dropped first.
 constexpr std::size_t MaxWarming = 128;
@@ -201,13 +199,8 @@ bool FileJobPool::TryRun(FileJob& job) {
 }
 
 void FileJobPool::Run(FileJob& job) {
-    if (cold_) {
-        RunFileJob(job);
-    } else {
-        const std::uint64_t coldBefore = ColdReadsOnThisThread();
-        RunFileJob(job);
-        CountJob(ColdReadsOnThisThread() != coldBefore);
-    }
+    RunFileJob(job);
+    if (!cold_) CountJob();
     job.state = FileJob::Done;
     // Either the waiter sees Done before it sleeps, or this sees the waiter and wakes it.
     if (waiters_ > 0) {
@@ -216,11 +209,9 @@ void FileJobPool::Run(FileJob& job) {
     }
 }
 
-// A file out of the cache now and then is no reason to read ahead; half of them are.
-void FileJobPool::CountJob(bool cold) {
-    if (cold) ++coldCounted_;
+void FileJobPool::CountJob() {
     if (++jobsCounted_ % ColdWindow != 0) return;
-    if (coldCounted_.exchange(0) >= ColdWindow / 2) TurnCold();
+    if (detector_.Judge(ColdWindow)) TurnCold();
 }
 
 void FileJobPool::TurnCold() {

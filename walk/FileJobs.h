@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cache/ChecksumCache.h"
+#include "platform/ColdCache.h"
 #include "platform/FileIo.h"
 #include "platform/FolderHandle.h"
 #include "reading/FileDigest.h"
@@ -54,8 +55,8 @@ std::optional<FileDigest> DigestQuietly(ReadOnlyFile& file, int& readError,
 // Threads the pool grows to once the reads look cold: enough to keep a disk's queue busy.
 constexpr unsigned ColdThreads = 8;
 
-// On a cold cache one read at a time leaves the disk idle, so once half of the recent
-// jobs found their file out of the page cache the pool grows to ColdThreads and, between jobs,
+// On a cold cache one read at a time leaves the disk idle, so once the recent jobs had the
+// disk read for them (ColdCacheDetector) the pool grows to ColdThreads and, between jobs,
 // reads the folders the walk will enter next (WarmFolder) so that they are in the cache when it
 // gets there. A warm cache never pays for either.
 class FileJobPool {
@@ -101,7 +102,7 @@ private:
     void WarmNext(std::unique_lock<std::mutex>& lock);
     void Run(FileJob& job);
     void Wake(std::size_t threads);
-    void CountJob(bool cold);
+    void CountJob();
     void TurnCold();
     bool StartThread();
 
@@ -113,7 +114,8 @@ private:
     const unsigned coldThreads_;
     const Warming warmingKind_;
     std::atomic<bool> cold_{false};
-    std::atomic<unsigned> jobsCounted_{0}, coldCounted_{0};
+    std::atomic<unsigned> jobsCounted_{0};
+    ColdCacheDetector detector_;
     std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone
     std::vector<std::thread> threads_;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -371,16 +370,6 @@ namespace vz {
 
 namespace {
 
-std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start)
-        .count();
-}
-
-// A listing and its stats from the page cache take a few microseconds an entry; from a disk,
-// a good part of a millisecond.
-constexpr std::int64_t ColdNanosecondsPerEntry = 25000;
-constexpr std::int64_t WarmNanosecondsPerEntry = 5000;
 constexpr std::size_t PaceWindow = 256;  // entries judged together
 
 }  // namespace
@@ -390,11 +379,10 @@ constexpr std::size_t PaceWindow = 256;  // entries judged together
 // warm one each entry is taken as it is listed.
 void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries,
                               std::size_t depth) {
-    std::int64_t spent = 0;
     const std::size_t count = pace_.cold && pool_ != nullptr
-                                  ? ListAheadThenTake(folder, entries, depth, spent)
-                                  : TakeAsListed(folder, entries, depth, spent);
-    Pace(spent, count);
+                                  ? ListAheadThenTake(folder, entries, depth)
+                                  : TakeAsListed(folder, entries, depth);
+    Pace(count);
     if (entries.Error() != 0) {
         LeaveOut();
         observer_.Skipped(path_, entries.Error());
@@ -402,24 +390,21 @@ void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries
 }
 
 std::size_t FolderWalker::TakeAsListed(const SharedFolder& folder, FolderEntries& entries,
-                                       std::size_t depth, std::int64_t& spent) {
+                                       std::size_t depth) {
     std::size_t count = 0;
     RawEntry raw;
-    for (auto started = std::chrono::steady_clock::now(); entries.Next(raw);
-         started = std::chrono::steady_clock::now()) {
+    while (entries.Next(raw)) {
         ++count;
         Upcoming entry = Listed(*folder, raw);  // a sub-folder lists into a buffer of its own
-        spent += NanosecondsSince(started);
         Tally(entry);
         if (!observer_.ScanRunning()) break;
-        TakeListed(folder, entry, depth, spent);
+        TakeListed(folder, entry, depth);
     }
     return count;
 }
 
 std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEntries& entries,
-                                            std::size_t depth, std::int64_t& spent) {
-    const auto started = std::chrono::steady_clock::now();
+                                            std::size_t depth) {
     std::vector<Upcoming> listed;
     std::vector<std::string> files, subFolders;
     RawEntry raw;
@@ -436,19 +421,17 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
     }
     pool_->WarmFolders(folder, subFolders);
     pool_->WarmEntries(folder, std::move(files));
-    spent += NanosecondsSince(started);
     for (Upcoming& entry : listed) {
         if (!observer_.ScanRunning()) break;
-        TakeListed(folder, entry, depth, spent);
+        TakeListed(folder, entry, depth);
     }
     return listed.size();
 }
 
 // One entry in listing order: a file's stat, or a sub-folder's walk.
-void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth,
-                              std::int64_t& spent) {
+void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth) {
     if (entry.type == DT_REG) {
-        if (Scope().TakesFile(entry.name.c_str())) ListFile(*folder, entry.name, spent);
+        if (Scope().TakesFile(entry.name.c_str())) ListFile(*folder, entry.name);
     } else {
         std::deque<Upcoming> none;  // nothing is read ahead while listing
         ScanEntry(folder, entry, none, depth);
@@ -456,26 +439,22 @@ void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::
     observer_.ProcessPendingEvents();
 }
 
-void FolderWalker::Pace(std::int64_t nanoseconds, std::size_t entries) {
-    pace_.nanoseconds += nanoseconds;
+// The reading ahead of a cold listing counts with it: the disk reads of every thread do.
+void FolderWalker::Pace(std::size_t entries) {
     pace_.entries += entries;
     if (pace_.entries < PaceWindow) return;
-    const std::int64_t perEntry = pace_.nanoseconds / static_cast<std::int64_t>(pace_.entries);
-    const bool cold =
-        perEntry >= ColdNanosecondsPerEntry || (pace_.cold && perEntry > WarmNanosecondsPerEntry);
+    const bool cold = pace_.detector.Judge(pace_.entries);
     if (cold != pace_.cold && pool_ != nullptr) pool_->SetCold(cold);
-    pace_ = ListingPace{0, 0, cold};
+    pace_.entries = 0;
+    pace_.cold = cold;
 }
 
 // Nothing is opened: a file whose size no other file has is never read at all.
-void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name,
-                            std::int64_t& spent) {
+void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name) {
     observer_.ShowFile(name);
     observer_.ProcessPendingEvents();
     struct stat st;
-    const auto started = std::chrono::steady_clock::now();
     const int error = folder.Stat(name, st);
-    spent += NanosecondsSince(started);
     if (error != 0) {
         if (error != ENOENT) observer_.Skipped(path_ + name, error);
         return;

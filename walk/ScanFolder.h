@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ColdCache.h"
 #include "platform/FileIo.h"
 #include "walk/CandidateLists.h"
 #include "walk/ScanScope.h"
@@ -96,9 +97,9 @@ private:
     using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
     using SharedFolder = std::shared_ptr<const FolderHandle>;
     struct Upcoming;
-    // Tells a cold cache from a warm one by the time a listing takes per entry.
+    // Entries listed since the cache was last judged, and the judgement.
     struct ListingPace {
-        std::int64_t nanoseconds = 0;
+        ColdCacheDetector detector;
         std::size_t entries = 0;
         bool cold = false;
     };
@@ -112,15 +113,13 @@ private:
     void ScanSubFolder(const FolderHandle& parent, const std::string& name, std::size_t depth);
     void ScanFile(const SharedFolder& folder, Upcoming& entry, std::deque<Upcoming>& upcoming);
     void ListFolder(const SharedFolder& folder, FolderEntries& entries, std::size_t depth);
-    std::size_t TakeAsListed(const SharedFolder& folder, FolderEntries& entries, std::size_t depth,
-                             std::int64_t& spent);
+    std::size_t TakeAsListed(const SharedFolder& folder, FolderEntries& entries, std::size_t depth);
     std::size_t ListAheadThenTake(const SharedFolder& folder, FolderEntries& entries,
-                                  std::size_t depth, std::int64_t& spent);
-    void TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth,
-                    std::int64_t& spent);
-    void ListFile(const FolderHandle& folder, const std::string& name, std::int64_t& spent);
+                                  std::size_t depth);
+    void TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth);
+    void ListFile(const FolderHandle& folder, const std::string& name);
     static Upcoming Listed(const FolderHandle& folder, const RawEntry& raw);
-    void Pace(std::int64_t nanoseconds, std::size_t entries);
+    void Pace(std::size_t entries);
     void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
