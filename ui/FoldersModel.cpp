@@ -55,10 +55,12 @@ QVariant FoldersModel::Text(const FolderMember& member, int column) const {
         case FilesColumn:
             return QString::number(member.files);
         case SizeColumn:
-            return QString::fromUtf8(FormatFileSize(static_cast<std::int64_t>(member.bytes), format_));
+            return QString::fromUtf8(
+                FormatFileSize(static_cast<std::int64_t>(member.bytes), format_));
         case FreesColumn:
             if (member.relation == FolderRelation::Kept) return QString();
-            return QString::fromUtf8(FormatFileSize(member.checked ? static_cast<std::int64_t>(member.bytes) : 0, format_));
+            return QString::fromUtf8(FormatFileSize(
+                member.checked ? static_cast<std::int64_t>(member.bytes) : 0, format_));
         default:
             return {};
     }

@@ -109,7 +109,8 @@ TEST_F(FolderGroupsViewTest, DoubleClickOnAFolderShowsItsFiles) {
         const ResultGroup& group = form.Files().Result().GroupOf(static_cast<std::size_t>(i));
         bool under = false;
         for (std::size_t f = group.begin; f < group.end; ++f)
-            under = under || form.Files().Path(static_cast<int>(f)).rfind(path.toStdString(), 0) == 0;
+            under =
+                under || form.Files().Path(static_cast<int>(f)).rfind(path.toStdString(), 0) == 0;
         EXPECT_TRUE(under) << form.Files().Path(i);
     }
     EXPECT_GT(shown, 0);
