@@ -33,6 +33,7 @@ void TCloneForm::SetUpFolderGroups() {
         FoldersListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
             ShadeRow(option, index.data(FoldersModel::ShadeRole).toInt() == 1);
         }));
+    connect(filesModel_, &FilesModel::RowsLeaving, foldersModel_, &FoldersModel::DropGroupsHolding);
     connect(FoldersListView, &QAbstractItemView::doubleClicked, this,
             [this] { RunHandler(&TCloneForm::FoldersListViewDblClick); });
 }

@@ -1,6 +1,8 @@
 #include "ui/FoldersModel.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "results/ResultTexts.h"
 
@@ -16,6 +18,28 @@ void FoldersModel::SetGroups(std::vector<FolderGroup> groups) {
     for (std::size_t g = 0; g < groups_.size(); ++g)
         for (std::size_t m = 0; m < groups_[g].members.size(); ++m) rows_.emplace_back(g, m);
     endResetModel();
+}
+
+// Each path's folders are looked up, so the cost follows the paths' length, not the groups.
+void FoldersModel::DropGroupsHolding(const std::vector<std::string>& paths) {
+    std::unordered_map<std::string, std::size_t> groupOf;
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        for (const FolderMember& member : groups_[g].members) groupOf.emplace(member.path, g);
+    std::vector<bool> drop(groups_.size(), false);
+    bool any = false;
+    for (const std::string& path : paths)
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const auto found = groupOf.find(path.substr(0, slash + 1));
+            if (found == groupOf.end()) continue;
+            drop[found->second] = true;
+            any = true;
+        }
+    if (!any) return;
+    std::vector<FolderGroup> kept;
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        if (!drop[g]) kept.push_back(std::move(groups_[g]));
+    SetGroups(std::move(kept));
 }
 
 std::pair<std::size_t, std::size_t> FoldersModel::Place(int row) const {

@@ -23,6 +23,8 @@ public:
     void SetGroups(std::vector<FolderGroup> groups);
     const std::vector<FolderGroup>& Groups() const { return groups_; }
     void Clear() { SetGroups({}); }
+    // A group with a folder holding any of `paths` leaves: it is not what the scan saw.
+    void DropGroupsHolding(const std::vector<std::string>& paths);
     // The group and the member a row shows.
     std::pair<std::size_t, std::size_t> Place(int row) const;
     const FolderMember& Member(int row) const;

@@ -117,5 +117,30 @@ TEST_F(FolderGroupsViewTest, DoubleClickOnAFolderShowsItsFiles) {
     EXPECT_LT(shown, form.Files().Count());
 }
 
+// The page shows what the scan saw: a group whose folder lost a file leaves it, the rest stay.
+TEST_F(FolderGroupsViewTest, AGroupLeavesWhenAFileOfItsFoldersIsRemoved) {
+    const std::string trip = tree.Path("b/Trip/");
+    const auto groupsWith = [&](const std::string& path) {
+        std::size_t count = 0;
+        for (const FolderGroup& group : form.FolderGroupsModel().Groups())
+            for (const FolderMember& member : group.members) count += member.path == path;
+        return count;
+    };
+    const std::size_t before = form.FolderGroupsModel().Groups().size();
+    const std::size_t holding = groupsWith(trip);
+    ASSERT_GE(holding, 1u);
+    ASSERT_GT(before, holding);
+    form.Files().Mark([&](ScanResult& result) {
+        for (std::size_t i = 0; i < result.files.size(); ++i)
+            result.files[i].checked = result.Path(i) == trip + "x";
+    });
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    ASSERT_FALSE(Exists(trip + "x"));
+    EXPECT_EQ(groupsWith(trip), 0u);
+    EXPECT_EQ(form.FolderGroupsModel().Groups().size(), before - holding);
+    EXPECT_EQ(View()->model()->rowCount(), form.FolderGroupsModel().rowCount());
+}
+
 }  // namespace
 }  // namespace vz::test
