@@ -84,7 +84,11 @@ void TCloneForm::ShowScanProgress(std::optional<int> percent) {
 
 void TCloneForm::FilesListViewCustomDrawItem(QStyleOptionViewItem& option,
                                              const QModelIndex& index) const {
-    if (index.data(FilesModel::ImageIndexRole).toInt() != 1) return;
+    ShadeRow(option, index.data(FilesModel::ImageIndexRole).toInt() == 1);
+}
+
+void TCloneForm::ShadeRow(QStyleOptionViewItem& option, bool shaded) const {
+    if (!shaded) return;
     const QColor base = option.palette.color(QPalette::Base);
     if (IsDark(base)) {
         option.backgroundBrush = Mixed(kShadedRowColor, base, kDarkTintShare);

@@ -11,6 +11,7 @@
 #include "search/FiltersText.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/FoldersModel.h"
 #include "ui/ScanController.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
@@ -111,6 +112,7 @@ void TCloneForm::TakeScanRun(ScanRun& run) {
     foldersMissing_ = run.foldersMissing;
     scanOutcome_ = run.outcome;
     Files().Result() = std::move(run.result);
+    FolderGroupsModel().SetGroups(std::move(run.folderGroups));
     Files().Flush();
     if (run.failure) std::rethrow_exception(run.failure);
     SelectLastCheckedRow();
@@ -156,6 +158,7 @@ void TCloneForm::ClearResults() {
     scanOutcome_ = ScanOutcome::Complete;
     Lists.Clear();
     Files().Clear();
+    FolderGroupsModel().Clear();
     sortColumn_ = -1;  // a new scan lists its groups as it finds them
     ShowSortIndicator();
 }

@@ -52,6 +52,7 @@ void TCloneForm::FormCreate() {
     SetUpToolBar();
     SetUpStatusBar();
     SetUpLists();
+    SetUpFolderGroups();
     SetUpBusyPanel();
     SetUpCounts();
     SetUpRowActions();

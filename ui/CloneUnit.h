@@ -35,6 +35,7 @@ class TOptionDlg;
 namespace vz {
 
 class FilesModel;
+class FoldersModel;
 class ScanController;
 struct ScanProgress;
 struct ScanRun;
@@ -61,6 +62,8 @@ public:
     std::chrono::milliseconds RemovalProgressDelay{500};
 
     FilesModel& Files() { return *filesModel_; }
+    // The Duplicate Folders page's groups, as the last scan found them.
+    FoldersModel& FolderGroupsModel() { return *foldersModel_; }
     bool ScanRunning() const;
     // From a scan's start until the window shows its end; Cancel does not end it sooner.
     bool ScanInProgress() const { return scanInProgress_; }
@@ -77,6 +80,8 @@ public:
     void FormResize();
     void StatusBarDrawPanel(int panel, const QRect& rect);
     void FilesListViewCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The folder's files on the Duplicate Files page: the filter set to its path.
+    void FoldersListViewDblClick();
     // The status bar's link: the About box, with the version and the licence.
     void WebPanelClick();
 
@@ -176,6 +181,9 @@ private:
     std::array<QTableView*, 2> ListViews() const;
     void SetUpToolBar();
     void SetUpLists();
+    void SetUpFolderGroups();
+    // In the shade of every other group, on light and dark themes alike.
+    void ShadeRow(QStyleOptionViewItem& option, bool shaded) const;
     void SetUpStatusBar();
     void SetUpBusyPanel();
     void ConnectHandlers();
@@ -276,6 +284,7 @@ private:
     void KeepFocusVisible();
 
     FilesModel* filesModel_ = nullptr;
+    FoldersModel* foldersModel_ = nullptr;
     RegionalFormat format_;
     // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;

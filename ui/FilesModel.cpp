@@ -59,6 +59,10 @@ void FilesModel::OrderGroups(GroupOrderKey key, bool descending) {
 
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     if (ascendingRows.empty()) return;
+    std::vector<std::string> leaving;
+    leaving.reserve(ascendingRows.size());
+    for (const int row : ascendingRows) leaving.push_back(Path(row));
+    emit RowsLeaving(leaving);
     beginResetModel();
     std::vector<std::size_t> files(ascendingRows.begin(), ascendingRows.end());
     std::unordered_map<std::size_t, std::string> reasons;

@@ -68,6 +68,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
+    // Before rows leave the list, with their files' paths: the files went or are links now.
+    void RowsLeaving(const std::vector<std::string>& paths);
     // A click or key would have checked a protected file.
     void CheckRefused(int row);
 

@@ -137,7 +137,15 @@ void ScanController::Work() {
         if (settings_.UseCache) cache.emplace(DefaultCacheFolder());
         ScanPipeline pipeline(settings_, reports, reports);
         pipeline.UseCache(cache ? &*cache : nullptr);
+        FolderCensus census;
+        lists_.census = &census;
         run_.outcome = pipeline.Run(folders_, lists_, run_.result);
+        lists_.census = nullptr;
+        // A walk cut short leaves folders half counted: none of them can be proven whole.
+        if (run_.outcome == ScanOutcome::Complete)
+            run_.folderGroups =
+                FindFolderGroups(run_.result, census, PrioritiesFromSaved(settings_.KeepOrder),
+                                 WalkedFolderPaths(folders_));
     } catch (...) {
         run_.failure = std::current_exception();
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "results/FolderGroups.h"
 #include "results/ScanResult.h"
 #include "search/ScanPipeline.h"
 #include "walk/CandidateLists.h"
@@ -37,6 +38,9 @@ struct ScanProgress {
 // All a finished scan hands to the window.
 struct ScanRun {
     ScanResult result;
+    // Found on the worker from the whole result, before protected groups are dropped, as
+    // vevizodav-scan --folders finds them.
+    std::vector<FolderGroup> folderGroups;
     std::vector<std::string> skipped;  // "path: reason", in the order the walk met them
     std::int64_t foldersMissing = 0;
     ScanOutcome outcome = ScanOutcome::Complete;

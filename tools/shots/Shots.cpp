@@ -211,6 +211,21 @@ bool SaveWide(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& 
     return saved;
 }
 
+// The Duplicate Folders page once the scan has ended.
+bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(FreshIni());
+    form.resize(1000, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    QElapsedTimer waited;
+    waited.start();
+    while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
+    form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
+    form.findChild<QTableView*>("FoldersListView")->setFocus();
+    return Save(form, output, "folder-groups.png");
+}
+
 // The system's removal calls, saving the progress box once it is up.
 class PictureOfProgress : public vz::RemovalOps {
 public:
@@ -385,6 +400,7 @@ int main(int argc, char** argv) {
     saved &= SaveBoxes(form, output);
     saved &= SaveVariants(dialogs, args.mid(2), output);
     saved &= SaveWide(dialogs, args.mid(2), output);
+    saved &= SaveFolderGroups(dialogs, args.mid(2), output);
     // Before the removal, which takes files away.
     saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveProtected(dialogs, args.mid(2), output);
