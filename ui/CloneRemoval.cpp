@@ -47,8 +47,8 @@ void TCloneForm::EndRemoval() {
     if (Replaces(run.request.act))
         NoteLinking(run.request.act, tally, left);
     else
-        NoteRemoval(run.request.act, static_cast<int>(tally.done.size()), tally.freed,
-                    tally.stayed, left);
+        NoteRemoval(run.request.act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
+                    left);
     if (run.failure) {
         try {
             std::rethrow_exception(run.failure);
