@@ -120,7 +120,7 @@ int Remove(const QString& folder) {
     form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
     WaitForScanEnd(form);
-    form.findChild<QAction*>("CheckAll1")->trigger();
+    form.findChild<QAction*>("SmartSelect1")->trigger();
     form.Files().Flush();
     const auto checked = form.Files().Counts().checked;
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;

@@ -59,7 +59,8 @@ protected:
     // Four pairs: one checked copy in each.
     void ScanPairs(TCloneForm& window) {
         tree.Folder("a");
-        for (const char* name : kNames) tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
+        for (const char* name : kNames)
+            tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
         AddFolder(window, dialogs, tree.Path("a"));
         Click(window, "ScanToolButton");
         ASSERT_EQ(window.Files().Count(), 8);
