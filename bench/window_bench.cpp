@@ -5,6 +5,9 @@
 // Both also print the longest time the event loop waited, to show the window stayed live.
 //   window_bench counts ROWS   Check All on ROWS result rows, then one mark by hand: how long
 //                              each takes, and how much of it the status bar's counts take
+//   window_bench remove FOLDER scans FOLDER through the main window, checks all copies but one
+//                              in each group and deletes them: seconds and the longest event
+//                              wait of the deletion alone (FOLDER's duplicates are lost)
 //   window_bench memory FOLDER scans FOLDER through the main window (no checksum cache) and
 //                              prints the process's memory: at start, its peak, after the
 //                              scan and once the list is emptied
@@ -96,6 +99,41 @@ int Scan(const QString& folder) {
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
                 form.Files().Count(), static_cast<long long>(watch.LongestMs()));
+    vz::SetDialogs(nullptr);
+    return 0;
+}
+
+// The removal runs on its own thread; the window's event loop turns until it ended.
+void WaitForRemovalEnd(vz::TCloneForm& form) {
+    if (!form.RemovalInProgress()) return;
+    QEventLoop loop;
+    QObject::connect(&form, &vz::TCloneForm::RemovalEnded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int Remove(const QString& folder) {
+    ScriptedDialogs dialogs;
+    dialogs.folders << QDir(folder).absolutePath();
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(TempIni());
+    ShowSettled(form);
+    form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    WaitForScanEnd(form);
+    form.findChild<QAction*>("SmartSelect1")->trigger();
+    form.Files().Flush();
+    const auto checked = form.Files().Counts().checked;
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    LoopWatch watch;
+    QElapsedTimer timer;
+    timer.start();
+    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    WaitForRemovalEnd(form);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::printf(
+        "window removal of %lld checked files %.3f s, %d rows left, longest event wait %lld ms\n",
+        static_cast<long long>(checked), seconds, form.Files().Count(),
+        static_cast<long long>(watch.LongestMs()));
     vz::SetDialogs(nullptr);
     return 0;
 }
@@ -245,10 +283,11 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[1] == "group")
         return Group(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 3);
     if (args.size() >= 3 && args[1] == "memory") return Memory(args[2]);
+    if (args.size() >= 3 && args[1] == "remove") return Remove(args[2]);
     if (args.size() >= 3 && args[1] == "counts")
         return Counts(args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 5);
     std::fprintf(stderr,
                  "usage: window_bench scan FOLDER | group ROWS [REPETITIONS] | counts ROWS "
-                 "[REPETITIONS] | memory FOLDER\n");
+                 "[REPETITIONS] | memory FOLDER | remove FOLDER\n");
     return 2;
 }

@@ -83,7 +83,7 @@ void TCloneForm::ShowFolderRowProtected(int row, bool isProtected) {
 void TCloneForm::ProtectFolder1Click() {
     ShowPage(TabSheet1);
     const int row = FolderListView->currentRow();
-    if (scanInProgress_ || row < 0) return;
+    if (scanInProgress_ || RemovalInProgress() || row < 0) return;
     const bool isProtected = !FolderRowProtected(row);
     ShowFolderRowProtected(row, isProtected);
     RememberProtection(FolderRowPath(row), isProtected);

@@ -33,7 +33,9 @@ void TCloneForm::ApplyKeepRule(KeepRule rule) {
     MarkShown([&](ScanResult& result) { vz::ApplyKeepRule(result, rule, folders); });
 }
 
+// The rows of a running removal keep their places until it ends.
 void TCloneForm::ApplyKeepPriorities() {
+    if (RemovalInProgress()) return;
     ShowPage(TabSheet2);
     Files().OrderCopies(PrioritiesFromSaved(Settings.KeepOrder),
                         WalkedFolderPaths(FolderRowPaths()));

@@ -15,7 +15,6 @@
 #include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
-#include "ui/RemovalProgress.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
 
@@ -91,7 +90,7 @@ void TCloneForm::ReplaceWithClones1Click() {
 }
 
 void TCloneForm::LinkCheckedRows(CopyAct kind) {
-    if (scanInProgress_) return;
+    if (scanInProgress_ || RemovalInProgress()) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
     // Only reached with the commands off, by a caller of the handler itself.
@@ -103,13 +102,12 @@ void TCloneForm::LinkCheckedRows(CopyAct kind) {
     request.act = kind;
     if (!ConfirmLinking(kind, request.anyOwner)) return;
 
-    RepaintSuspended suspended(*FilesListView);
-    RemovalProgress progress(this, kind, static_cast<int>(Files().Counts().checked),
-                             RemovalProgressDelay);
     Linking->Protect(
         Files().Result().ProtectedFolders());  // the walk to each file refuses them too
-    const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
-    DropRows(tally.done);
+    StartRemoval(request, static_cast<int>(Files().Counts().checked));
+}
+
+void TCloneForm::NoteLinking(CopyAct kind, const ActTally& tally, int left) {
     const QString with =
         kind == CopyAct::HardLink ? QStringLiteral("hard links") : QStringLiteral("clones");
     news_ = tally.done.empty()
@@ -122,8 +120,7 @@ void TCloneForm::LinkCheckedRows(CopyAct kind) {
         news_ += QStringLiteral("; %1 stayed (see %2)")
                      .arg(tally.stayed)
                      .arg(Plural(tally.stayed, "its tool tip", "their tool tips"));
-    news_ += LeftByCancel(progress.Left());
-    ShowCounts();
+    news_ += LeftByCancel(left);
 }
 
 // The question, how many files and bytes, what the paths become, and the groups left alone.

@@ -27,6 +27,7 @@ void TCloneForm::SetUpScan() {
 }
 
 void TCloneForm::ScanToolButtonClick() {
+    if (RemovalInProgress()) return;
     ShowPage(TabSheet2);
     if (FolderListView->rowCount() == 0) {
         Dialogs().Information(this, QStringLiteral("Please select one Folder."));

@@ -10,10 +10,8 @@
 #include "removal/FileRemoval.h"
 #include "results/ResultTexts.h"
 #include "results/Selections.h"
-#include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
-#include "ui/RemovalProgress.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
@@ -148,12 +146,14 @@ std::vector<bool> TCloneForm::ShownGroups() const {
 }
 
 void TCloneForm::MarkShown(const std::function<void(ScanResult&)>& marks) {
+    if (RemovalInProgress()) return;
     const std::vector<bool> shown = ShownGroups();
     Files().Mark([&](ScanResult& result) { MarkShownGroups(result, shown, marks); });
 }
 
 // A selected row the filter hid since stays as it is.
 void TCloneForm::MarkSelected(MarkChange change) {
+    if (RemovalInProgress()) return;
     ShowPage(TabSheet2);
     std::vector<std::size_t> files;
     for (int row : SelectedFileRows())
@@ -169,7 +169,7 @@ void TCloneForm::SetUpSelectionKeys() {
 }
 
 void TCloneForm::EnableRemovalCommands() {
-    const bool enabled = !scanInProgress_ && Files().Counts().checked > 0;
+    const bool enabled = !scanInProgress_ && !RemovalInProgress() && Files().Counts().checked > 0;
     for (QToolButton* button :
          {TrashToolButton, RemoveToolButton, HardLinkToolButton, CloneToolButton})
         button->setEnabled(enabled);
@@ -187,7 +187,7 @@ void TCloneForm::MoveToTrash1Click() {
 }
 
 void TCloneForm::RemoveCheckedRows(CopyAct act) {
-    if (scanInProgress_) return;
+    if (scanInProgress_ || RemovalInProgress()) return;
     ShowPage(TabSheet2);
     if (Files().Count() == 0) return;
     // Only reached with the commands off, by a caller of the handler itself.
@@ -197,17 +197,11 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     }
     if (!ConfirmRemoval(act)) return;
 
-    RepaintSuspended suspended(*FilesListView);
-    RemovalProgress progress(this, act, static_cast<int>(Files().Counts().checked),
-                             RemovalProgressDelay);
     Removal->Protect(Files().Result().ProtectedFolders());  // the removal's walk refuses them too
     ActRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
-    const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
-    DropRows(tally.done);
-    NoteRemoval(act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
-                progress.Left());
+    StartRemoval(request, static_cast<int>(Files().Counts().checked));
 }
 
 void TCloneForm::DropRows(const std::vector<int>& gone) {

@@ -7,6 +7,8 @@
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/MenuCommands.h"
+#include "ui/RemovalController.h"
+#include "ui/RemovalProgress.h"
 #include "ui/ScanController.h"
 #include "ui/VevizodavApplication.h"
 
@@ -41,6 +43,7 @@ TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
     FormCreate();
     ConnectHandlers();
     SetUpScan();
+    SetUpRemoval();
 }
 
 TCloneForm::~TCloneForm() = default;
@@ -196,7 +199,7 @@ void TCloneForm::RunHandler(void (TCloneForm::*handler)()) {
     }
     ShowCounts();
     KeepFocusVisible();
-    if (closeRequested_ && !scanInProgress_) close();
+    if (closeRequested_ && !scanInProgress_ && !RemovalInProgress()) close();
 }
 
 void TCloneForm::ShowPopupMenu(QAbstractItemView* view, const QPoint& position) {
@@ -214,7 +217,7 @@ void TCloneForm::ShowFolderPopupMenu(const QPoint& position) {
 }
 
 void TCloneForm::closeEvent(QCloseEvent* event) {
-    if (scanInProgress_) {
+    if (scanInProgress_ || RemovalInProgress()) {
         closeRequested_ = true;
         event->ignore();
         return;

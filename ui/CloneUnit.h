@@ -37,6 +37,10 @@ namespace vz {
 class FilesModel;
 class FoldersModel;
 class ScanController;
+class RemovalController;
+class RemovalProgress;
+class RepaintSuspended;
+struct ActTally;
 struct ScanProgress;
 struct ScanRun;
 enum class KeepRule;
@@ -67,6 +71,8 @@ public:
     bool ScanRunning() const;
     // From a scan's start until the window shows its end; Cancel does not end it sooner.
     bool ScanInProgress() const { return scanInProgress_; }
+    // From the start of a removal or replacement until its rows are dropped.
+    bool RemovalInProgress() const;
     // A close asked for while a scan runs waits for the scan's end; dialogs opened in
     // between should close at once.
     bool CloseRequested() const { return closeRequested_; }
@@ -166,6 +172,8 @@ public:
 signals:
     // A scan ended and the window is idle again, its rows shown.
     void ScanEnded();
+    // A removal or replacement ended and its news is shown, its rows dropped.
+    void RemovalEnded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -216,6 +224,12 @@ private:
     void BusyDisplay();
     void IdleDisplay();
     void SetUpScan();
+    void SetUpRemoval();
+    // Both on and off together: the commands a running removal would clash with.
+    void RemovalBusyDisplay(bool busy);
+    void StartRemoval(const ActRequest& request, int checked);
+    void EndRemoval();
+    void NoteLinking(CopyAct kind, const ActTally& tally, int left);
     // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
     void EndScan();
     void TakeScanRun(ScanRun& run);
@@ -307,7 +321,10 @@ private:
     bool windowSaveFailureTold_ = false;
     bool nameColumnChosen_ = false;  // the user set the File Name column's width
     bool fittingNameColumn_ = false;
-    std::unique_ptr<ScanController> scan_;  // last: stopped before the rest goes
+    std::unique_ptr<RepaintSuspended> repaintSuspended_;  // while a removal runs
+    std::unique_ptr<RemovalProgress> removalProgress_;    // while a removal runs
+    std::unique_ptr<RemovalController> removal_;          // stopped before the rest goes
+    std::unique_ptr<ScanController> scan_;                // last: stopped before the rest goes
 };
 
 }  // namespace vz

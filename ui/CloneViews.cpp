@@ -65,7 +65,7 @@ void TCloneForm::OrderByClickedColumn() {
 
 // The first click orders by the column's natural direction, the next one reverses it.
 void TCloneForm::FilesHeaderClick(int column) {
-    if (scanInProgress_ || column < 0 || column > kSpaceToFreeOrder) return;
+    if (scanInProgress_ || RemovalInProgress() || column < 0 || column > kSpaceToFreeOrder) return;
     const GroupOrderKey key = KeyOfColumn(column);
     sortDescending_ = column == sortColumn_ ? !sortDescending_ : DescendingFirst(key);
     sortColumn_ = column;

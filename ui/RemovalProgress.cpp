@@ -1,6 +1,5 @@
 #include "ui/RemovalProgress.h"
 
-#include <QCoreApplication>
 #include <limits>
 
 #include "ui/ScanStatus.h"
@@ -34,13 +33,14 @@ RemovalProgress::RemovalProgress(QWidget* owner, CopyAct act, int files,
 
 RemovalProgress::RemovalProgress(QWidget* owner, const QString& label, int files,
                                  std::chrono::milliseconds delay)
-    : dialog_(owner), delay_(delay), total_(files) {
+    : dialog_(owner), bar_(new QProgressBar(&dialog_)), delay_(delay), total_(files) {
     dialog_.setObjectName(QStringLiteral("RemovalProgressDialog"));
     dialog_.setWindowTitle(ApplicationTitle);
     dialog_.setLabelText(label);
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setAutoReset(false);
     dialog_.setAutoClose(false);
+    dialog_.setBar(bar_);
     // It comes up by the removal's own clock, not by Qt's guess of the time left.
     dialog_.setMinimumDuration(std::numeric_limits<int>::max());
     dialog_.setRange(0, files);
@@ -48,11 +48,14 @@ RemovalProgress::RemovalProgress(QWidget* owner, const QString& label, int files
     clock_.start();
 }
 
-void RemovalProgress::Advance(int files) {
-    done_ += files;
-    if (dialog_.isHidden() && clock_.elapsed() >= delay_.count()) dialog_.show();
-    dialog_.setValue(done_);
-    if (!dialog_.isHidden()) QCoreApplication::processEvents();
+void RemovalProgress::ShowDone(int files) {
+    done_ = files;
+    if (dialog_.isHidden() && !Cancelled() && clock_.elapsed() >= delay_.count()) dialog_.show();
+    bar_->setValue(done_);
+}
+
+void RemovalProgress::OnCancel(std::function<void()> cancel) {
+    QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, std::move(cancel));
 }
 
 }  // namespace vz

@@ -97,6 +97,7 @@ TEST_F(ReplaceLinksTest, HardLinksKeepEveryPathAndTheGroupsLeaveTheListAsAfterAR
 
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     Find<QAction>(form, "ReplaceWithHardLinks1")->trigger();
+    WaitForRemovalEnd(form);
     EXPECT_EQ(Counts(),
               "Replaced 3 files with hard links: 6 paths now share content, 15 Bytes "
               "freed; 1 stayed (see its tool tip)");

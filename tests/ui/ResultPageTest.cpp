@@ -297,7 +297,12 @@ public:
     QString boxText;
 
 private:
+    // The ops run on the removal's thread; the box is looked at on the window's, as a user would.
     void Removed() {
+        QMetaObject::invokeMethod(
+            &form_, [this] { LookAtBox(); }, Qt::BlockingQueuedConnection);
+    }
+    void LookAtBox() {
         auto* box = form_.findChild<QProgressDialog*>("RemovalProgressDialog");
         if (!box || !box->isVisible()) return;
         boxSeen = true;

@@ -303,6 +303,7 @@ TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
     const std::string trashed = vz::RowOf(form.Files().Result(), y).FileName;
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     QTest::keyClick(list, Qt::Key_Delete);
+    WaitForRemovalEnd(form);
     ASSERT_EQ(dialogs.confirmations.size(), 1u);
     EXPECT_EQ(dialogs.confirmations[0], QStringLiteral("Move the selected files to the trash?"));
     EXPECT_TRUE(Exists(tree.Path("data/Trash/files/" + trashed)));
@@ -313,6 +314,7 @@ TEST_F(SelectDeleteTest, DeleteMovesToTheTrashAndShiftDeleteDeletes) {
     const std::string deleted = vz::RowOf(form.Files().Result(), z).FileName;
     dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
     QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    WaitForRemovalEnd(form);
     ASSERT_EQ(dialogs.confirmations.size(), 2u);
     EXPECT_EQ(dialogs.confirmations[1], kConfirmation);
     EXPECT_FALSE(Exists(tree.Path("a/" + deleted)));

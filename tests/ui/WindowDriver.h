@@ -149,11 +149,27 @@ inline void WaitForScanEnd(TCloneForm& form) {
     loop.exec();
 }
 
-// A click on "Scan Start" returns once the scan ended, as the tests read its result.
+// Until the window's removal thread has finished and the window dropped its rows; at once
+// when no removal runs.
+inline void WaitForRemovalEnd(TCloneForm& form) {
+    if (!form.RemovalInProgress()) return;
+    QEventLoop loop;
+    QObject::connect(&form, &TCloneForm::RemovalEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop] {
+        ADD_FAILURE() << "the removal did not end";
+        loop.quit();
+    });
+    loop.exec();
+}
+
+// A click on "Scan Start" or on a command that removes or replaces files returns once its
+// work ended, as the tests read its result.
 inline void Click(QWidget& form, const char* buttonName) {
     Find<QAbstractButton>(form, buttonName)->click();
-    if (std::string_view(buttonName) == "ScanToolButton")
-        WaitForScanEnd(static_cast<TCloneForm&>(form));
+    auto* window = qobject_cast<TCloneForm*>(&form);  // the buttons of a dialog start nothing
+    if (!window) return;
+    if (std::string_view(buttonName) == "ScanToolButton") WaitForScanEnd(*window);
+    WaitForRemovalEnd(*window);
 }
 
 inline void AddFolder(TCloneForm& form, FakeDialogs& dialogs, const std::string& path) {

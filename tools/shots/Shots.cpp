@@ -232,8 +232,15 @@ public:
     PictureOfProgress(QWidget& form, const QDir& output) : form_(form), output_(output) {}
     int Unlink(const vz::FolderHandle& folder, const std::string& name,
                const std::string& path) override {
-        auto* box = form_.findChild<QWidget*>("RemovalProgressDialog");
-        if (!saved && box && box->isVisible()) saved = Save(*box, output_, "removal-progress.png");
+        // Called on the removal's thread; the box is pictured on the window's.
+        QMetaObject::invokeMethod(
+            &form_,
+            [this] {
+                auto* box = form_.findChild<QWidget*>("RemovalProgressDialog");
+                if (!saved && box && box->isVisible())
+                    saved = Save(*box, output_, "removal-progress.png");
+            },
+            Qt::BlockingQueuedConnection);
         return vz::RemovalOps::Unlink(folder, name, path);
     }
     bool saved = false;
@@ -265,6 +272,7 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.RemovalProgressDelay = std::chrono::milliseconds(0);
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
     form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    while (form.RemovalInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     dialogs.removalAnswer = vz::ConfirmAnswer::No;
     form.Removal = &vz::SystemRemoval();
     if (!picturing.saved) std::printf("FAILED removal-progress.png: no box came up\n");

@@ -1,0 +1,70 @@
+// A removal or replacement of the checked files under way: its thread acts on copies of the
+// groups while the window answers, and the rows go once it is done.
+#include "removal/CopyAct.h"
+#include "ui/CheckedFiles.h"
+#include "ui/CloneUnit.h"
+#include "ui/FilesModel.h"
+#include "ui/RemovalController.h"
+#include "ui/RemovalProgress.h"
+#include "ui/VevizodavApplication.h"
+
+namespace vz {
+
+void TCloneForm::SetUpRemoval() {
+    removal_ = std::make_unique<RemovalController>();
+    connect(removal_.get(), &RemovalController::Advanced, this, [this](int files) {
+        if (removalProgress_) removalProgress_->ShowDone(files);
+    });
+    connect(removal_.get(), &RemovalController::Finished, this, &TCloneForm::EndRemoval);
+}
+
+bool TCloneForm::RemovalInProgress() const {
+    return removal_->Running();
+}
+
+void TCloneForm::StartRemoval(const ActRequest& request, int checked) {
+    repaintSuspended_ = std::make_unique<RepaintSuspended>(*FilesListView);
+    removalProgress_ =
+        std::make_unique<RemovalProgress>(this, request.act, checked, RemovalProgressDelay);
+    removalProgress_->OnCancel([this] { removal_->Cancel(); });
+    // Removal->Protect and Linking->Protect were told the protected folders: the walk to each
+    // file refuses them too.
+    removal_->Start(CheckedGroups(Files().Result()), request, *Removal, *Linking);
+    RemovalBusyDisplay(true);
+}
+
+// Called by the removal's controller on the window thread; a failure that stopped it short is
+// shown once the files it dealt with are told.
+void TCloneForm::EndRemoval() {
+    RemovalRun run = removal_->TakeRun();
+    const ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
+    removalProgress_->ShowDone(tally.dealtWith);
+    const int left = removalProgress_->Left();
+    removalProgress_.reset();
+    repaintSuspended_.reset();
+    RemovalBusyDisplay(false);
+    DropRows(tally.done);
+    if (Replaces(run.request.act))
+        NoteLinking(run.request.act, tally, left);
+    else
+        NoteRemoval(run.request.act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
+                    left);
+    if (run.failure) {
+        try {
+            std::rethrow_exception(run.failure);
+        } catch (...) {
+            ShowCurrentException();
+        }
+    }
+    ShowCounts();
+    KeepFocusVisible();
+    emit RemovalEnded();
+    if (closeRequested_) close();
+}
+
+void TCloneForm::RemovalBusyDisplay(bool busy) {
+    for (QToolButton* button : ToolButtons()) button->setEnabled(!busy);
+    EnableRemovalCommands();
+}
+
+}  // namespace vz
