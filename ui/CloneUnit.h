@@ -29,6 +29,7 @@
 
 class QLabel;
 class QShortcut;
+class QTimer;
 class QStyleOptionViewItem;
 class TOptionDlg;
 
@@ -36,6 +37,7 @@ namespace vz {
 
 class FilesModel;
 class ScanController;
+class CatalogueJob;
 struct ScanProgress;
 struct ScanRun;
 enum class KeepRule;
@@ -96,6 +98,11 @@ public:
     bool FolderRowProtected(int row) const;
     // The real paths of the protected rows, as the scan names folders.
     std::vector<std::string> ProtectedFolderPaths() const;
+    // Catalogues: one written of the selected folder row, or a catalogue row added.
+    void CatalogueFolder1Click();
+    void AddCatalogue1Click();
+    bool IsCatalogueRow(int row) const;
+    std::vector<std::string> CatalogueRowFiles() const;
 
     // Scan.
     void ScanToolButtonClick();
@@ -161,6 +168,8 @@ public:
 signals:
     // A scan ended and the window is idle again, its rows shown.
     void ScanEnded();
+    // A catalogue's writing ended, its outcome in the status bar.
+    void CatalogueWritten();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -208,6 +217,9 @@ private:
     void BusyDisplay();
     void IdleDisplay();
     void SetUpScan();
+    void SetUpCatalogues();
+    void AppendCatalogueRow(const QString& file, const QString& labels);
+    std::string CatalogueRowFile(int row) const;
     // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
     void EndScan();
     void TakeScanRun(ScanRun& run);
@@ -298,6 +310,8 @@ private:
     bool windowSaveFailureTold_ = false;
     bool nameColumnChosen_ = false;  // the user set the File Name column's width
     bool fittingNameColumn_ = false;
+    CatalogueJob* catalogueJob_ = nullptr;
+    QTimer* catalogueTimer_ = nullptr;
     std::unique_ptr<ScanController> scan_;  // last: stopped before the rest goes
 };
 
