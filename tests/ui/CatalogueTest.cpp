@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -48,8 +49,9 @@ protected:
 
     // Every row but when it was made, in one order.
     static std::string Rows(const std::string& catalogue) {
-        const ToolRun run = RunProgram(
-            "/usr/bin/sqlite3", {catalogue,
+        const ToolRun run =
+            RunProgram("/usr/bin/sqlite3",
+                       {catalogue,
                         "SELECT d.label, d.folder, f.path, f.size, f.mtime_ns, hex(f.sha256) "
                         "FROM files f JOIN drives d ON d.id = f.drive ORDER BY 2, 3"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -110,6 +112,21 @@ TEST_F(CatalogueTest, ACataloguesCopyIsNeverChecked) {
         Find<QAction>(form, command)->trigger();
         EXPECT_FALSE(form.Files().File(0).checked) << command;
     }
+}
+
+// With drive/ gone, nothing here proves local/x's content: it stays, whatever the answers.
+TEST_F(CatalogueTest, AFileWhoseOnlyOtherCopyIsACataloguesStays) {
+    WriteByTool(P("drive.vzcat"));
+    std::filesystem::remove_all(P("drive"));
+    AddFolder(form, dialogs, P("local"));
+    AddCatalogue(P("drive.vzcat"));
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 2);
+    ASSERT_TRUE(form.Files().File(1).checked);
+    for (int answer = 0; answer < 4; ++answer) dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    QTest::qWait(200);
+    EXPECT_TRUE(std::filesystem::exists(P("local/x")));
 }
 
 }  // namespace
