@@ -1,6 +1,7 @@
 // Catalogues in the window: one written of a listed folder, and catalogue rows in the folder
 // list, whose copies the scan matches by SHA-256 and lists beside the local ones.
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
@@ -86,7 +87,9 @@ void TCloneForm::AddCatalogue1Click() {
 void TCloneForm::AppendCatalogueRow(const QString& file, const QString& labels) {
     const int row = FolderListView->rowCount();
     FolderListView->insertRow(row);
-    auto* item = new QTableWidgetItem(labels);
+    // A label may read as a folder: the catalogue's own name tells the row from one.
+    auto* item = new QTableWidgetItem(
+        QStringLiteral("%1 (catalogue %2)").arg(labels, QFileInfo(file).fileName()));
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
     item->setData(CatalogueRole, file);
     item->setIcon(QIcon(QStringLiteral(":/icons/catalogue.svg")));
