@@ -239,6 +239,14 @@ bool CatalogueFile::Sizes(std::vector<std::int64_t>& sizes) {
     return rc == SQLITE_DONE || Fail(rc);
 }
 
+bool CatalogueFile::Labels(std::vector<std::string>& labels) {
+    db_->StartQuery();
+    Statement all(db_->db, "SELECT label FROM drives ORDER BY id");
+    int rc;
+    while ((rc = all.Step()) == SQLITE_ROW) labels.push_back(Column(all.Get(), 0));
+    return rc == SQLITE_DONE || Fail(rc);
+}
+
 bool CatalogueFile::Copies(std::int64_t size, const Sha256& sha,
                            std::vector<CatalogueCopy>& copies) {
     db_->StartQuery();

@@ -56,6 +56,8 @@ public:
 
     // Reading: every size held, ascending, and the copies of one content.
     bool Sizes(std::vector<std::int64_t>& sizes);
+    // The label of each catalogued folder, in the order they were first catalogued.
+    bool Labels(std::vector<std::string>& labels);
     bool Copies(std::int64_t size, const Sha256& sha, std::vector<CatalogueCopy>& copies);
 
 private:

@@ -147,7 +147,7 @@ private:
 
 void MarkKept(ScanResult& result, const ResultGroup& group, std::uint32_t kept) {
     for (std::uint32_t i = group.begin; i < group.end; ++i)
-        result.files[i].checked = i != kept && !result.Protected(i);
+        result.files[i].checked = i != kept && result.Checkable(i);
 }
 
 }  // namespace

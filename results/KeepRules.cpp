@@ -59,7 +59,7 @@ void ApplyKeepRule(ScanResult& result, KeepRule rule, const std::vector<std::str
             }
         }
         for (std::uint32_t i = group.begin; i < group.end; ++i)
-            result.files[i].checked = i != kept && !result.Protected(i);
+            result.files[i].checked = i != kept && result.Checkable(i);
     }
 }
 

@@ -40,12 +40,12 @@ void CheckBesideProtectedCopies(ScanResult& result) {
     for (const ResultGroup& group : result.groups) {
         if (!AnyCopyProtected(result, group)) continue;
         for (std::uint32_t i = group.begin; i < group.end; ++i)
-            result.files[i].checked = !result.Protected(i);
+            result.files[i].checked = result.Checkable(i);
     }
 }
 
 bool MarkFile(ScanResult& result, std::size_t file, bool checked) {
-    if (checked && result.Protected(file)) return false;
+    if (checked && !result.Checkable(file)) return false;
     result.files[file].checked = checked;
     return true;
 }

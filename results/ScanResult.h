@@ -58,6 +58,8 @@ public:
     // Paths, links followed; a path that names no folder protects nothing.
     void Protect(const std::vector<std::string>& protectedFolders);
     bool Protected(std::size_t file) const { return folderProtected_[files[file].folder]; }
+    // Neither protected nor a catalogue's copy, which names nothing here to act on.
+    bool Checkable(std::size_t file) const { return !Protected(file) && !files[file].catalogue; }
     const std::vector<FolderIdentity>& ProtectedFolders() const { return protection_.Folders(); }
     bool Empty() const { return files.empty(); }
 

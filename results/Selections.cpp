@@ -9,7 +9,7 @@ namespace {
 
 void MarkEvery(ScanResult& result, bool checked) {
     for (std::size_t i = 0; i < result.files.size(); ++i)
-        result.files[i].checked = checked && !result.Protected(i);
+        result.files[i].checked = checked && result.Checkable(i);
 }
 
 }  // namespace

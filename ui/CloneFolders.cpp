@@ -44,7 +44,7 @@ void TCloneForm::RemoveFolderToolButtonClick() {
 // Letter case counts: on Linux two spellings are two folders.
 bool TCloneForm::FolderListed(const QString& path) {
     for (int row = 0; row < FolderListView->rowCount(); ++row) {
-        if (FolderListView->item(row, 0)->text() == path) {
+        if (!IsCatalogueRow(row) && FolderListView->item(row, 0)->text() == path) {
             FolderListView->setCurrentCell(row, 0);
             return true;
         }
@@ -83,7 +83,7 @@ void TCloneForm::ShowFolderRowProtected(int row, bool isProtected) {
 void TCloneForm::ProtectFolder1Click() {
     ShowPage(TabSheet1);
     const int row = FolderListView->currentRow();
-    if (scanInProgress_ || RemovalInProgress() || row < 0) return;
+    if (scanInProgress_ || RemovalInProgress() || row < 0 || IsCatalogueRow(row)) return;
     const bool isProtected = !FolderRowProtected(row);
     ShowFolderRowProtected(row, isProtected);
     RememberProtection(FolderRowPath(row), isProtected);
@@ -160,9 +160,11 @@ std::string TCloneForm::FolderRowPath(int row) const {
     return item ? QFile::encodeName(item->text()).toStdString() : std::string();
 }
 
+// Catalogue rows are no folders to walk, nor remembered with the list.
 std::vector<std::string> TCloneForm::FolderRowPaths() const {
     std::vector<std::string> paths;
-    for (int row = 0; row < FolderListView->rowCount(); ++row) paths.push_back(FolderRowPath(row));
+    for (int row = 0; row < FolderListView->rowCount(); ++row)
+        if (!IsCatalogueRow(row)) paths.push_back(FolderRowPath(row));
     return paths;
 }
 

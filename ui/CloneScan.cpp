@@ -53,6 +53,7 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
     ScanRun run;
     run.result.Protect(ProtectedFolderPaths());
     run.onlyProtected = Settings.OnlyProtected;
+    run.catalogues = CatalogueRowFiles();
     scan_->Start(folders, Settings, std::exchange(Lists, CandidateLists{}), std::move(run));
 }
 

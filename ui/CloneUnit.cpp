@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "ui/CatalogueJob.h"
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/MenuCommands.h"
@@ -44,6 +45,7 @@ TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
     ConnectHandlers();
     SetUpScan();
     SetUpRemoval();
+    SetUpCatalogues();
 }
 
 TCloneForm::~TCloneForm() = default;
@@ -181,6 +183,8 @@ void TCloneForm::ConnectHandlers() {
     connect(FolderListView, &FolderTable::UrlsDropped, this, &TCloneForm::AddDroppedFolders);
     connect(StatusBar, &PanelStatusBar::DrawPanel, this, &TCloneForm::StatusBarDrawPanel);
     On(ProtectFolder1, &QAction::triggered, &TCloneForm::ProtectFolder1Click);
+    On(CatalogueFolder1, &QAction::triggered, &TCloneForm::CatalogueFolder1Click);
+    On(AddCatalogue1, &QAction::triggered, &TCloneForm::AddCatalogue1Click);
     connect(FilesListView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowPopupMenu(FilesListView, at); });
     connect(FolderListView, &QWidget::customContextMenuRequested, this,
@@ -210,8 +214,10 @@ void TCloneForm::ShowPopupMenu(QAbstractItemView* view, const QPoint& position) 
 // The folder list has its own menu: the result list's commands would reach rows out of sight.
 void TCloneForm::ShowFolderPopupMenu(const QPoint& position) {
     const int row = FolderListView->currentRow();
-    ProtectFolder1->setEnabled(row >= 0 && !scanInProgress_);
+    ProtectFolder1->setEnabled(row >= 0 && !scanInProgress_ && !IsCatalogueRow(row));
     ProtectFolder1->setChecked(row >= 0 && FolderRowProtected(row));
+    CatalogueFolder1->setEnabled(row >= 0 && !IsCatalogueRow(row) && !catalogueJob_->Running());
+    AddCatalogue1->setEnabled(!scanInProgress_);
     for (QAction* action : {MoveUp1, MoveDown1}) action->setEnabled(true);
     FolderPopupMenu->popup(FolderListView->viewport()->mapToGlobal(position));
 }

@@ -29,6 +29,7 @@
 
 class QLabel;
 class QShortcut;
+class QTimer;
 class QStyleOptionViewItem;
 class TOptionDlg;
 
@@ -37,6 +38,7 @@ namespace vz {
 class FilesModel;
 class FoldersModel;
 class ScanController;
+class CatalogueJob;
 class RemovalController;
 class RemovalProgress;
 class RepaintSuspended;
@@ -107,6 +109,11 @@ public:
     bool FolderRowProtected(int row) const;
     // The real paths of the protected rows, as the scan names folders.
     std::vector<std::string> ProtectedFolderPaths() const;
+    // Catalogues: one written of the selected folder row, or a catalogue row added.
+    void CatalogueFolder1Click();
+    void AddCatalogue1Click();
+    bool IsCatalogueRow(int row) const;
+    std::vector<std::string> CatalogueRowFiles() const;
 
     // Scan.
     void ScanToolButtonClick();
@@ -174,6 +181,8 @@ signals:
     void ScanEnded();
     // A removal or replacement ended and its news is shown, its rows dropped.
     void RemovalEnded();
+    // A catalogue's writing ended, its outcome in the status bar.
+    void CatalogueWritten();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -230,6 +239,9 @@ private:
     void StartRemoval(const ActRequest& request, int checked);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
+    void SetUpCatalogues();
+    void AppendCatalogueRow(const QString& file, const QString& labels);
+    std::string CatalogueRowFile(int row) const;
     // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
     void EndScan();
     void TakeScanRun(ScanRun& run);
@@ -321,6 +333,8 @@ private:
     bool windowSaveFailureTold_ = false;
     bool nameColumnChosen_ = false;  // the user set the File Name column's width
     bool fittingNameColumn_ = false;
+    CatalogueJob* catalogueJob_ = nullptr;
+    QTimer* catalogueTimer_ = nullptr;
     std::unique_ptr<RepaintSuspended> repaintSuspended_;  // while a removal runs
     std::unique_ptr<RemovalProgress> removalProgress_;    // while a removal runs
     std::unique_ptr<RemovalController> removal_;          // stopped before the rest goes

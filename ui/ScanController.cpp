@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "cache/ChecksumCache.h"
+#include "catalog/CatalogueCopies.h"
 #include "platform/FreeMemory.h"
+#include "results/Protection.h"
+#include "results/ReferenceGroups.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {
@@ -16,6 +19,28 @@ namespace {
 
 // Often enough to look alive, seldom enough that painting costs the scan nothing.
 constexpr int kRefreshIntervalMs = 200;
+
+// All opened before anything is scanned: a catalogue that cannot be read stops the scan.
+std::vector<MatchingCatalogue> OpenCatalogues(const std::vector<std::string>& files) {
+    std::vector<MatchingCatalogue> catalogues;
+    for (const std::string& file : files) {
+        catalogues.emplace_back();
+        std::string error;
+        if (!catalogues.back().Open(file, error))
+            throw std::runtime_error("The catalogue cannot be read: " + error);
+    }
+    return catalogues;
+}
+
+// As the headless scan does: the marks beside protected copies are set before the catalogue
+// copies join, which then count as the copy that stays.
+void MatchCatalogues(std::vector<MatchingCatalogue>& catalogues, const CandidateLists& lists,
+                     ScanRun& run, ScanObserver& observer) {
+    DropProtectedGroups(run.result);
+    if (run.onlyProtected) KeepOnlyProtectedGroups(run.result);
+    CheckBesideProtectedCopies(run.result);
+    AddCatalogueCopies(catalogues, lists, run.result, observer, run.onlyProtected);
+}
 
 }  // namespace
 
@@ -135,6 +160,7 @@ void ScanController::Work() {
         WorkerReports reports(*this);
         std::optional<ChecksumCache> cache;
         if (settings_.UseCache) cache.emplace(DefaultCacheFolder());
+        std::vector<MatchingCatalogue> catalogues = OpenCatalogues(run_.catalogues);
         ScanPipeline pipeline(settings_, reports, reports);
         pipeline.UseCache(cache ? &*cache : nullptr);
         FolderCensus census;
@@ -146,6 +172,8 @@ void ScanController::Work() {
             run_.folderGroups =
                 FindFolderGroups(run_.result, census, PrioritiesFromSaved(settings_.KeepOrder),
                                  WalkedFolderPaths(folders_));
+        if (!catalogues.empty() && run_.outcome == ScanOutcome::Complete && !Stopped())
+            MatchCatalogues(catalogues, lists_, run_, reports);
     } catch (...) {
         run_.failure = std::current_exception();
     }

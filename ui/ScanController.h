@@ -44,7 +44,8 @@ struct ScanRun {
     std::vector<std::string> skipped;  // "path: reason", in the order the walk met them
     std::int64_t foldersMissing = 0;
     ScanOutcome outcome = ScanOutcome::Complete;
-    bool onlyProtected = false;  // the scan's setting: only groups with a protected copy
+    bool onlyProtected = false;           // the scan's setting: only groups with a protected copy
+    std::vector<std::string> catalogues;  // files to match the scanned ones against
     std::exception_ptr failure;
 };
 

@@ -81,6 +81,11 @@ public:
         return vz::SaveFileName(owner, title, path);
     }
 
+    bool ChooseCatalogue(QWidget* owner, const QString& title, bool saving,
+                         QString& path) override {
+        return vz::ChooseCatalogue(owner, title, saving, path);
+    }
+
     int ShowModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
@@ -161,6 +166,22 @@ bool SaveFileName(QWidget* owner, const QString& title, QString& path) {
                                          : path);
     dialog.setDirectory(start.absoluteDir().exists() ? start.absolutePath() : QDir::homePath());
     dialog.selectFile(start.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool ChooseCatalogue(QWidget* owner, const QString& title, bool saving, QString& path) {
+    const ThrowawayQtSettings throwaway;
+    QFileDialog dialog(owner, title);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setNameFilters(
+        {QStringLiteral("Catalogues (*.vzcat *.sqlite *.db)"), QStringLiteral("All files (*)")});
+    if (saving) dialog.setDefaultSuffix(QStringLiteral("vzcat"));
+    dialog.resize(760, 480);
+    dialog.setDirectory(QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path = dialog.selectedFiles().constFirst();
     return true;

@@ -36,6 +36,15 @@ public:
     virtual bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) = 0;
     // True only when a file name was chosen; then path holds it. Opens on path when given.
     virtual bool SaveFileName(QWidget* owner, const QString& title, QString& path) = 0;
+    // A catalogue file: one to write (`saving`, asking before one is replaced) or one to read.
+    // True only when a file was chosen; then path holds it.
+    virtual bool ChooseCatalogue(QWidget* owner, const QString& title, bool saving, QString& path) {
+        (void)owner;
+        (void)title;
+        (void)saving;
+        (void)path;
+        return false;
+    }
     // Shows a dialog modally and returns its result code.
     virtual int ShowModal(QDialog& dialog) = 0;
 };
@@ -51,5 +60,8 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 // The real save-file dialog for a CSV file; like the folder browser, it leaves no trace in Qt's
 // shared settings. It asks before an existing file is replaced.
 bool SaveFileName(QWidget* owner, const QString& title, QString& path);
+
+// The real file dialog for a catalogue, to write or to read.
+bool ChooseCatalogue(QWidget* owner, const QString& title, bool saving, QString& path);
 
 }  // namespace vz

@@ -26,7 +26,8 @@ inline std::vector<MarkedGroup> WindowGroups(TCloneForm& form) {
     return groups;
 }
 
-// From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name.
+// From vevizodav-scan's lines: shade, checked, checksum, size, date, folder, name; a
+// catalogue's copy has an eighth field.
 inline std::vector<MarkedGroup> ToolGroups(const std::string& out) {
     std::vector<MarkedGroup> groups;
     std::istringstream in(out);
@@ -35,7 +36,7 @@ inline std::vector<MarkedGroup> ToolGroups(const std::string& out) {
         std::vector<std::string> f;
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() != 7) continue;
+        if (f.size() != 7 && !(f.size() == 8 && f[7] == "catalogue")) continue;
         if (groups.empty() || f[0] != last) groups.emplace_back();
         last = f[0];
         groups.back().insert(f[1] + ' ' + f[5] + f[6]);

@@ -100,6 +100,13 @@ public:
         path = *answer;
         return true;
     }
+    std::deque<QString> catalogueAnswers;  // none left: the dialog was cancelled
+    bool ChooseCatalogue(QWidget*, const QString&, bool, QString& path) override {
+        if (catalogueAnswers.empty()) return false;
+        path = catalogueAnswers.front();
+        catalogueAnswers.pop_front();
+        return true;
+    }
     int ShowModal(QDialog& dialog) override {
         return showModal ? showModal(dialog) : QDialog::Rejected;
     }

@@ -24,5 +24,11 @@ public:
         return true;
     }
     bool SaveFileName(QWidget*, const QString&, QString&) override { return false; }
+    QStringList catalogues;  // each catalogue dialog returns the next
+    bool ChooseCatalogue(QWidget*, const QString&, bool, QString& path) override {
+        if (catalogues.isEmpty()) return false;
+        path = catalogues.takeFirst();
+        return true;
+    }
     int ShowModal(QDialog&) override { return 0; }
 };

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -346,6 +347,50 @@ bool SaveProtected(ScriptedDialogs& dialogs, const QStringList& folders, const Q
     return saved;
 }
 
+// Until `signal` of `form` came, or a minute passed.
+template <class Signal>
+void WaitFor(vz::TCloneForm& form, Signal signal) {
+    QEventLoop loop;
+    QObject::connect(&form, signal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(1), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The second folder catalogued through its pop-up item, then the others scanned against the
+// catalogue's row: the folder list with that row, and the result with the catalogue's copies.
+bool SaveCatalogue(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    const QString catalogue = QDir::temp().filePath("vevizodav-shots.vzcat");
+    QFile::remove(catalogue);
+    vz::SetDialogs(&dialogs);
+    bool saved = true;
+    {
+        vz::TCloneForm form(FreshIni());
+        form.show();
+        dialogs.folders << QDir(folders[1]).absolutePath();
+        form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+        dialogs.catalogues << catalogue;
+        form.findChild<QAction*>("CatalogueFolder1")->trigger();
+        WaitFor(form, &vz::TCloneForm::CatalogueWritten);
+        saved &= Save(form, output, "catalogue-written.png");
+    }
+    vz::TCloneForm form(FreshIni());
+    form.resize(900, 540);
+    form.show();
+    for (int k = 0; k < folders.size(); ++k) {
+        if (k == 1) continue;
+        dialogs.folders << QDir(folders[k]).absolutePath();
+        form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    }
+    dialogs.catalogues << catalogue;
+    form.findChild<QAction*>("AddCatalogue1")->trigger();
+    saved &= Save(form, output, "catalogue-row.png");
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    WaitFor(form, &vz::TCloneForm::ScanEnded);
+    saved &= Save(form, output, "catalogue-copies.png");
+    QFile::remove(catalogue);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,6 +457,7 @@ int main(int argc, char** argv) {
     // Before the removal, which takes files away.
     saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveProtected(dialogs, args.mid(2), output);
+    saved &= SaveCatalogue(dialogs, args.mid(2), output);
     saved &= SaveRemoval(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

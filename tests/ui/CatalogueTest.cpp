@@ -1,0 +1,133 @@
+// Catalogues through the window: one written of a folder row is the one vevizodav-scan
+// writes, a catalogue row's copies are the ones vevizodav-scan --against lists, and no such
+// copy can be checked.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QEventLoop>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ToolRun.h"
+#include "tests/ui/MarkedGroups.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/FilesModel.h"
+
+namespace vz::test {
+namespace {
+
+// drive/ goes away once catalogued; local/ holds a copy of its "one", a file of "two"'s size
+// with other bytes, and a file found nowhere.
+class CatalogueTest : public WindowOnTree {
+protected:
+    CatalogueTest() {
+        for (const char* folder : {"drive", "drive/sub", "local"}) tree.Folder(folder);
+        tree.File("drive/a", "one");
+        tree.File("drive/sub/b", "two two");
+        tree.File("drive/sub/c", "three");
+        tree.File("local/x", "one");
+        tree.File("local/y", "two twx");
+        tree.File("local/z", "found nowhere");
+    }
+
+    std::string P(const std::string& relative) const { return tree.Path(relative); }
+    QTableWidget* Folders() { return Find<QTableWidget>(form, "FolderListView"); }
+
+    void WriteByTool(const std::string& catalogue) {
+        const ToolRun run = RunProgram(VZ_SCAN_TOOL, {"--catalog", catalogue, P("drive")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+
+    void AddCatalogue(const std::string& catalogue) {
+        dialogs.catalogueAnswers.push_back(QString::fromStdString(catalogue));
+        Find<QAction>(form, "AddCatalogue1")->trigger();
+    }
+
+    // Every row but when it was made, in one order.
+    static std::string Rows(const std::string& catalogue) {
+        const ToolRun run =
+            RunProgram("/usr/bin/sqlite3",
+                       {catalogue,
+                        "SELECT d.label, d.folder, f.path, f.size, f.mtime_ns, hex(f.sha256) "
+                        "FROM files f JOIN drives d ON d.id = f.drive ORDER BY 2, 3"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    }
+};
+
+TEST_F(CatalogueTest, AFolderRowIsCataloguedAsTheToolCataloguesIt) {
+    if (std::system("test -x /usr/bin/sqlite3") != 0) GTEST_SKIP() << "no sqlite3";
+    AddFolder(form, dialogs, P("drive"));
+    Folders()->setCurrentCell(0, 0);
+    dialogs.catalogueAnswers.push_back(QString::fromStdString(P("window.vzcat")));
+    QEventLoop loop;
+    QObject::connect(&form, &TCloneForm::CatalogueWritten, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(1), &loop, [&loop] {
+        ADD_FAILURE() << "the catalogue was not written";
+        loop.quit();
+    });
+    Find<QAction>(form, "CatalogueFolder1")->trigger();
+    loop.exec();
+    EXPECT_TRUE(dialogs.errors.empty());
+    WriteByTool(P("tool.vzcat"));
+    const std::string rows = Rows(P("window.vzcat"));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
+    EXPECT_EQ(rows, Rows(P("tool.vzcat")));
+}
+
+TEST_F(CatalogueTest, ACatalogueRowGroupsAsTheToolsScanAgainstIt) {
+    WriteByTool(P("drive.vzcat"));
+    std::filesystem::remove_all(P("drive"));
+    AddFolder(form, dialogs, P("local"));
+    AddCatalogue(P("drive.vzcat"));
+    ASSERT_EQ(Folders()->rowCount(), 2);
+    EXPECT_TRUE(form.IsCatalogueRow(1));
+    EXPECT_FALSE(Folders()->item(1, 0)->icon().isNull());
+    EXPECT_EQ(form.CatalogueRowFiles(), std::vector<std::string>{P("drive.vzcat")});
+    Click(form, "ScanToolButton");
+    const ToolRun run = RunProgram(
+        VZ_SCAN_TOOL, {"--no-cache", "--hidden", "--against", P("drive.vzcat"), P("local")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<MarkedGroup> groups = WindowGroups(form);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups, ToolGroups(run.out));
+    EXPECT_TRUE(groups[0].count("1 " + P("local/x")));
+    EXPECT_EQ(form.Files().Result().folders.size(), 2u);
+}
+
+TEST_F(CatalogueTest, ACataloguesCopyIsNeverChecked) {
+    WriteByTool(P("drive.vzcat"));
+    AddFolder(form, dialogs, P("local"));
+    AddCatalogue(P("drive.vzcat"));
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 2);
+    ASSERT_TRUE(form.Files().File(0).catalogue);
+    const QModelIndex box = form.Files().index(0, FilesModel::FileNameColumn);
+    EXPECT_FALSE(form.Files().setData(box, Qt::Checked, Qt::CheckStateRole));
+    for (const char* command : {"CheckAll1", "InvertMarks1", "KeepNewest1", "KeepOldest1"}) {
+        Find<QAction>(form, command)->trigger();
+        EXPECT_FALSE(form.Files().File(0).checked) << command;
+    }
+}
+
+// With drive/ gone, nothing here proves local/x's content: it stays, whatever the answers.
+TEST_F(CatalogueTest, AFileWhoseOnlyOtherCopyIsACataloguesStays) {
+    WriteByTool(P("drive.vzcat"));
+    std::filesystem::remove_all(P("drive"));
+    AddFolder(form, dialogs, P("local"));
+    AddCatalogue(P("drive.vzcat"));
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 2);
+    ASSERT_TRUE(form.Files().File(1).checked);
+    for (int answer = 0; answer < 4; ++answer) dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Click(form, "RemoveToolButton");
+    QTest::qWait(200);
+    EXPECT_TRUE(std::filesystem::exists(P("local/x")));
+}
+
+}  // namespace
+}  // namespace vz::test
