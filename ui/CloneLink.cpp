@@ -108,7 +108,7 @@ void TCloneForm::LinkCheckedRows(CopyAct kind) {
                              RemovalProgressDelay);
     Linking->Protect(
         Files().Result().ProtectedFolders());  // the walk to each file refuses them too
-    const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
+    const ActTally tally = ActJournaled(request, progress);
     DropRows(tally.done);
     const QString with =
         kind == CopyAct::HardLink ? QStringLiteral("hard links") : QStringLiteral("clones");

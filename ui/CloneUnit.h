@@ -41,6 +41,9 @@ struct ScanRun;
 enum class KeepRule;
 enum class MarkChange;
 
+struct ActTally;
+class RemovalProgress;
+
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
     Q_OBJECT
 public:
@@ -152,6 +155,8 @@ public:
     // Every row as CSV, to a file the user names.
     void ExportList1Click();
     void SkippedFiles1Click();
+    void UndoLastCleanup1Click();
+    void CleanupHistory1Click();
     // What the last scan could not open or read, with the reason.
     const std::vector<std::string>& Skipped() const { return skipped_; }
 
@@ -271,6 +276,10 @@ private:
     void PrepareRowActions(QAbstractItemView* view);
 
     std::vector<QAction*> ResultListActions() const;
+    // The clean-up journaled before a file is touched; nothing is acted on without a journal.
+    ActTally ActJournaled(const ActRequest& request, RemovalProgress& progress);
+    // The clean-up `id` names, or the last one not undone yet, put back; told in the status bar.
+    void UndoCleanupOf(const std::string& id);
     void SetUpKeyboard();
     void KeepEveryToolButtonVisible();
     void KeepFocusVisible();
@@ -290,7 +299,8 @@ private:
     ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
-    QString news_;         // what the last removal, export or opening did, until the marks change
+    QString news_;  // what the last removal, export or opening did, until the marks change
+    QString newsDetailsFor_, newsDetails_;  // the tool tip of news_ while it is newsDetailsFor_
     int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
     bool sortDescending_ = false;
     int clickedColumn_ = -1;
