@@ -29,7 +29,9 @@ ActTally TCloneForm::ActJournaled(const ActRequest& request, RemovalProgress& pr
     return tally;
 }
 
-void TCloneForm::UndoLastCleanup1Click() { UndoCleanupOf(std::string()); }
+void TCloneForm::UndoLastCleanup1Click() {
+    UndoCleanupOf(std::string());
+}
 
 void TCloneForm::CleanupHistory1Click() {
     HistoryDialog dialog(this, [this](const std::string& id) { UndoCleanupOf(id); });

@@ -91,7 +91,8 @@ TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
     EXPECT_EQ(states, QStringList{"not undone"});
     EXPECT_EQ(undoButtons, 1);
     ASSERT_EQ(afterUndo.size(), 2);
-    EXPECT_TRUE(afterUndo.front().startsWith(QStringLiteral("undo of "))) << afterUndo.front().toStdString();
+    EXPECT_TRUE(afterUndo.front().startsWith(QStringLiteral("undo of ")))
+        << afterUndo.front().toStdString();
     EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
     EXPECT_EQ(ReadText(tree.Path("a/q2")), "pair q bytes");
     EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
