@@ -298,19 +298,6 @@ int ShowHistory() {
     return std::fflush(stdout) == 0 ? 0 : ExitSomeKept;
 }
 
-// The clean-up `id` names, or the last one not undone yet.
-const JournalRecord* ChooseCleanup(const std::vector<JournalRecord>& records,
-                                   const std::string& id) {
-    for (const JournalRecord& record : records) {
-        if (!id.empty() && record.id == id) return &record;
-        // A newer journal that cannot be read stops --undo: it is not the last clean-up.
-        if (id.empty() &&
-            (!record.error.empty() || (record.what != "undo" && record.undoneBy.empty())))
-            return &record;
-    }
-    return nullptr;
-}
-
 int Undo(const std::string& id) {
     const std::string folder = JournalFolder();
     const std::vector<JournalRecord> records = ListJournals(folder);

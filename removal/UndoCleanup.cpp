@@ -224,4 +224,16 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
     return report;
 }
 
+const JournalRecord* ChooseCleanup(const std::vector<JournalRecord>& records,
+                                   const std::string& id) {
+    for (const JournalRecord& record : records) {
+        if (!id.empty() && record.id == id) return &record;
+        // A newer journal that cannot be read stops an undo: it is not the last clean-up.
+        if (id.empty() &&
+            (!record.error.empty() || (record.what != "undo" && record.undoneBy.empty())))
+            return &record;
+    }
+    return nullptr;
+}
+
 }  // namespace vz

@@ -20,6 +20,10 @@ struct UndoReport {
 // marks `record`'s journal undone by it.
 UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal);
 
+// The clean-up `id` names, or the last one not undone yet; null when there is none.
+const JournalRecord* ChooseCleanup(const std::vector<JournalRecord>& records,
+                                   const std::string& id);
+
 // Empty when `path` is absolute, spelt without "." or ".." steps or doubled slashes, and lies
 // directly in one of `folders`.
 std::string OutsideFolders(const std::string& path, const std::vector<std::string>& folders);

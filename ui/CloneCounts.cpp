@@ -121,7 +121,9 @@ void TCloneForm::ShowCounts() {
     const QString news = scanInProgress_ ? scanStatus_ : news_;
     const QString text = news.isEmpty() ? counts : news;
     CountsPanel->setText(text);
-    CountsPanel->setToolTip(news_.isEmpty() || scanInProgress_ ? QString() : counts);
+    QString tip = news_.isEmpty() || scanInProgress_ ? QString() : counts;
+    if (!tip.isEmpty() && news_ == newsDetailsFor_) tip = newsDetails_ + QLatin1Char('\n') + tip;
+    CountsPanel->setToolTip(tip);
     SetStatusPanelShown(CountsPanel, !text.isEmpty());
     NoDuplicatesPanel->setText(scanOutcome_ == ScanOutcome::Partial
                                    ? QStringLiteral("Scan cancelled while comparing: the list "

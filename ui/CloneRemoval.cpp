@@ -22,7 +22,8 @@ bool TCloneForm::RemovalInProgress() const {
     return removal_->Running();
 }
 
-void TCloneForm::StartRemoval(const ActRequest& request, int checked) {
+void TCloneForm::StartRemoval(ActRequest request, int checked) {
+    if (!OpenJournalFor(request)) return;
     repaintSuspended_ = std::make_unique<RepaintSuspended>(*FilesListView);
     removalProgress_ =
         std::make_unique<RemovalProgress>(this, request.act, checked, RemovalProgressDelay);
@@ -37,6 +38,7 @@ void TCloneForm::StartRemoval(const ActRequest& request, int checked) {
 // shown once the files it dealt with are told.
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
+    CloseJournal();
     const ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
     removalProgress_->ShowDone(tally.dealtWith);
     const int left = removalProgress_->Left();

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "removal/CleanupJournal.h"
 #include "ui/CatalogueJob.h"
 #include "ui/FilesModel.h"
 #include "ui/ListRowDelegate.h"
@@ -174,6 +175,9 @@ void TCloneForm::ConnectHandlers() {
     On(DeleteDuplicateFiles1, &QAction::triggered, &TCloneForm::RemoveToolButtonClick);
     On(ReplaceWithHardLinks1, &QAction::triggered, &TCloneForm::ReplaceWithHardLinks1Click);
     On(ReplaceWithClones1, &QAction::triggered, &TCloneForm::ReplaceWithClones1Click);
+    On(UndoLastCleanup1, &QAction::triggered, &TCloneForm::UndoLastCleanup1Click);
+    On(CleanupHistory1, &QAction::triggered, &TCloneForm::CleanupHistory1Click);
+    addActions({UndoLastCleanup1, CleanupHistory1});  // on either page, with or without rows
     On(WebPanel, &LinkPanel::Clicked, &TCloneForm::WebPanelClick);
     On(MoveUp1, &QAction::triggered, &TCloneForm::MoveUp1Click);
     On(MoveDown1, &QAction::triggered, &TCloneForm::MoveDown1Click);

@@ -39,6 +39,7 @@ class FilesModel;
 class FoldersModel;
 class ScanController;
 class CatalogueJob;
+class CleanupJournal;
 class RemovalController;
 class RemovalProgress;
 class RepaintSuspended;
@@ -47,6 +48,9 @@ struct ScanProgress;
 struct ScanRun;
 enum class KeepRule;
 enum class MarkChange;
+
+struct ActTally;
+class RemovalProgress;
 
 class TCloneForm : public QMainWindow, private Ui::TCloneForm {
     Q_OBJECT
@@ -170,6 +174,8 @@ public:
     // Every row as CSV, to a file the user names.
     void ExportList1Click();
     void SkippedFiles1Click();
+    void UndoLastCleanup1Click();
+    void CleanupHistory1Click();
     // What the last scan could not open or read, with the reason.
     const std::vector<std::string>& Skipped() const { return skipped_; }
 
@@ -236,7 +242,7 @@ private:
     void SetUpRemoval();
     // Both on and off together: the commands a running removal would clash with.
     void RemovalBusyDisplay(bool busy);
-    void StartRemoval(const ActRequest& request, int checked);
+    void StartRemoval(ActRequest request, int checked);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
     void SetUpCatalogues();
@@ -305,6 +311,11 @@ private:
     void PrepareRowActions(QAbstractItemView* view);
 
     std::vector<QAction*> ResultListActions() const;
+    // The clean-up journaled before a file is touched; nothing is acted on without a journal.
+    bool OpenJournalFor(ActRequest& request);
+    void CloseJournal();
+    // The clean-up `id` names, or the last one not undone yet, put back; told in the status bar.
+    void UndoCleanupOf(const std::string& id);
     void SetUpKeyboard();
     void KeepEveryToolButtonVisible();
     void KeepFocusVisible();
@@ -325,7 +336,8 @@ private:
     ScanOutcome scanOutcome_ = ScanOutcome::Complete;  // how the last scan ended
     QString scanStatus_;             // how far the running scan got, for the status bar
     bool scanFoundNothing_ = false;  // the last scan listed no row
-    QString news_;         // what the last removal, export or opening did, until the marks change
+    QString news_;  // what the last removal, export or opening did, until the marks change
+    QString newsDetailsFor_, newsDetails_;  // the tool tip of news_ while it is newsDetailsFor_
     int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
     bool sortDescending_ = false;
     int clickedColumn_ = -1;
@@ -337,6 +349,7 @@ private:
     QTimer* catalogueTimer_ = nullptr;
     std::unique_ptr<RepaintSuspended> repaintSuspended_;  // while a removal runs
     std::unique_ptr<RemovalProgress> removalProgress_;    // while a removal runs
+    std::unique_ptr<CleanupJournal> journal_;             // while a removal runs
     std::unique_ptr<RemovalController> removal_;          // stopped before the rest goes
     std::unique_ptr<ScanController> scan_;                // last: stopped before the rest goes
 };

@@ -119,7 +119,9 @@ TEST_F(KeyboardTest, EveryPopupCommandHasAKeyThatWorksInTheResultList) {
         {"MoveToTrash1", QKeySequence(Qt::Key_Delete)},
         {"DeleteDuplicateFiles1", QKeySequence("Shift+Del")},
         {"ReplaceWithHardLinks1", QKeySequence("Ctrl+L")},
-        {"ReplaceWithClones1", QKeySequence("Ctrl+Shift+L")}};
+        {"ReplaceWithClones1", QKeySequence("Ctrl+Shift+L")},
+        {"UndoLastCleanup1", QKeySequence("Ctrl+Z")},
+        {"CleanupHistory1", QKeySequence("Ctrl+J")}};
     std::map<QString, QKeySequence> everyKey = {{"MoveUp1", QKeySequence("Alt+Up")},
                                                 {"MoveDown1", QKeySequence("Alt+Down")}};
     everyKey.insert(keys.begin(), keys.end());

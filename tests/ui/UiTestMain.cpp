@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     // Scans keep their checksum cache in a folder of their own, never in the user's.
     const QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
+    // Nor are their clean-ups journaled in the user's state folder.
+    const QTemporaryDir stateHome;
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
     vz::VevizodavApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

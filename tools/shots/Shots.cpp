@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <clocale>
@@ -38,6 +39,7 @@
 #include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/HistoryDialog.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
@@ -280,6 +282,33 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     return Save(form, output, "removed.png") && picturing.saved;
 }
 
+// After the removal: the demo's copies scanned again, removed and undone (the window that told
+// how the undo went), removed once more, then the history of the clean-ups.
+bool SaveHistory(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(FreshIni());
+    form.resize(900, 540);
+    form.show();
+    AddAndScan(form, dialogs, folders);
+    while (form.ScanInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    dialogs.removalAnswer = vz::ConfirmAnswer::No;
+    form.findChild<QAction*>("UndoLastCleanup1")->trigger();
+    bool saved = Save(form, output, "undone.png");
+    // Removed again, so the newest clean-up offers its Undo.
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    while (form.ScanInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    dialogs.removalAnswer = vz::ConfirmAnswer::No;
+    vz::HistoryDialog history(&form, [](const std::string&) {});
+    history.resize(720, 260);
+    history.show();
+    saved &= Save(history, output, "history.png");
+    return saved;
+}
+
 // The groups ordered by size, largest first, and filtered by a part of their paths.
 bool SaveSortedFiltered(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output,
                         const QString& filter) {
@@ -402,6 +431,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir output(args[1]);
+    // The removals the pictures make are journaled here, never in the user's state folder.
+    const QTemporaryDir stateHome;
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
     ScriptedDialogs dialogs;
     vz::SetDialogs(&dialogs);
 
@@ -459,5 +491,6 @@ int main(int argc, char** argv) {
     saved &= SaveProtected(dialogs, args.mid(2), output);
     saved &= SaveCatalogue(dialogs, args.mid(2), output);
     saved &= SaveRemoval(dialogs, args.mid(2), output);
+    saved &= SaveHistory(dialogs, args.mid(2), output);
     return saved ? 0 : 1;
 }

@@ -1,0 +1,102 @@
+// The window's clean-ups are journaled and put back by Ctrl+Z and by the history's Undo.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <string>
+
+#include "tests/ui/WindowDriver.h"
+#include "ui/HistoryDialog.h"
+
+namespace vz::test {
+namespace {
+
+// Two pairs of copies scanned in a/, with the journals in the test's own folder; the scan
+// checks the second copy of each pair.
+class UndoWindowTest : public WindowOnTree {
+protected:
+    UndoWindowTest() : oldState_(qgetenv("XDG_STATE_HOME")) {
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(tree.Path("state")));
+        tree.Folder("a");
+        for (const char* name : {"p1", "p2"}) tree.File(std::string("a/") + name, "pair p");
+        for (const char* name : {"q1", "q2"}) tree.File(std::string("a/") + name, "pair q bytes");
+        form.resize(900, 600);
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        AddFolder(form, dialogs, tree.Path("a"));
+        Click(form, "ScanToolButton");
+        EXPECT_EQ(form.Files().Count(), 4);
+    }
+    ~UndoWindowTest() override { qputenv("XDG_STATE_HOME", oldState_); }
+
+    void DeleteChecked() {
+        dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+        Click(form, "RemoveToolButton");
+        ASSERT_FALSE(Exists(tree.Path("a/p2")));
+        ASSERT_FALSE(Exists(tree.Path("a/q2")));
+    }
+
+    QString Status() { return Find<QLabel>(form, "CountsPanel")->text(); }
+    QString StatusTip() { return Find<QLabel>(form, "CountsPanel")->toolTip(); }
+
+    QByteArray oldState_;
+};
+
+TEST_F(UndoWindowTest, ControlZPutsTheDeletedFilesBackWithTheirBytesAndSaysHowMany) {
+    DeleteChecked();
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
+    EXPECT_EQ(ReadText(tree.Path("a/q2")), "pair q bytes");
+    EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
+    // The undo is journaled; the clean-up it undid is not the last one left to undo.
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Status(), QStringLiteral("No clean-up is left to undo"));
+}
+
+TEST_F(UndoWindowTest, APathTakenMeanwhileIsLeftAsItIsWithTheReason) {
+    DeleteChecked();
+    WriteText(tree.Path("a/q2"), "someone else's");
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
+    EXPECT_EQ(ReadText(tree.Path("a/q2")), "someone else's");
+    EXPECT_EQ(Status(), QStringLiteral("Undo: 1 file back, 1 left as they are (see the tool tip)"));
+    EXPECT_TRUE(StatusTip().startsWith(QString::fromStdString(tree.Path("a/q2") + ": ")))
+        << StatusTip().toStdString();
+}
+
+TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
+    DeleteChecked();
+    QStringList whats, files, states, afterUndo;
+    int undoButtons = 0;
+    dialogs.showModal = [&](QDialog& dialog) {
+        auto* table = Find<QTableWidget>(dialog, "HistoryTable");
+        for (int row = 0; row < table->rowCount(); ++row) {
+            whats << table->item(row, 1)->text();
+            files << table->item(row, 2)->text();
+            states << table->item(row, 5)->text();
+        }
+        const QList<QPushButton*> buttons = table->findChildren<QPushButton*>();
+        undoButtons = static_cast<int>(buttons.size());
+        if (!buttons.isEmpty()) buttons.front()->click();
+        QTest::qWait(10);  // the table is read again once the click is over
+        for (int row = 0; row < table->rowCount(); ++row) afterUndo << table->item(row, 1)->text();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    Find<QAction>(form, "CleanupHistory1")->trigger();
+    EXPECT_EQ(whats, QStringList{"remove"});
+    EXPECT_EQ(files, QStringList{"2"});
+    EXPECT_EQ(states, QStringList{"not undone"});
+    EXPECT_EQ(undoButtons, 1);
+    ASSERT_EQ(afterUndo.size(), 2);
+    EXPECT_TRUE(afterUndo.front().startsWith(QStringLiteral("undo of ")))
+        << afterUndo.front().toStdString();
+    EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
+    EXPECT_EQ(ReadText(tree.Path("a/q2")), "pair q bytes");
+    EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
+}
+
+}  // namespace
+}  // namespace vz::test
