@@ -13,12 +13,16 @@ namespace vz {
 
 struct UndoReport {
     long restored = 0;
+    long foldersBack = 0;  // folders the clean-up left empty and removed, made anew
     std::vector<std::pair<std::string, std::string>> left;  // path, why it was not put back
 };
 
 // Undoes every entry of `record` that reads whole; writes what it did to `undoJournal` and
 // marks `record`'s journal undone by it.
 UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal);
+
+// Empty when `path` is a plain absolute path and one of `folders` or a folder above one.
+std::string OutsideFolderChains(const std::string& path, const std::vector<std::string>& folders);
 
 // Empty when `path` is absolute, spelt without "." or ".." steps or doubled slashes, and lies
 // directly in one of `folders`.
