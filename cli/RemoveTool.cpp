@@ -260,11 +260,11 @@ bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArgumen
                      kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
     }
-    if (request.pruneEmpty != nullptr) {
-        for (const std::string& folder : request.pruneEmpty->pruned)
+    if (request.pruning != nullptr) {
+        for (const std::string& folder : request.pruning->pruned)
             PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
                          nullptr);
-        request.pruneEmpty->pruned.clear();
+        request.pruning->pruned.clear();
     }
     return allWent;
 }
@@ -423,8 +423,8 @@ int main(int argc, char** argv) {
         args.request.journal = &journal;
     }
     FolderPruning pruning;
-    pruning.protectedFolders = args.protectedFolders;
-    if (args.pruneEmpty) args.request.pruneEmpty = &pruning;
+    args.request.pruneEmptyFolders = args.pruneEmpty;
+    args.request.pruning = &pruning;
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))

@@ -125,7 +125,7 @@ std::vector<ActResult> ActJournaled(const std::vector<GroupMember>& group,
 
 // A link leaves every path, so only a removal or a move to the trash can empty a folder.
 bool MayEmptyFolders(const ActRequest& request) {
-    return request.pruneEmpty != nullptr &&
+    return request.pruneEmptyFolders &&
            (request.act == CopyAct::Remove || request.act == CopyAct::Trash);
 }
 
@@ -137,7 +137,7 @@ std::vector<std::string> PathsOf(const std::vector<GroupMember>& group, bool che
 }
 
 void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActResult>& results,
-                  const ActRequest& request) {
+                  const ActRequest& request, FolderPruning& pruning) {
     std::vector<std::string> every, removed;
     for (std::size_t k = 0; k < group.size(); ++k) {
         every.push_back(group[k].path);
@@ -146,10 +146,10 @@ void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActRe
             removed.push_back(group[k].path);
     }
     if (removed.empty()) return;
-    request.pruneEmpty->journal = request.journal;
-    request.pruneEmpty->dryRun = request.dryRun;
-    for (std::string& folder : PruneEmptyFolders(removed, SharedFolder(every), *request.pruneEmpty))
-        request.pruneEmpty->pruned.push_back(std::move(folder));
+    pruning.journal = request.journal;
+    pruning.dryRun = request.dryRun;
+    for (std::string& folder : PruneEmptyFolders(removed, SharedFolder(every), pruning))
+        pruning.pruned.push_back(std::move(folder));
 }
 
 }  // namespace
@@ -157,13 +157,16 @@ void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActRe
 std::vector<ActResult> ActOnCheckedCopies(const std::vector<GroupMember>& group,
                                           const ActRequest& request, RemovalOps& removing,
                                           LinkOps& linking) {
-    if (MayEmptyFolders(request))
-        NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)),
-                        *request.pruneEmpty);
+    FolderPruning ownPruning;
+    FolderPruning& pruning = request.pruning != nullptr ? *request.pruning : ownPruning;
+    if (MayEmptyFolders(request)) {
+        pruning.protectedFolders = removing.ProtectedFolders();
+        NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)), pruning);
+    }
     const std::vector<ActResult> results = request.journal == nullptr || request.dryRun
                                                ? ActUnjournaled(group, request, removing, linking)
                                                : ActJournaled(group, request, removing, linking);
-    if (MayEmptyFolders(request)) PruneEmptied(group, results, request);
+    if (MayEmptyFolders(request)) PruneEmptied(group, results, request, pruning);
     return results;
 }
 

@@ -70,8 +70,8 @@ bool PruneOne(const std::string& path, FolderPruning& pruning) {
         pruning.gone.insert(path);
         return true;
     }
-    JournalFolderEntry entry{path, st.st_mode & 07777, st.st_uid, st.st_gid, st.st_atim,
-                             st.st_mtim};
+    JournalFolderEntry entry{path,      st.st_mode & 07777, st.st_uid,
+                             st.st_gid, st.st_atim,         st.st_mtim};
     if (const auto before = pruning.timesBefore.find(path); before != pruning.timesBefore.end())
         std::tie(entry.accessed, entry.modified) = before->second;
     if (pruning.journal != nullptr && !pruning.journal->EmptiedFolder(entry)) return false;
@@ -109,7 +109,9 @@ std::vector<std::string> PruneEmptyFolders(const std::vector<std::string>& remov
     std::vector<std::string> pruned;
     while (!folders.empty()) {
         std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-            const auto depth = [](const std::string& p) { return std::count(p.begin(), p.end(), '/'); };
+            const auto depth = [](const std::string& p) {
+                return std::count(p.begin(), p.end(), '/');
+            };
             return depth(a) != depth(b) ? depth(a) < depth(b) : a < b;
         });
         folders.erase(std::unique(folders.begin(), folders.end()), folders.end());

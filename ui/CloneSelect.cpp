@@ -204,6 +204,7 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     ActRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
+    request.pruneEmptyFolders = Settings.PruneEmpty;  // Scan Options' "Remove folders left empty"
     const ActTally tally = ActOnCheckedFiles(Files(), request, *Removal, *Linking, progress);
     DropRows(tally.done);
     NoteRemoval(act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,

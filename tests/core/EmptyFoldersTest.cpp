@@ -1,5 +1,3 @@
-#include "removal/EmptyFolders.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "core/TempTree.h"
+#include "removal/EmptyFolders.h"
 
 namespace vz {
 namespace {
@@ -104,7 +103,8 @@ TEST(EmptyFoldersTest, OnlyFoldersLeftEmptyGoAndNeverTheSharedOneOrAProtectedOne
         EXPECT_EQ(PruneEmptyFolders(removed, tree.Path("s"), pruning), expected);
         for (const std::string& folder : c.pruned)
             EXPECT_EQ(Exists(tree.Path(folder)), c.dryRun) << folder;
-        for (const std::string& folder : c.standing) EXPECT_TRUE(Exists(tree.Path(folder))) << folder;
+        for (const std::string& folder : c.standing)
+            EXPECT_TRUE(Exists(tree.Path(folder))) << folder;
         for (const std::string& file : c.files) {
             if (c.dryRun) {
                 EXPECT_TRUE(Exists(tree.Path(file))) << file;
