@@ -17,6 +17,7 @@
 #include "platform/OpenFileLimit.h"
 #include "removal/CheckedCopies.h"
 #include "removal/CleanupJournal.h"
+#include "removal/EmptyFolders.h"
 #include "removal/JournalRecord.h"
 #include "removal/ListedRemoval.h"
 #include "removal/PlannedRemoval.h"
@@ -37,7 +38,7 @@ constexpr int ExitBadInput = 2;
 const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
-    "                        [--trust-catalog] [--verbose] [LIST]\n"
+    "                        [--trust-catalog] [--prune-empty] [--verbose] [LIST]\n"
     "       vevizodav-remove --undo [ID] | --history\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
@@ -89,6 +90,13 @@ const char* const UsageText =
     "             \"its other copy is on LABEL, not here to compare\"; with this it is\n"
     "             moved to the trash (never deleted for good, never linked), the copy\n"
     "             having been matched by SHA-256 only, not compared byte for byte\n"
+    "  --prune-empty\n"
+    "             after a removal or a move to the trash, remove each folder that held a\n"
+    "             removed file and is now empty (not even a hidden file), then its parents\n"
+    "             while they are empty, but never the deepest folder the group's copies\n"
+    "             share nor one above it, and never a protected folder or one under it;\n"
+    "             prints \"removed folder\" (\"would remove folder\") and the path. Each\n"
+    "             is journaled, and --undo makes it again\n"
     "  --dry-run  check everything, change nothing\n"
     "  --undo [ID]\n"
     "             put back the files of the last clean-up, or of clean-up ID: a trashed\n"
@@ -128,6 +136,7 @@ struct ToolArguments {
     bool undo = false;
     std::string undoId;  // empty: the last clean-up
     bool history = false;
+    bool pruneEmpty = false;
 };
 
 // "first" as before; any other word is a list of keep priorities.
@@ -175,6 +184,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.request.anyOwner = true;
         } else if (arg == "--dry-run") {
             args.request.dryRun = true;
+        } else if (arg == "--prune-empty") {
+            args.pruneEmpty = true;
         } else if (arg == "--trust-catalog") {
             args.trustCatalogue = true;
         } else if (arg == "--verbose") {
@@ -248,6 +259,12 @@ bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArgumen
         PrintOutcome(Verb(request.act, result.outcome), group[k].path,
                      kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
+    }
+    if (request.pruning != nullptr) {
+        for (const std::string& folder : request.pruning->pruned)
+            PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
+                         nullptr);
+        request.pruning->pruned.clear();
     }
     return allWent;
 }
@@ -328,6 +345,7 @@ int Undo(const std::string& id) {
     }
     const UndoReport report = UndoCleanup(*record, journal);
     for (const auto& [path, why] : report.left) PrintOutcome("left", path, &why);
+    if (report.foldersBack > 0) std::printf("%ld folders made again\n", report.foldersBack);
     std::printf("%ld files back, %zu left as they are\n", report.restored, report.left.size());
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return report.left.empty() && record->refusedLines.empty() ? 0 : ExitSomeKept;
@@ -391,6 +409,9 @@ int main(int argc, char** argv) {
         }
         args.request.journal = &journal;
     }
+    FolderPruning pruning;
+    args.request.pruneEmptyFolders = args.pruneEmpty;
+    args.request.pruning = &pruning;
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
     for (const PlannedGroup& planned : PlanRemoval(list.result))

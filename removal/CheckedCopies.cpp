@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "removal/CleanupJournal.h"
+#include "removal/EmptyFolders.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
 
@@ -122,14 +123,51 @@ std::vector<ActResult> ActJournaled(const std::vector<GroupMember>& group,
     return results;
 }
 
+// A link leaves every path, so only a removal or a move to the trash can empty a folder.
+bool MayEmptyFolders(const ActRequest& request) {
+    return request.pruneEmptyFolders &&
+           (request.act == CopyAct::Remove || request.act == CopyAct::Trash);
+}
+
+std::vector<std::string> PathsOf(const std::vector<GroupMember>& group, bool checkedOnly) {
+    std::vector<std::string> paths;
+    for (const GroupMember& member : group)
+        if (member.checked || !checkedOnly) paths.push_back(member.path);
+    return paths;
+}
+
+void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActResult>& results,
+                  const ActRequest& request, FolderPruning& pruning) {
+    std::vector<std::string> every, removed;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        every.push_back(group[k].path);
+        const ActOutcome outcome = results[k].outcome;
+        if (outcome == ActOutcome::Done || outcome == ActOutcome::WouldDo)
+            removed.push_back(group[k].path);
+    }
+    if (removed.empty()) return;
+    pruning.journal = request.journal;
+    pruning.dryRun = request.dryRun;
+    for (std::string& folder : PruneEmptyFolders(removed, SharedFolder(every), pruning))
+        pruning.pruned.push_back(std::move(folder));
+}
+
 }  // namespace
 
 std::vector<ActResult> ActOnCheckedCopies(const std::vector<GroupMember>& group,
                                           const ActRequest& request, RemovalOps& removing,
                                           LinkOps& linking) {
-    if (request.journal == nullptr || request.dryRun)
-        return ActUnjournaled(group, request, removing, linking);
-    return ActJournaled(group, request, removing, linking);
+    FolderPruning ownPruning;
+    FolderPruning& pruning = request.pruning != nullptr ? *request.pruning : ownPruning;
+    if (MayEmptyFolders(request)) {
+        pruning.protectedFolders = removing.ProtectedFolders();
+        NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)), pruning);
+    }
+    const std::vector<ActResult> results = request.journal == nullptr || request.dryRun
+                                               ? ActUnjournaled(group, request, removing, linking)
+                                               : ActJournaled(group, request, removing, linking);
+    if (MayEmptyFolders(request)) PruneEmptied(group, results, request, pruning);
+    return results;
 }
 
 }  // namespace vz

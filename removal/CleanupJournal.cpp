@@ -208,6 +208,13 @@ bool CleanupJournal::Intend(std::vector<JournalEntry>& entries,
     return ::fdatasync(fd_.Get()) == 0;
 }
 
+bool CleanupJournal::EmptiedFolder(const JournalFolderEntry& f) {
+    if (!IsOpen()) return false;
+    return WriteFields({"emptied-folder", f.path, Number(f.mode & 07777), Number(f.owner),
+                        Number(f.group), Time(f.accessed), Time(f.modified)},
+                       true);
+}
+
 void CleanupJournal::DiscardWhenEmpty() {
     if (!IsOpen() || next_ > 1) return;
     fd_.Reset();

@@ -41,6 +41,15 @@ struct JournalEntry {
     std::string trashEntry;  // where a trashed file went: <trash>/files/<name>
 };
 
+// A folder a clean-up left empty and removed, as it was just before.
+struct JournalFolderEntry {
+    std::string path;
+    mode_t mode = 0;  // permission bits
+    uid_t owner = 0;
+    gid_t group = 0;
+    struct timespec accessed = {}, modified = {};
+};
+
 const char* ActWord(CopyAct act);  // remove, trash, link, clone
 bool ActFromWord(const std::string& word, CopyAct& act);
 
@@ -69,6 +78,8 @@ public:
     bool Intend(std::vector<JournalEntry>& entries, const std::vector<std::string>& folders);
     // The outcome of entries written by Intend, synced.
     bool Completed(const std::vector<JournalEntry>& done);
+    // A folder about to be removed, synced.
+    bool EmptiedFolder(const JournalFolderEntry& folder);
     bool WriteFields(const std::vector<std::string>& fields, bool sync);
     // A journal no file was written to goes again, so the history lists only clean-ups.
     void DiscardWhenEmpty();

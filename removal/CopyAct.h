@@ -14,6 +14,7 @@
 namespace vz {
 
 class CleanupJournal;
+struct FolderPruning;
 
 // A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
 // so it is made only where owner, group, permissions and ACL already agree (see LinkAccess.h);
@@ -48,6 +49,11 @@ struct ActRequest {
     VerifyProgress* progress = nullptr;  // told about each byte comparison, when given
     // Where each file's state is written before it is touched, when given (see CleanupJournal).
     CleanupJournal* journal = nullptr;
+    // After a removal or a move to the trash, the folders it left empty go too.
+    bool pruneEmptyFolders = false;
+    // What the pruning keeps across groups (a dry run's, the folders it names); each call has
+    // its own when none is given.
+    FolderPruning* pruning = nullptr;
 };
 
 enum class ActOutcome {

@@ -62,6 +62,7 @@ public:
     // past; a file there may still be the copy the others are compared with.
     void Protect(std::vector<FolderIdentity> folders) { protected_ = std::move(folders); }
     bool Protects(const ParentFolder& parent) const;
+    const std::vector<FolderIdentity>& ProtectedFolders() const { return protected_; }
 
 private:
     std::vector<FolderIdentity> protected_;

@@ -75,6 +75,19 @@ std::string ReadIntent(const std::vector<std::string>& f, JournalEntry& e) {
     return "";
 }
 
+std::string ReadEmptiedFolder(const std::vector<std::string>& f, JournalFolderEntry& e) {
+    if (f.size() != 7) return "an emptied folder needs 7 fields";
+    long long n[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!Whole(f[2 + k], n[k])) return "field " + std::to_string(k + 3) + " is no number";
+    if (!Moment(f[5], e.accessed) || !Moment(f[6], e.modified)) return "a time does not read";
+    e.path = f[1];
+    e.mode = static_cast<mode_t>(n[0] & 07777);
+    e.owner = static_cast<uid_t>(n[1]);
+    e.group = static_cast<gid_t>(n[2]);
+    return "";
+}
+
 // Empty when the line is one of ours and applied to `record`.
 std::string ReadLine(const std::vector<std::string>& f, JournalRecord& record) {
     const std::string& kind = f[0];
@@ -85,6 +98,12 @@ std::string ReadLine(const std::vector<std::string>& f, JournalRecord& record) {
         JournalEntry entry;
         if (std::string why = ReadIntent(f, entry); !why.empty()) return why;
         record.entries.push_back(entry);
+    } else if (kind == "emptied-folder") {
+        JournalFolderEntry folder;
+        if (std::string why = ReadEmptiedFolder(f, folder); !why.empty()) return why;
+        record.emptiedFolders.push_back(folder);
+    } else if (kind == "folder-back" && f.size() == 2) {
+        ++record.foldersBack;
     } else if (kind == "done" && f.size() == 3 && Whole(f[1], number)) {
         auto entry = std::find_if(record.entries.begin(), record.entries.end(),
                                   [&](const JournalEntry& e) { return e.number == number; });

@@ -18,11 +18,13 @@ struct JournalRecord {
     std::uint64_t seed = 0;
     std::vector<std::string> folders;  // every folder the clean-up wrote in
     std::vector<JournalEntry> entries;
-    std::vector<std::string> refusedLines;  // "line N: why"
-    std::string undoOf;                     // of an undo: the clean-up it undid
-    long restored = 0, left = 0;            // of an undo
-    std::string undoneBy;                   // of a clean-up since undone: the undo's id
-    std::string error;                      // why the journal cannot be read at all
+    std::vector<JournalFolderEntry> emptiedFolders;  // in the order they were removed
+    std::vector<std::string> refusedLines;           // "line N: why"
+    std::string undoOf;                              // of an undo: the clean-up it undid
+    long restored = 0, left = 0;                     // of an undo
+    long foldersBack = 0;                            // of an undo
+    std::string undoneBy;                            // of a clean-up since undone: the undo's id
+    std::string error;                               // why the journal cannot be read at all
 };
 
 // False, with the reason, when `path` is no journal of ours.

@@ -184,6 +184,37 @@ std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
     return CopyBack(parent, e, record.seed, nullptr);
 }
 
+// Empty when the folder was made anew with its recorded owner and permission bits; its times
+// are given back once the files are in it again.
+std::string MakeFolderAgain(const JournalFolderEntry& f, const JournalRecord& record,
+                            bool& standing) {
+    if (std::string outside = OutsideFolderChains(f.path, record.folders); !outside.empty())
+        return outside;
+    const ParentFolder parent = OpenParentFolder(f.path);
+    if (parent.error != 0) return Errno("its folder cannot be reached", parent.error);
+    const int error = parent.folder.MakeFolder(parent.name, 0700);
+    struct stat st;
+    // Made again meanwhile, or never removed (it filled between the look and the rmdir).
+    standing = error == EEXIST && parent.folder.Stat(parent.name, st) == 0 && S_ISDIR(st.st_mode);
+    if (standing) return "";
+    if (error == EEXIST) return "the path was taken again meanwhile";
+    if (error != 0) return Errno("it cannot be made", error);
+    FolderHandle made;
+    if (parent.folder.OpenFolder(parent.name, made) != 0) return "it cannot be opened once made";
+    if (::geteuid() == 0 && ::fchown(made.Fd(), f.owner, f.group) != 0)
+        return Errno("its owner cannot be set", errno);
+    if (::fchmod(made.Fd(), f.mode) != 0) return Errno("its permissions cannot be set", errno);
+    return "";
+}
+
+void GiveBackFolderTimes(const JournalFolderEntry& f) {
+    const ParentFolder parent = OpenParentFolder(f.path);
+    FolderHandle folder;
+    if (parent.error != 0 || parent.folder.OpenFolder(parent.name, folder) != 0) return;
+    const struct timespec times[2] = {f.accessed, f.modified};
+    ::futimens(folder.Fd(), times);
+}
+
 void MarkUndone(const JournalRecord& record, const std::string& undoId) {
     UniqueFd fd(::open(record.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsOpen()) return;
@@ -206,9 +237,33 @@ std::string OutsideFolders(const std::string& path, const std::vector<std::strin
     return "";
 }
 
+std::string OutsideFolderChains(const std::string& path, const std::vector<std::string>& folders) {
+    const std::string spelling = OutsideFolders(path + "/x", {path});
+    if (!spelling.empty() || path == "/")
+        return "its path " + path + " is not a plain absolute path";
+    for (const std::string& folder : folders)
+        if (folder == path || folder.compare(0, path.size() + 1, path + "/") == 0) return "";
+    return "its path " + path + " is outside the folders the clean-up worked in";
+}
+
 UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal) {
     UndoReport report;
     undoJournal.WriteFields({"undo-of", record.id}, true);
+    // Outermost first: they went innermost first.
+    std::vector<const JournalFolderEntry*> madeAgain;
+    for (auto f = record.emptiedFolders.rbegin(); f != record.emptiedFolders.rend(); ++f) {
+        bool standing = false;
+        const std::string why = MakeFolderAgain(*f, record, standing);
+        if (standing) continue;
+        if (why.empty()) {
+            ++report.foldersBack;
+            madeAgain.push_back(&*f);
+            undoJournal.WriteFields({"folder-back", f->path}, false);
+        } else {
+            report.left.emplace_back(f->path, why);
+            undoJournal.WriteFields({"left", "folder", f->path, why}, false);
+        }
+    }
     for (const JournalEntry& e : record.entries) {
         const std::string why = UndoEntry(e, record);
         if (why.empty()) {
@@ -219,6 +274,7 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
             undoJournal.WriteFields({"left", std::to_string(e.number), e.path, why}, false);
         }
     }
+    for (const JournalFolderEntry* f : madeAgain) GiveBackFolderTimes(*f);
     undoJournal.WriteFields({"end"}, true);
     MarkUndone(record, undoJournal.Id());
     return report;

@@ -13,6 +13,7 @@ namespace vz {
 
 struct UndoReport {
     long restored = 0;
+    long foldersBack = 0;  // folders the clean-up left empty and removed, made anew
     std::vector<std::pair<std::string, std::string>> left;  // path, why it was not put back
 };
 
@@ -23,6 +24,9 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
 // The clean-up `id` names, or the last one not undone yet; null when there is none.
 const JournalRecord* ChooseCleanup(const std::vector<JournalRecord>& records,
                                    const std::string& id);
+
+// Empty when `path` is a plain absolute path and one of `folders` or a folder above one.
+std::string OutsideFolderChains(const std::string& path, const std::vector<std::string>& folders);
 
 // Empty when `path` is absolute, spelt without "." or ".." steps or doubled slashes, and lies
 // directly in one of `folders`.

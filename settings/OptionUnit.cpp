@@ -140,6 +140,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ShowFolders(*ui->ExcludedFolderList, settings.ExcludedFolders);
     ui->ExcludedNamesEdit->setText(QString::fromStdString(settings.ExcludedNames));
     ui->UseCacheCheckBox->setChecked(settings.UseCache);
+    ui->PruneEmptyCheckBox->setChecked(settings.PruneEmpty);
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -166,6 +167,7 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.ExcludedFolders = ListedFolders(*ui->ExcludedFolderList);
     settings.ExcludedNames = ui->ExcludedNamesEdit->text().trimmed().toStdString();
     settings.UseCache = ui->UseCacheCheckBox->isChecked();
+    settings.PruneEmpty = ui->PruneEmptyCheckBox->isChecked();
 }
 
 // Emptied at once, not on OK: there is nothing to take back. Said on the button itself.

@@ -47,6 +47,7 @@ const SettingKey kKeys[] = {
     {"protectedfolders", &ScanSettings::ProtectedFolders},
     {"keeppriorities", &ScanSettings::KeepOrder},
     {"onlyprotected", &ScanSettings::OnlyProtected},
+    {"pruneempty", &ScanSettings::PruneEmpty},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

@@ -201,6 +201,7 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     ActRequest request;
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
+    request.pruneEmptyFolders = Settings.PruneEmpty;  // Scan Options' "Remove folders left empty"
     StartRemoval(request, static_cast<int>(Files().Counts().checked));
 }
 

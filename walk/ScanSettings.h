@@ -34,6 +34,8 @@ struct ScanSettings {
     std::vector<std::string> KeepOrder{};
     // Only the groups in which a protected folder holds a copy are listed.
     bool OnlyProtected = false;
+    // After a removal or a move to the trash, the folders it left empty are removed too.
+    bool PruneEmpty = false;
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

@@ -17,7 +17,8 @@ bool operator==(const ScanSettings& a, const ScanSettings& b) {
            a.SizeMax == b.SizeMax && a.ReadAll == b.ReadAll && a.HiddenFolders == b.HiddenFolders &&
            a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames &&
            a.UseCache == b.UseCache && a.ProtectedFolders == b.ProtectedFolders &&
-           a.KeepOrder == b.KeepOrder && a.OnlyProtected == b.OnlyProtected;
+           a.KeepOrder == b.KeepOrder && a.OnlyProtected == b.OnlyProtected &&
+           a.PruneEmpty == b.PruneEmpty;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
@@ -109,6 +110,7 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     saved.SizeMax = 2147483647;
     saved.ReadAll = true;
     saved.UseCache = false;
+    saved.PruneEmpty = true;
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
@@ -116,7 +118,7 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
               "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
               "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n"
-              "usecache=0\nprotectedfolders=\nkeeppriorities=\nonlyprotected=0\n");
+              "usecache=0\nprotectedfolders=\nkeeppriorities=\nonlyprotected=0\npruneempty=1\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -225,7 +227,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "  SizeMin = 9\r\nextra=keep me\r\nSUBDIR=0\r\nfiledate=0\r\nfilesize=0\r\n"
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
               "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\nusecache=1\r\n"
-              "protectedfolders=\r\nkeeppriorities=\r\nonlyprotected=0\r\n"
+              "protectedfolders=\r\nkeeppriorities=\r\nonlyprotected=0\r\npruneempty=0\r\n"
               "\r\n[tail]\r\nz=1");
 }
 

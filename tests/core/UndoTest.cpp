@@ -289,5 +289,55 @@ TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
                            << undo.out << undo.err;
 }
 
+// b/deep/er/copy goes; b keeps a hidden file, so only b/deep/er and b/deep are left empty.
+TEST_F(UndoTest, FoldersLeftEmptyGoAndComeBackBeforeTheirFiles) {
+    tree.Folder("b/deep");
+    tree.Folder("b/deep/er");
+    ASSERT_EQ(rename(tree.Path("b/copy").c_str(), tree.Path("b/deep/er/copy").c_str()), 0);
+    tree.File("b/.hidden", "");
+    chmod(tree.Path("b/deep/er").c_str(), 0750);
+    const struct timespec times[2] = {OldTime, OldTime};
+    for (const char* folder : {"b/deep/er", "b/deep"})
+        utimensat(AT_FDCWD, tree.Path(folder).c_str(), times, 0);
+    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("b")});
+    test::WriteText(tree.Path("list"), scan.out);
+
+    const ToolRun dry = Tool({"--dry-run", "--prune-empty", tree.Path("list")});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_NE(dry.out.find("would remove folder\t" + tree.Path("b/deep/er") + "\n" +
+                           "would remove folder\t" + tree.Path("b/deep") + "\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(dry.out.find("folder\t" + tree.Path("b") + "\n"), std::string::npos) << dry.out;
+    EXPECT_TRUE(Exists(tree.Path("b/deep/er/copy")));
+
+    const ToolRun removal = Tool({"--prune-empty", tree.Path("list")});
+    EXPECT_EQ(removal.exitCode, 0) << removal.err;
+    EXPECT_NE(removal.out.find("removed folder\t" + tree.Path("b/deep") + "\n"), std::string::npos)
+        << removal.out;
+    EXPECT_FALSE(Exists(tree.Path("b/deep")));
+    EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{".hidden"});
+
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("2 folders made again"), std::string::npos) << undo.out;
+    EXPECT_EQ(ReadText(tree.Path("b/deep/er/copy")), Content);
+    const struct stat er = StatOf(tree.Path("b/deep/er"));
+    EXPECT_EQ(er.st_mode & 07777, 0750u);
+    for (const char* folder : {"b/deep/er", "b/deep"}) {
+        const struct stat st = StatOf(tree.Path(folder));
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mtim.tv_sec, OldTime.tv_sec) << folder;
+    }
+}
+
+// A link leaves every path: no folder is left empty.
+TEST_F(UndoTest, ALinkRemovesNoFolder) {
+    tree.Folder("b/deep");
+    ASSERT_EQ(rename(tree.Path("b/copy").c_str(), tree.Path("b/deep/copy").c_str()), 0);
+    CleanUp({"--link", "hard", "--prune-empty"});
+    EXPECT_TRUE(Exists(tree.Path("b/deep/copy")));
+}
+
 }  // namespace
 }  // namespace vz

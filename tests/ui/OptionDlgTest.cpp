@@ -370,6 +370,7 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
                                                "ExcludedNamesEdit",
                                                "UseCacheCheckBox",
                                                "ClearCacheBtn",
+                                               "PruneEmptyCheckBox",
                                                "OKBtn",
                                                "CancelBtn"}));
 
@@ -439,8 +440,8 @@ TEST(OptionDlg, KeepsItsDrawnLayoutWhenTheFontFits) {
     EXPECT_EQ(dialog.objectName(), "OptionDlg");
     EXPECT_EQ(dialog.windowTitle(), "Scan Options");
     // The scope's controls stand in a column of their own to the right of the drawn ones.
-    EXPECT_EQ(dialog.minimumSize(), QSize(712, 136));
-    EXPECT_EQ(dialog.maximumSize(), QSize(712, 136));
+    EXPECT_EQ(dialog.minimumSize(), QSize(712, 158));
+    EXPECT_EQ(dialog.maximumSize(), QSize(712, 158));
     EXPECT_EQ(Rect(dialog, "FromDateTimePicker"), QRect(163, 39, 82, 21));
     EXPECT_EQ(Rect(dialog, "MaxEdit"), QRect(276, 66, 56, 21));
     EXPECT_EQ(Rect(dialog, "FromLabel"), QRect(129, 43, 28, 13));
@@ -451,7 +452,7 @@ TEST(OptionDlg, GrowsWithALargeFontInsteadOfClippingItsTexts) {
     WithAppFont large(QFont("DejaVu Sans", 14));
     TOptionDlg dialog;
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_NEAR(double(dialog.width()) / dialog.height(), 712.0 / 136, 0.03);
+    EXPECT_NEAR(double(dialog.width()) / dialog.height(), 712.0 / 158, 0.03);
     const auto controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (const QWidget* control : controls) {
         const std::string name = control->objectName().toStdString();
