@@ -1,6 +1,10 @@
 // A removal or replacement of the checked files under way: its thread acts on copies of the
 // groups while the window answers, and the rows go once it is done.
+#include <string>
+#include <vector>
+
 #include "removal/CopyAct.h"
+#include "results/ScanResult.h"
 #include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
@@ -9,6 +13,46 @@
 #include "ui/VevizodavApplication.h"
 
 namespace vz {
+
+namespace {
+
+// A catalogue copy's folder reads LABEL:/original/folder/.
+std::string DriveOf(const std::string& folder) {
+    const std::size_t colon = folder.find(":/");
+    return colon == std::string::npos ? folder : folder.substr(0, colon);
+}
+
+// The drive of a group whose only copies that stay are a catalogue's, or empty: such a copy
+// was matched by SHA-256 and is not here to compare, so the group's checked files stay.
+std::string OnlyCatalogueStays(const ScanResult& result, const PlannedGroup& planned) {
+    if (planned.staying.empty()) return {};
+    for (const std::uint32_t file : planned.staying)
+        if (!result.files[file].catalogue) return {};
+    return DriveOf(result.FolderOf(planned.staying.front()));
+}
+
+}  // namespace
+
+// Takes out the groups whose only copies that stay are on an absent drive, their checked files
+// kept with the reason; returns how many were kept.
+int TCloneForm::KeepBesideCatalogues(std::vector<CheckedGroup>& groups) {
+    int kept = 0;
+    std::vector<CheckedGroup> acted;
+    for (CheckedGroup& group : groups) {
+        const std::string drive = OnlyCatalogueStays(Files().Result(), group.planned);
+        if (drive.empty()) {
+            acted.push_back(std::move(group));
+            continue;
+        }
+        for (const std::uint32_t file : group.planned.going) {
+            Files().SetKeptReason(static_cast<int>(file),
+                                  "its other copy is on " + drive + ", not here to compare");
+            ++kept;
+        }
+    }
+    groups = std::move(acted);
+    return kept;
+}
 
 void TCloneForm::SetUpRemoval() {
     removal_ = std::make_unique<RemovalController>();
@@ -30,7 +74,9 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
     removalProgress_->OnCancel([this] { removal_->Cancel(); });
     // Removal->Protect and Linking->Protect were told the protected folders: the walk to each
     // file refuses them too.
-    removal_->Start(CheckedGroups(Files().Result()), request, *Removal, *Linking);
+    std::vector<CheckedGroup> groups = CheckedGroups(Files().Result());
+    keptBesideCatalogues_ = KeepBesideCatalogues(groups);
+    removal_->Start(std::move(groups), request, *Removal, *Linking);
     RemovalBusyDisplay(true);
 }
 
@@ -39,7 +85,9 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
     CloseJournal();
-    const ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
+    ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
+    tally.stayed += keptBesideCatalogues_;
+    tally.dealtWith += keptBesideCatalogues_;
     removalProgress_->ShowDone(tally.dealtWith);
     const int left = removalProgress_->Left();
     removalProgress_.reset();

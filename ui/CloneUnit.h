@@ -41,6 +41,7 @@ class ScanController;
 class CatalogueJob;
 class CleanupJournal;
 class RemovalController;
+struct CheckedGroup;
 class RemovalProgress;
 class RepaintSuspended;
 struct ActTally;
@@ -243,6 +244,7 @@ private:
     // Both on and off together: the commands a running removal would clash with.
     void RemovalBusyDisplay(bool busy);
     void StartRemoval(ActRequest request, int checked);
+    int KeepBesideCatalogues(std::vector<CheckedGroup>& groups);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
     void SetUpCatalogues();
@@ -350,6 +352,7 @@ private:
     std::unique_ptr<RepaintSuspended> repaintSuspended_;  // while a removal runs
     std::unique_ptr<RemovalProgress> removalProgress_;    // while a removal runs
     std::unique_ptr<CleanupJournal> journal_;             // while a removal runs
+    int keptBesideCatalogues_ = 0;                        // of the removal running
     std::unique_ptr<RemovalController> removal_;          // stopped before the rest goes
     std::unique_ptr<ScanController> scan_;                // last: stopped before the rest goes
 };

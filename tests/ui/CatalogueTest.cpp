@@ -127,6 +127,10 @@ TEST_F(CatalogueTest, AFileWhoseOnlyOtherCopyIsACataloguesStays) {
     Click(form, "RemoveToolButton");
     QTest::qWait(200);
     EXPECT_TRUE(std::filesystem::exists(P("local/x")));
+    const QString tip = form.Files().data(form.Files().index(1, 0), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("its other copy is on ")) &&
+                tip.contains(QStringLiteral(", not here to compare")))
+        << tip.toStdString();
 }
 
 }  // namespace
