@@ -76,12 +76,18 @@ std::string TempIni() {
     return path.toStdString();
 }
 
-// The scan runs on its own thread; the window's event loop turns until it ended.
-void WaitForScanEnd(vz::TCloneForm& form) {
-    if (!form.ScanInProgress()) return;
+// The scan and the removal run on threads of their own; the window's event loop turns until
+// the one running has told its end.
+template <typename EndSignal>
+void WaitForEnd(vz::TCloneForm& form, bool running, EndSignal ended) {
+    if (!running) return;
     QEventLoop loop;
-    QObject::connect(&form, &vz::TCloneForm::ScanEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&form, ended, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void WaitForScanEnd(vz::TCloneForm& form) {
+    WaitForEnd(form, form.ScanInProgress(), &vz::TCloneForm::ScanEnded);
 }
 
 int Scan(const QString& folder) {
@@ -103,12 +109,8 @@ int Scan(const QString& folder) {
     return 0;
 }
 
-// The removal runs on its own thread; the window's event loop turns until it ended.
 void WaitForRemovalEnd(vz::TCloneForm& form) {
-    if (!form.RemovalInProgress()) return;
-    QEventLoop loop;
-    QObject::connect(&form, &vz::TCloneForm::RemovalEnded, &loop, &QEventLoop::quit);
-    loop.exec();
+    WaitForEnd(form, form.RemovalInProgress(), &vz::TCloneForm::RemovalEnded);
 }
 
 int Remove(const QString& folder) {

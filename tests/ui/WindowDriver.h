@@ -143,30 +143,28 @@ Control* Find(QWidget& form, const char* name) {
     return control;
 }
 
-// Until the window's scan thread has finished and the window shows its rows; at once when no
-// scan runs.
-inline void WaitForScanEnd(TCloneForm& form) {
-    if (!form.ScanInProgress()) return;
+// Until the window's thread doing `what` has told its end through `ended`; at once when it is
+// not `running`.
+template <typename EndSignal>
+void WaitForEnd(TCloneForm& form, bool running, EndSignal ended, const char* what) {
+    if (!running) return;
     QEventLoop loop;
-    QObject::connect(&form, &TCloneForm::ScanEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop] {
-        ADD_FAILURE() << "the scan did not end";
+    QObject::connect(&form, ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop, what] {
+        ADD_FAILURE() << "the " << what << " did not end";
         loop.quit();
     });
     loop.exec();
 }
 
-// Until the window's removal thread has finished and the window dropped its rows; at once
-// when no removal runs.
+// Until the window shows the scan's rows.
+inline void WaitForScanEnd(TCloneForm& form) {
+    WaitForEnd(form, form.ScanInProgress(), &TCloneForm::ScanEnded, "scan");
+}
+
+// Until the window dropped the removal's rows.
 inline void WaitForRemovalEnd(TCloneForm& form) {
-    if (!form.RemovalInProgress()) return;
-    QEventLoop loop;
-    QObject::connect(&form, &TCloneForm::RemovalEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::minutes(2), &loop, [&loop] {
-        ADD_FAILURE() << "the removal did not end";
-        loop.quit();
-    });
-    loop.exec();
+    WaitForEnd(form, form.RemovalInProgress(), &TCloneForm::RemovalEnded, "removal");
 }
 
 // A click on "Scan Start" or on a command that removes or replaces files returns once its
