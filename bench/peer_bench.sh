@@ -3,7 +3,8 @@
 # always, fdupes and rdfind when installed (Debian packages). Each tree is timed with a warm
 # page cache and, as root, with the page cache dropped before every run. Our scan is timed
 # without the checksum cache (`--no-cache`, so that no earlier run flatters it) and, as a row
-# of its own, with the cache filled by an earlier scan of the same tree. Prints, per row, the
+# of its own, with the cache filled by an earlier scan of the same tree, and as a first scan
+# that fills an empty cache of its own in every run. Prints, per row, the
 # best wall time of REPS runs, the ratio ours / peer and the bytes read in that best run
 # (`rchar`: through read calls, page cache included; `read_bytes`: fetched from the disk, both
 # from /proc/PID/io), then the number of duplicate groups and files each tool found.
@@ -60,6 +61,7 @@ command_line() {
     case $1 in
         ours) line=("$tool" --no-cache "$2") version=("$tool" --version) ;;
         ours+cache) line=("$tool" "$2") version=("$tool" --version) ;;
+        ours+first) line=(env XDG_CACHE_HOME="$scratch/first" "$tool" "$2") version=("$tool" --version) ;;
         jdupes) line=(jdupes -r -q "$2") version=(jdupes -v) ;;
         fdupes) line=(fdupes -r -n "$2") version=(fdupes --version) ;;
         rdfind) line=(rdfind -dryrun true -outputname "$scratch/rdfind.txt" "$2")
@@ -92,6 +94,7 @@ time_commands() {
     for ((round = 0; round < reps; round++)); do
         for name; do
             command_line "$name" "$dir"
+            [ "$name" = ours+first ] && rm -rf "$scratch/first"  # each first scan fills an empty cache
             if [ "$state" = cold ]; then drop_cache; "${version[@]}" >/dev/null 2>&1 || true; fi
             read -r s rchar disk <<<"$(measure "${line[@]}")"
             if [ -z "${best_s[$name]:-}" ] || awk -v a="$s" -v b="${best_s[$name]}" 'BEGIN { exit !(a < b) }'; then
@@ -106,14 +109,14 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 # One table row per our mode and peer.
 report() {
     local tree=$1 state=$2 mode peer
-    for mode in ours ours+cache; do
+    for mode in ours ours+first ours+cache; do
         for peer in "${peers[@]}"; do
             awk -v t="$tree" -v st="$state" -v m="$mode" -v p="$peer" \
                 -v o="${best_s[$mode]}" -v q="${best_s[$peer]}" \
                 -v orc="$(mib "${best_rchar[$mode]}")" -v prc="$(mib "${best_rchar[$peer]}")" \
                 -v od="$(mib "${best_disk[$mode]}")" -v pd="$(mib "${best_disk[$peer]}")" 'BEGIN {
                 printf "| %s | %s | %s | %.3f s | %s %.3f s | %.2fx | %s / %s | %s / %s |\n",
-                    t, st, (m == "ours" ? "--no-cache" : "checksum cache filled"), o, p, q, o / q,
+                    t, st, (m == "ours" ? "--no-cache" : m == "ours+first" ? "first scan, cache empty" : "checksum cache filled"), o, p, q, o / q,
                     orc, prc, od, pd }'
         done
     done
@@ -141,7 +144,7 @@ for tree in $trees; do
     rm -rf "$XDG_CACHE_HOME"
     "$tool" "$dir" >/dev/null 2>&1  # fills the checksum cache for the ours+cache rows
     for state in $states; do
-        time_commands "$dir" "$state" ours ours+cache "${peers[@]}"
+        time_commands "$dir" "$state" ours ours+first ours+cache "${peers[@]}"
         report "$tree" "$state"
     done
 done
