@@ -170,7 +170,7 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.trash = true;
         } else if (arg == "--link" && k + 1 < argc &&
                    (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
-            args.link = std::string(argv[++k]) == "hard" ? CopyAct::HardLink : CopyAct::Clone;
+            args.link = std::string(argv[++k]) == "hard" ? CopyAct::HardLink : CopyAct::Reflink;
         } else if (arg == "--keep") {
             if (!ParseKeep(k + 1 < argc ? argv[++k] : nullptr, args)) return false;
         } else if (ProtectArgument folder; arg == "--protect" && k + 1 < argc) {
@@ -239,7 +239,7 @@ const char* Verb(CopyAct act, ActOutcome outcome) {
             return would ? "would trash" : "trashed";
         case CopyAct::HardLink:
             return would ? "would link" : "linked";
-        case CopyAct::Clone:
+        case CopyAct::Reflink:
             break;
     }
     return would ? "would clone" : "cloned";

@@ -16,11 +16,11 @@ int LinkEntry(const FolderHandle& from, const std::string& name, const FolderHan
     return errno;
 }
 
-int CloneContents(int source, int clone) {
-    return ::ioctl(clone, FICLONE, source) == 0 ? 0 : errno;
+int ReflinkContents(int source, int reflink) {
+    return ::ioctl(reflink, FICLONE, source) == 0 ? 0 : errno;
 }
 
-bool CannotClone(int error) {
+bool CannotReflink(int error) {
     return error == EOPNOTSUPP || error == ENOTTY || error == EINVAL || error == ENOSYS;
 }
 

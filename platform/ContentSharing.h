@@ -15,12 +15,12 @@ namespace vz {
 int LinkEntry(const FolderHandle& from, const std::string& name, const FolderHandle& to,
               const std::string& newName);
 
-// The open file `clone` comes to share every block of the open file `source` (FICLONE). 0 or
+// The open file `reflink` comes to share every block of the open file `source` (FICLONE). 0 or
 // the errno.
-int CloneContents(int source, int clone);
+int ReflinkContents(int source, int reflink);
 
 // True for the errors of a file system that cannot clone.
-bool CannotClone(int error);
+bool CannotReflink(int error);
 
 // Gives the open file `fd` the owner, the permission bits and the access and modification
 // times of `from`. 0, or the errno of the first call that failed.

@@ -84,14 +84,14 @@ const char* ActWord(CopyAct act) {
             return "trash";
         case CopyAct::HardLink:
             return "link";
-        case CopyAct::Clone:
+        case CopyAct::Reflink:
             break;
     }
     return "clone";
 }
 
 bool ActFromWord(const std::string& word, CopyAct& act) {
-    for (CopyAct each : {CopyAct::Remove, CopyAct::Trash, CopyAct::HardLink, CopyAct::Clone}) {
+    for (CopyAct each : {CopyAct::Remove, CopyAct::Trash, CopyAct::HardLink, CopyAct::Reflink}) {
         if (word != ActWord(each)) continue;
         act = each;
         return true;

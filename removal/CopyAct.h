@@ -24,12 +24,12 @@ enum class CopyAct {
     Remove,    // deleted for good
     Trash,     // moved to the freedesktop.org trash
     HardLink,  // a hard link to the unchecked copy takes its path
-    Clone,     // a clone sharing the unchecked copy's blocks takes its path
+    Reflink,   // a block clone sharing the unchecked copy's blocks takes its path
 };
 
-// A hard link or a clone: every path stays.
+// A hard link or a block clone (reflink): every path stays.
 inline bool Replaces(CopyAct act) {
-    return act == CopyAct::HardLink || act == CopyAct::Clone;
+    return act == CopyAct::HardLink || act == CopyAct::Reflink;
 }
 
 struct GroupMember {

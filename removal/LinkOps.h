@@ -22,10 +22,10 @@ public:
         (void)path;
         return LinkUnderFreshName(from, name, to, forName, newName);
     }
-    virtual int MakeClone(int source, const FolderHandle& to, const std::string& forName,
-                          const std::string& path, std::string& newName, UniqueFd& clone) {
+    virtual int MakeReflink(int source, const FolderHandle& to, const std::string& forName,
+                            const std::string& path, std::string& newName, UniqueFd& reflink) {
         (void)path;
-        return CloneUnderFreshName(source, to, forName, newName, clone);
+        return ReflinkUnderFreshName(source, to, forName, newName, reflink);
     }
     virtual int KeepMetadata(int fd, const struct stat& from, const std::string& path) {
         (void)path;

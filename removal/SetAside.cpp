@@ -52,21 +52,21 @@ int LinkUnderFreshName(const FolderHandle& from, const std::string& name, const 
     return EEXIST;
 }
 
-int CloneUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
-                        std::string& newName, UniqueFd& clone) {
+int ReflinkUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
+                          std::string& newName, UniqueFd& reflink) {
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         const std::string candidate = FreshSetAsideName(forName);
         UniqueFd fd;
         const int error = to.CreateNewFile(candidate, 0600, fd);
         if (error == EEXIST) continue;
         if (error != 0) return error;
-        if (const int cloneError = CloneContents(source, fd.Get())) {
+        if (const int reflinkError = ReflinkContents(source, fd.Get())) {
             fd.Reset();
             to.Unlink(candidate);
-            return cloneError;
+            return reflinkError;
         }
         newName = candidate;
-        clone = std::move(fd);
+        reflink = std::move(fd);
         return 0;
     }
     return EEXIST;

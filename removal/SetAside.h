@@ -24,9 +24,9 @@ int LinkUnderFreshName(const FolderHandle& from, const std::string& name, const 
                        const std::string& forName, std::string& newName);
 
 // Makes a new file in `to` under a fresh set-aside name of `forName` that shares every block of
-// the open file `source` (FICLONE). 0 with `newName` set and `clone` open for writing, or the
+// the open file `source` (FICLONE). 0 with `newName` set and `reflink` open for writing, or the
 // errno of the step that failed; then no new name is left behind.
-int CloneUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
-                        std::string& newName, UniqueFd& clone);
+int ReflinkUnderFreshName(int source, const FolderHandle& to, const std::string& forName,
+                          std::string& newName, UniqueFd& reflink);
 
 }  // namespace vz

@@ -168,8 +168,8 @@ std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
         return Errno("its path cannot be looked at", statError);
     const bool taken = statError == 0;
     if (taken && Untouched(now, e))
-        return e.act == CopyAct::Clone ? GiveBackMetadata(parent, e) : "it was never touched";
-    if (e.act == CopyAct::Clone) return GiveBackMetadata(parent, e);
+        return e.act == CopyAct::Reflink ? GiveBackMetadata(parent, e) : "it was never touched";
+    if (e.act == CopyAct::Reflink) return GiveBackMetadata(parent, e);
     if (e.act == CopyAct::HardLink) {
         if (taken && !SameFile(now, e.keptDevice, e.keptInode))
             return "the path was taken again meanwhile";

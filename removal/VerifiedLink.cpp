@@ -50,7 +50,7 @@ std::string Refusal(const ReachedFile& copy, const ReachedFile& file) {
 
 std::string MakeFailure(CopyAct act, int error) {
     if (error == EXDEV) return AcrossFileSystems;
-    if (act == CopyAct::Clone && CannotClone(error)) return NoClonesReason;
+    if (act == CopyAct::Reflink && CannotReflink(error)) return NoReflinksReason;
     if (error == EMLINK) return "the unchecked copy has as many links as its file system allows";
     return std::strerror(error);
 }
@@ -105,23 +105,23 @@ ActResult SwapIn(const ReachedFile& file, NewName& made, LinkOps& ops) {
 }
 
 // Made under the temporary name and opened again there; "" when it is what was meant. A
-// clone stays open for writing in `clone`.
+// clone stays open for writing in `reflink`.
 std::string MakeNew(const UniqueFd& source, const ReachedFile& copy, const ReachedFile& file,
                     const ActRequest& request, LinkOps& ops, NewName& made, UniqueFd& madeFd,
-                    UniqueFd& clone) {
-    if (request.act != CopyAct::Clone) {
+                    UniqueFd& reflink) {
+    if (request.act != CopyAct::Reflink) {
         if (const int error = ops.MakeLink(copy.Folder(), copy.Name(), file.Folder(), file.Name(),
                                            file.Path(), made.name))
             return MakeFailure(request.act, error);
-    } else if (const int error = ops.MakeClone(source.Get(), file.Folder(), file.Name(),
-                                               file.Path(), made.name, clone)) {
+    } else if (const int error = ops.MakeReflink(source.Get(), file.Folder(), file.Name(),
+                                                 file.Path(), made.name, reflink)) {
         return MakeFailure(request.act, error);
     }
     if (const int error = ops.OpenForReading(file.Folder(), made.name, madeFd))
         return std::strerror(error);
     struct stat now, expected = copy.Stat();
-    if (clone.IsOpen()) {
-        if (const int error = StatOpenFile(clone.Get(), expected)) return std::strerror(error);
+    if (reflink.IsOpen()) {
+        if (const int error = StatOpenFile(reflink.Get(), expected)) return std::strerror(error);
     }
     if (StatOpenFile(madeFd.Get(), now) != 0 || !SameFileUnchanged(now, expected))
         return Differs(copy);
@@ -137,14 +137,14 @@ std::string AttributeFailure(const std::string& name, int error) {
 }
 
 // After the comparison, which reads the clone and so would move its access time on.
-std::string KeepMetadata(const UniqueFd& clone, const UniqueFd& checked, const ReachedFile& file,
+std::string KeepMetadata(const UniqueFd& reflink, const UniqueFd& checked, const ReachedFile& file,
                          LinkOps& ops) {
-    if (!clone.IsOpen()) return "";
-    if (const int error = ops.KeepMetadata(clone.Get(), file.Stat(), file.Path()))
+    if (!reflink.IsOpen()) return "";
+    if (const int error = ops.KeepMetadata(reflink.Get(), file.Stat(), file.Path()))
         return std::string("its owner, permissions and times cannot be given to the clone: ") +
                std::strerror(error);
     std::string failed;
-    if (const int error = ops.KeepAttributes(checked.Get(), clone.Get(), file.Path(), failed))
+    if (const int error = ops.KeepAttributes(checked.Get(), reflink.Get(), file.Path(), failed))
         return AttributeFailure(failed, error);
     return "";
 }
@@ -188,7 +188,7 @@ ActResult LinkOne(const GroupMember& member, const std::string& copyPath,
     UniqueFd fd, copyFd;
     if (std::string refused = OpenBoth(file, copy, copyFirst, fd, copyFd); !refused.empty())
         return Kept(refused);
-    const bool hard = request.act != CopyAct::Clone;
+    const bool hard = request.act != CopyAct::Reflink;
     if (std::string refused = hard ? AccessRefusal(copyFd, fd, request.anyOwner) : "";
         !refused.empty())
         return Kept(refused);
@@ -198,8 +198,8 @@ ActResult LinkOne(const GroupMember& member, const std::string& copyPath,
         return {ActOutcome::WouldDo, "", 0};
     }
     NewName made(file.Folder());
-    UniqueFd madeFd, clone;
-    if (std::string failed = MakeNew(copyFd, copy, file, request, ops, made, madeFd, clone);
+    UniqueFd madeFd, reflink;
+    if (std::string failed = MakeNew(copyFd, copy, file, request, ops, made, madeFd, reflink);
         !failed.empty())
         return Kept(failed);
     // The file linked, as it is now: its owner may have changed it since it was looked at.
@@ -207,7 +207,7 @@ ActResult LinkOne(const GroupMember& member, const std::string& copyPath,
         !refused.empty())
         return Kept(refused);
     if (!Compare(fd.Get(), madeFd.Get(), file, copy, request.progress)) return Kept(Differs(copy));
-    if (std::string failed = KeepMetadata(clone, fd, file, ops); !failed.empty())
+    if (std::string failed = KeepMetadata(reflink, fd, file, ops); !failed.empty())
         return Kept(failed);
     return SwapIn(file, made, ops);
 }

@@ -18,7 +18,7 @@
 namespace vz {
 
 // The reason given where a file system cannot clone.
-inline constexpr const char* NoClonesReason =
+inline constexpr const char* NoReflinksReason =
     "clones need a file system that shares blocks, such as btrfs or XFS";
 
 // One result per member, in the members' order. Every checked member comes to share the first

@@ -86,7 +86,7 @@ void TCloneForm::ReplaceWithHardLinks1Click() {
 }
 
 void TCloneForm::ReplaceWithClones1Click() {
-    LinkCheckedRows(CopyAct::Clone);
+    LinkCheckedRows(CopyAct::Reflink);
 }
 
 void TCloneForm::LinkCheckedRows(CopyAct kind) {

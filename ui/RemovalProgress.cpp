@@ -19,7 +19,7 @@ QString ActLabel(CopyAct act, int files) {
         case CopyAct::HardLink:
             return QStringLiteral("Replacing %1 with %2...")
                 .arg(counted, QStringLiteral("hard links"));
-        case CopyAct::Clone:
+        case CopyAct::Reflink:
             break;
     }
     return QStringLiteral("Replacing %1 with %2...").arg(counted, QStringLiteral("clones"));

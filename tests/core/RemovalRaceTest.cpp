@@ -160,7 +160,7 @@ TEST_F(RemovalRaceTest, TwoMirroredReplacementsByHardLinksKeepEveryPathAndConten
 }
 
 // Clones need a file system that shares blocks: the pairs are made on a small mounted image.
-class CloneRaceTest : public RemovalRaceTest {
+class ReflinkRaceTest : public RemovalRaceTest {
 protected:
     void SetUp() override {
         test::LoopMount& mount = test::SharedLoopMount();
@@ -170,7 +170,7 @@ protected:
     }
 };
 
-TEST_F(CloneRaceTest, TwoMirroredReplacementsByClonesKeepEveryPathAndContent) {
+TEST_F(ReflinkRaceTest, TwoMirroredReplacementsByClonesKeepEveryPathAndContent) {
     // Half the rounds: a clone takes longer than a hard link, and ten still interleave often.
     EXPECT_EQ(Race({"--link", "clone"}, true, Rounds / 2), 0);
 }

@@ -179,10 +179,10 @@ public:
         }
         return error;
     }
-    int MakeClone(int source, const FolderHandle& to, const std::string& forName,
-                  const std::string& path, std::string& newName, UniqueFd& clone) override {
+    int MakeReflink(int source, const FolderHandle& to, const std::string& forName,
+                    const std::string& path, std::string& newName, UniqueFd& reflink) override {
         if (step_ == Step::Make) return EIO;
-        const int error = LinkOps::MakeClone(source, to, forName, path, newName, clone);
+        const int error = LinkOps::MakeReflink(source, to, forName, path, newName, reflink);
         if (error == 0 && step_ == Step::ChangeNew) Scribble(to, newName);
         return error;
     }
@@ -244,7 +244,7 @@ void ExpectEveryFailureLeavesTheCheckedFile(const std::string& root, CopyAct kin
     }
 }
 
-bool FileSystemClones(const std::string& folder) {
+bool FileSystemReflinks(const std::string& folder) {
     const std::string a = folder + "/clone-probe-a", b = folder + "/clone-probe-b";
     test::WriteText(a, "probe");
     const int from = ::open(a.c_str(), O_RDONLY), to = ::open(b.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -400,12 +400,12 @@ TEST_F(HardLinkTest, AGroupWithEveryCopyCheckedIsLeftWhole) {
 }
 
 TEST_F(HardLinkTest, ACloneOnAFileSystemThatCannotShareBlocksIsRefusedWithTheReason) {
-    if (FileSystemClones(tree.Root())) GTEST_SKIP() << "the build's file system can clone";
+    if (FileSystemReflinks(tree.Root())) GTEST_SKIP() << "the build's file system can clone";
     const Pair pair(tree.Root());
     const struct stat before = StatOf(pair.copy);
-    const ActResult result = pair.Link(CopyAct::Clone);
+    const ActResult result = pair.Link(CopyAct::Reflink);
     EXPECT_EQ(result.outcome, ActOutcome::Kept);
-    EXPECT_EQ(result.reason, NoClonesReason);
+    EXPECT_EQ(result.reason, NoReflinksReason);
     pair.ExpectCheckedUntouched(before, "no clones");
 }
 
@@ -431,7 +431,7 @@ TEST_F(HardLinkTest, ADryRunComparesAndChangesNothing) {
     pair.ExpectCheckedUntouched(before, "dry run");
 }
 
-class CloneTest : public ::testing::Test {
+class ReflinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Mount().Mounted()) GTEST_SKIP() << Mount().Why();
@@ -455,9 +455,9 @@ protected:
     std::string root_;
 };
 
-int CloneTest::counter_ = 0;
+int ReflinkTest::counter_ = 0;
 
-TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
+TEST_F(ReflinkTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     constexpr std::size_t Size = 8 * 1024 * 1024;
     const Pair pair(root_, Size);
     ASSERT_EQ(::chown(pair.copy.c_str(), 1234, 5678), 0);
@@ -466,7 +466,7 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
     const struct stat before = StatOf(pair.copy), keep = StatOf(pair.keep);
     const std::int64_t freeBefore = FreeBytes();
 
-    const ActResult result = pair.Link(CopyAct::Clone);
+    const ActResult result = pair.Link(CopyAct::Reflink);
     ASSERT_EQ(result.outcome, ActOutcome::Done) << Mount().Type() << ": " << result.reason;
 
     const struct stat now = StatOf(pair.copy);
@@ -487,7 +487,7 @@ TEST_F(CloneTest, TheCheckedPathBecomesACloneWithItsOwnOwnerModeAndTimes) {
 
 // The clone takes the replaced file's ACL and attributes, not the kept copy's, nor the ACL a
 // new file inherits from its folder: a user the ACL denied stays denied.
-TEST_F(CloneTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
+TEST_F(ReflinkTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
     const Pair pair(root_);
     DenyUser(pair.copy, 12345);
     SetAttribute(pair.copy, "user.vz.note", "the replaced file's");
@@ -496,16 +496,16 @@ TEST_F(CloneTest, TheCloneKeepsTheReplacedFilesAclAndExtendedAttributes) {
     const std::vector<std::string> before = AttributesOf(pair.copy);
     ASSERT_EQ(before.size(), 2u);
 
-    const ActResult result = pair.Link(CopyAct::Clone);
+    const ActResult result = pair.Link(CopyAct::Reflink);
     ASSERT_EQ(result.outcome, ActOutcome::Done) << Mount().Type() << ": " << result.reason;
     EXPECT_EQ(AttributesOf(pair.copy), before);
     EXPECT_EQ(StatOf(pair.copy).st_mode & 07777, 0640u);
     EXPECT_EQ(AttributesOf(pair.keep).size(), 1u);
 }
 
-TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
+TEST_F(ReflinkTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
     ExpectEveryFailureLeavesTheCheckedFile(
-        root_, CopyAct::Clone,
+        root_, CopyAct::Reflink,
         {{"clone refused", Step::Make},
          {"clone written to before the comparison", Step::ChangeNew},
          {"clone unreadable", Step::OpenNew},
@@ -516,7 +516,7 @@ TEST_F(CloneTest, AFailureAtAnyStepLeavesTheCheckedFileAsItWas) {
          {"old file cannot be deleted", Step::UnlinkOld}});
 }
 
-TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
+TEST_F(ReflinkTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
     test::TempTree tree;  // on the build's file system
     const Pair pair(root_);
     ::mkdir(tree.Path("b").c_str(), 0755);
@@ -524,7 +524,7 @@ TEST_F(CloneTest, AKeptCopyOnAnotherFileSystemIsRefusedForBothKinds) {
     const std::vector<GroupMember> group{
         {pair.keep, false, Recorded(pair.keep)},
         {tree.Path("b/copy"), true, Recorded(tree.Path("b/copy"))}};
-    for (const CopyAct kind : {CopyAct::HardLink, CopyAct::Clone}) {
+    for (const CopyAct kind : {CopyAct::HardLink, CopyAct::Reflink}) {
         ActRequest request;
         request.act = kind;
         const ActResult result = LinkCheckedCopies(group, request, SystemLinking()).at(1);

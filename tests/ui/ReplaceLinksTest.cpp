@@ -179,7 +179,7 @@ TEST_F(ReplaceLinksTest, ClonesOnAFileSystemThatCannotShareBlocksLeaveEveryRowWi
     if (form.Files().Count() < 7) GTEST_SKIP() << "the build's file system clones";
     for (int i = 0; i < form.Files().Count(); ++i) {
         if (!form.Files().File(i).checked) continue;
-        EXPECT_EQ(KeptTip(i), QStringLiteral("Kept: %1").arg(NoClonesReason));
+        EXPECT_EQ(KeptTip(i), QStringLiteral("Kept: %1").arg(NoReflinksReason));
     }
     EXPECT_EQ(Counts(), "No file was replaced with clones; 4 stayed (see their tool tips)");
 }
