@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/ComparisonReport.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DirListing.h"
@@ -139,81 +141,94 @@ struct ToolArguments {
     bool pruneEmpty = false;
 };
 
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+UsageError Unexpected(const std::string& argument) {
+    return UsageError("unexpected argument '" + argument + "'");
+}
+
+UsageError KeepFault(const std::string& error) {
+    return UsageError("--keep: " + error + "; nothing marked");
+}
+
 // "first" as before; any other word is a list of keep priorities.
-bool ParseKeep(const char* value, ToolArguments& args) {
-    std::string error = "--keep needs a RULE";
-    KeepPriorities priorities;
-    if (value != nullptr && std::string(value) == "first") {
+void ParseKeep(const std::string& value, ToolArguments& args) {
+    if (value == "first") {
         args.keep = KeepRule::First;
         args.priorities.reset();
-        return true;
+        return;
     }
-    if (value != nullptr && ParseKeepPriorities(value, priorities, error)) {
-        args.priorities = std::move(priorities);
-        args.keep.reset();
-        return true;
+    KeepPriorities priorities;
+    std::string error;
+    if (!ParseKeepPriorities(value, priorities, error)) throw KeepFault(error);
+    args.priorities = std::move(priorities);
+    args.keep.reset();
+}
+
+// Each option's handler writes into `args`.
+std::vector<Option> ToolOptions(ToolArguments& args) {
+    const auto set = [](bool& flag) { return [&flag](const std::string&) { flag = true; }; };
+    return {
+        {{"--help"}, OptionValue::None, set(args.helpOnly)},
+        {{"--version"}, OptionValue::None, set(args.versionOnly)},
+        {{"--trash"}, OptionValue::None, set(args.trash)},
+        {{"--link"},
+         OptionValue::Required,
+         [&args](const std::string& value) {
+             if (value != "hard" && value != "clone") throw Unexpected("--link");
+             args.link = value == "hard" ? CopyAct::HardLink : CopyAct::Reflink;
+         }},
+        {{"--keep"},
+         OptionValue::Required,
+         [&args](const std::string& value) { ParseKeep(value, args); }},
+        {{"--protect"},
+         OptionValue::Required,
+         [&args](const std::string& value) {
+             ProtectArgument folder;
+             if (const std::string error = ReadProtectArgument(value, folder); !error.empty())
+                 throw UsageError(error);
+             args.protectedFolders.push_back(folder.folder);
+         }},
+        {{"--any-owner"}, OptionValue::None, set(args.request.anyOwner)},
+        {{"--dry-run"}, OptionValue::None, set(args.request.dryRun)},
+        {{"--prune-empty"}, OptionValue::None, set(args.pruneEmpty)},
+        {{"--trust-catalog"}, OptionValue::None, set(args.trustCatalogue)},
+        {{"--verbose"}, OptionValue::None, set(args.verbose)},
+        {{"--undo"},
+         OptionValue::Optional,
+         [&args](const std::string& id) {
+             args.undo = true;
+             args.undoId = id;
+         }},
+        {{"--history"}, OptionValue::None, set(args.history)},
+    };
+}
+
+void ReadToolArguments(int argc, char** argv, ToolArguments& args) {
+    const Operands list{[&args](const std::string& path) { args.list = path; }, true, false};
+    try {
+        ReadArguments({argv + 1, argv + argc}, ToolOptions(args), list);
+    } catch (const ArgumentError& e) {
+        if (e.fault == ArgumentFault::MissingValue && e.argument == "--keep")
+            throw KeepFault("--keep needs a RULE");
+        throw Unexpected(e.argument);
     }
-    std::fprintf(stderr, "vevizodav-remove: --keep: %s; nothing marked\n%s",
-                 EscapeListField(error).c_str(), UsageText);
-    return false;
+    if (args.link && args.trash) throw UsageError("--link and --trash exclude each other");
+    if (args.request.anyOwner && args.link != CopyAct::HardLink)
+        throw UsageError("--any-owner needs --link hard");
+    args.request.act = args.link ? *args.link : args.trash ? CopyAct::Trash : CopyAct::Remove;
 }
 
 bool ParseArguments(int argc, char** argv, ToolArguments& args) {
-    bool listGiven = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        if (arg == "--help") {
-            args.helpOnly = true;
-        } else if (arg == "--version") {
-            args.versionOnly = true;
-        } else if (arg == "--trash") {
-            args.trash = true;
-        } else if (arg == "--link" && k + 1 < argc &&
-                   (std::string(argv[k + 1]) == "hard" || std::string(argv[k + 1]) == "clone")) {
-            args.link = std::string(argv[++k]) == "hard" ? CopyAct::HardLink : CopyAct::Reflink;
-        } else if (arg == "--keep") {
-            if (!ParseKeep(k + 1 < argc ? argv[++k] : nullptr, args)) return false;
-        } else if (ProtectArgument folder; arg == "--protect" && k + 1 < argc) {
-            if (const std::string error = ReadProtectArgument(argv[++k], folder); !error.empty()) {
-                std::fprintf(stderr, "vevizodav-remove: %s\n%s", EscapeListField(error).c_str(),
-                             UsageText);
-                return false;
-            }
-            args.protectedFolders.push_back(folder.folder);
-        } else if (arg == "--any-owner") {
-            args.request.anyOwner = true;
-        } else if (arg == "--dry-run") {
-            args.request.dryRun = true;
-        } else if (arg == "--prune-empty") {
-            args.pruneEmpty = true;
-        } else if (arg == "--trust-catalog") {
-            args.trustCatalogue = true;
-        } else if (arg == "--verbose") {
-            args.verbose = true;
-        } else if (arg == "--undo") {
-            args.undo = true;
-            if (k + 1 < argc && argv[k + 1][0] != '-') args.undoId = argv[++k];
-        } else if (arg == "--history") {
-            args.history = true;
-        } else if ((arg == "-" || arg.compare(0, 1, "-") != 0) && !listGiven) {
-            args.list = arg;
-            listGiven = true;
-        } else {
-            std::fprintf(stderr, "vevizodav-remove: unexpected argument '%s'\n%s",
-                         EscapeListField(arg).c_str(), UsageText);
-            return false;
-        }
-    }
-    if (args.link && args.trash) {
-        std::fprintf(stderr, "vevizodav-remove: --link and --trash exclude each other\n%s",
+    try {
+        ReadToolArguments(argc, argv, args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vevizodav-remove: %s\n%s", EscapeListField(e.what()).c_str(),
                      UsageText);
         return false;
     }
-    if (args.request.anyOwner && args.link != CopyAct::HardLink) {
-        std::fprintf(stderr, "vevizodav-remove: --any-owner needs --link hard\n%s", UsageText);
-        return false;
-    }
-    args.request.act = args.link ? *args.link : args.trash ? CopyAct::Trash : CopyAct::Remove;
     return true;
 }
 

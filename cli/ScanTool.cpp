@@ -15,6 +15,7 @@
 #include "cache/ChecksumCache.h"
 #include "catalog/CatalogueCopies.h"
 #include "catalog/CatalogueWriter.h"
+#include "cli/Arguments.h"
 #include "cli/FolderLines.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DateTime.h"
@@ -218,90 +219,88 @@ void RefuseCatalogueMixes(const ToolArguments& args) {
         throw UsageError("--folders takes no --against");
 }
 
+// Each option's handler writes into `args`.
+std::vector<Option> ToolOptions(ToolArguments& args) {
+    ScanSettings& s = args.settings;
+    const auto set = [](bool& flag, bool to) {
+        return [&flag, to](const std::string&) { flag = to; };
+    };
+    return {
+        {{"--help", "-h"}, OptionValue::None, set(args.helpOnly, true), false, true},
+        {{"--version"}, OptionValue::None, set(args.versionOnly, true), false, true},
+        {{"--no-subdirs"}, OptionValue::None, set(s.SubDir, false)},
+        {{"--read-all"}, OptionValue::None, set(s.ReadAll, true)},
+        {{"--hidden"}, OptionValue::None, set(s.HiddenFolders, true)},
+        {{"--no-cache"}, OptionValue::None, set(args.useCache, false)},
+        {{"--clear-cache"}, OptionValue::None, set(args.clearCache, true)},
+        {{"--folders"}, OptionValue::None, set(args.folderGroups, true)},
+        {{"--only-protected"}, OptionValue::None, set(s.OnlyProtected, true)},
+        {{"--format"},
+         OptionValue::Required,
+         [&args](const std::string& value) {
+             if (value != "tsv" && value != "csv")
+                 throw UsageError("--format needs tsv or csv, not '" + value + "'");
+             args.format = value == "csv" ? RowFormat::Csv : RowFormat::TabSeparated;
+             args.formatGiven = true;
+         }},
+        {{"--size-min"},
+         OptionValue::Required,
+         [&s](const std::string& value) {
+             s.FileSize = true;
+             s.SizeMin = ParseKilobytes("--size-min", value);
+         }},
+        {{"--size-max"},
+         OptionValue::Required,
+         [&s](const std::string& value) {
+             s.FileSize = true;
+             s.SizeMax = ParseKilobytes("--size-max", value);
+         }},
+        {{"--date-from"},
+         OptionValue::Required,
+         [&s](const std::string& value) {
+             s.FileDate = true;
+             s.DateFrom = ParseDateTimeArgument("--date-from", value, false);
+         }},
+        {{"--date-to"},
+         OptionValue::Required,
+         [&s](const std::string& value) {
+             s.FileDate = true;
+             s.DateTo = ParseDateTimeArgument("--date-to", value, true);
+         }},
+        {{"--exclude"},
+         OptionValue::Required,
+         [&s](const std::string& value) { AddExclusion(s, value); }},
+        {{"--protect"},
+         OptionValue::Required,
+         [&args](const std::string& value) {
+             args.protectedFolders.push_back(ProtectedFolder(value));
+         }},
+        {{"--catalog"},
+         OptionValue::Required,
+         [&args](const std::string& value) { args.catalogue = value; }},
+        {{"--against"},
+         OptionValue::Required,
+         [&args](const std::string& value) { args.against.push_back(value); }},
+        {{"--keep"},
+         OptionValue::Required,
+         [&args](const std::string& value) {
+             args.settings.KeepOrder = KeepOrderArgument(value);
+             args.keepGiven = true;
+         }},
+    };
+}
+
 ToolArguments ParseArguments(int argc, char** argv) {
     ToolArguments args;
-    bool optionsEnded = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        // A folder whose name begins with '-' comes after "--".
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            args.folders.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            args.helpOnly = true;
-            return args;
-        }
-        if (arg == "--version") {
-            args.versionOnly = true;
-            return args;
-        }
-        if (arg == "--no-subdirs") {
-            args.settings.SubDir = false;
-            continue;
-        }
-        if (arg == "--read-all") {
-            args.settings.ReadAll = true;
-            continue;
-        }
-        if (arg == "--hidden") {
-            args.settings.HiddenFolders = true;
-            continue;
-        }
-        if (arg == "--no-cache") {
-            args.useCache = false;
-            continue;
-        }
-        if (arg == "--clear-cache") {
-            args.clearCache = true;
-            continue;
-        }
-        if (arg == "--folders") {
-            args.folderGroups = true;
-            continue;
-        }
-        if (arg == "--only-protected") {
-            args.settings.OnlyProtected = true;
-            continue;
-        }
-        if (k + 1 >= argc) throw UsageError(arg + " needs a value");
-        const std::string value = argv[++k];
-        if (arg == "--format") {
-            if (value != "tsv" && value != "csv")
-                throw UsageError("--format needs tsv or csv, not '" + value + "'");
-            args.format = value == "csv" ? RowFormat::Csv : RowFormat::TabSeparated;
-            args.formatGiven = true;
-        } else if (arg == "--size-min") {
-            args.settings.FileSize = true;
-            args.settings.SizeMin = ParseKilobytes(arg, value);
-        } else if (arg == "--size-max") {
-            args.settings.FileSize = true;
-            args.settings.SizeMax = ParseKilobytes(arg, value);
-        } else if (arg == "--date-from") {
-            args.settings.FileDate = true;
-            args.settings.DateFrom = ParseDateTimeArgument(arg, value, false);
-        } else if (arg == "--date-to") {
-            args.settings.FileDate = true;
-            args.settings.DateTo = ParseDateTimeArgument(arg, value, true);
-        } else if (arg == "--exclude") {
-            AddExclusion(args.settings, value);
-        } else if (arg == "--protect") {
-            args.protectedFolders.push_back(ProtectedFolder(value));
-        } else if (arg == "--catalog") {
-            args.catalogue = value;
-        } else if (arg == "--against") {
-            args.against.push_back(value);
-        } else if (arg == "--keep") {
-            args.settings.KeepOrder = KeepOrderArgument(value);
-            args.keepGiven = true;
-        } else {
-            throw UsageError("unknown option " + arg);
-        }
+    // A folder whose name begins with '-' comes after "--".
+    const Operands folders{[&args](const std::string& folder) { args.folders.push_back(folder); },
+                           false, true};
+    try {
+        ReadArguments({argv + 1, argv + argc}, ToolOptions(args), folders);
+    } catch (const ArgumentError& e) {
+        throw UsageError(e.what());
     }
+    if (args.helpOnly || args.versionOnly) return args;
     if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
     if (args.keepGiven && args.settings.ReadAll)
         throw UsageError(
