@@ -59,6 +59,10 @@ public:
     // The label of each catalogued folder, in the order they were first catalogued.
     bool Labels(std::vector<std::string>& labels);
     bool Copies(std::int64_t size, const Sha256& sha, std::vector<CatalogueCopy>& copies);
+    // Every file held, one at a time by size ascending (then by drive and path), a row that
+    // makes no sense passed over: false at the end, or on a failure, which Error() then tells.
+    bool StartBySize();
+    bool NextBySize(CatalogueCopy& copy, Sha256& sha);
 
 private:
     struct Database;

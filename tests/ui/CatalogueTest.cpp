@@ -120,6 +120,25 @@ TEST_F(CatalogueTest, ACataloguesCopyIsNeverChecked) {
     }
 }
 
+// Catalogue rows alone, no folder: the drives' own duplicates, as the tool lists them with
+// no FOLDER, and nothing to act on.
+TEST_F(CatalogueTest, CatalogueRowsAloneListWhatTheDrivesHoldTwice) {
+    tree.File("drive/sub/d", "one");
+    WriteByTool(P("drive.vzcat"));
+    std::filesystem::remove_all(P("drive"));
+    AddCatalogue(P("drive.vzcat"));
+    Click(form, "ScanToolButton");
+    EXPECT_TRUE(dialogs.errors.empty());
+    const ToolRun run = RunProgram(VZ_SCAN_TOOL, {"--against", P("drive.vzcat")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<MarkedGroup> groups = WindowGroups(form);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups, ToolGroups(run.out));
+    EXPECT_EQ(groups[0].size(), 2u);
+    EXPECT_EQ(form.Files().Counts().checked, 0);
+    EXPECT_FALSE(Find<QAbstractButton>(form, "RemoveToolButton")->isEnabled());
+}
+
 // With drive/ gone, nothing here proves local/x's content: it goes only when the user trusts
 // the catalogue's SHA-256, and then to the trash even from a deletion, while a group with a
 // copy here is deleted as asked.
