@@ -12,7 +12,6 @@
 #include "ui/FilesModel.h"
 #include "ui/RemovalController.h"
 #include "ui/RemovalProgress.h"
-#include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
@@ -76,18 +75,21 @@ bool TCloneForm::TrustCatalogues(const std::vector<CheckedGroup>& groups, CopyAc
     const BesideCatalogues found = FindBesideCatalogues(Files().Result(), groups);
     if (found.drives.isEmpty()) return false;
     const QString drives = found.drives.join(QStringLiteral(", "));
-    const bool one = found.files == 1;
     const QString question = QStringLiteral("Trust the catalogue of %1?").arg(drives);
+    const QString size = QString::fromUtf8(FormatFileSize(found.bytes, format_));
     const QString details =
-        QStringLiteral(
-            "%1 (%2) %3 no copy here that stays: %4 other copy is on %5, which is not here to "
-            "compare. It was matched by SHA-256, not compared byte for byte.\n\n"
-            "Yes moves %6 to the trash, even for a deletion; No keeps %6.")
-            .arg(Counted(found.files, "checked file", "checked files"),
-                 QString::fromUtf8(FormatFileSize(found.bytes, format_)),
-                 one ? QStringLiteral("has") : QStringLiteral("have"),
-                 one ? QStringLiteral("its") : QStringLiteral("their"), drives,
-                 one ? QStringLiteral("it") : QStringLiteral("them"));
+        found.files == 1 ? QStringLiteral(
+                               "1 checked file (%1) has no copy here that stays: its other copy is "
+                               "on %2, which is not here to compare. That copy was matched by "
+                               "SHA-256, not compared byte for byte.\n\nYes moves it to the trash, "
+                               "even for a deletion; No keeps it.")
+                               .arg(size, drives)
+                         : QStringLiteral(
+                               "%1 checked files (%2) have no copy here that stays: their other "
+                               "copies are on %3, which is not here to compare. Those copies were "
+                               "matched by SHA-256, not compared byte for byte.\n\nYes moves "
+                               "them to the trash, even for a deletion; No keeps them.")
+                               .arg(QString::number(found.files), size, drives);
     return Dialogs().AskYesNo(this, question, details, true);
 }
 
