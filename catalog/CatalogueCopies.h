@@ -19,6 +19,7 @@ public:
     // False with `error` when the file is missing, damaged or of another version.
     bool Open(const std::string& path, std::string& error);
     bool HoldsSize(std::int64_t size) const;
+    const std::vector<std::int64_t>& Sizes() const { return sizes_; }  // ascending
     // Failures of the query count as no copy; the first is kept in Error().
     std::vector<CatalogueCopy> Copies(std::int64_t size, const Sha256& sha);
     const std::string& Error() const { return file_.Error(); }

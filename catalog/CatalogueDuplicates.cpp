@@ -8,18 +8,7 @@ namespace vz {
 
 namespace {
 
-struct CataloguedRow {
-    CatalogueCopy copy;
-    Sha256 sha{};
-};
-
-// One catalogue read in size order, its next row at hand.
-struct Cursor {
-    CatalogueFile* file = nullptr;
-    CataloguedRow next;
-    bool live = false;
-    void Advance() { live = file->NextBySize(next.copy, next.sha); }
-};
+using CataloguedRow = std::pair<CatalogueCopy, Sha256>;
 
 struct Content {
     Sha256 sha{};
@@ -30,20 +19,43 @@ bool SamePlace(const CatalogueCopy& a, const CatalogueCopy& b) {
     return a.drive == b.drive && a.folder == b.folder && a.name == b.name;
 }
 
+// The sizes two or more files hold: in one catalogue, or in more than one. Only their rows
+// are read, so a catalogue of a million files of sizes of their own costs a pass over its
+// size index alone.
+bool SharedSizes(std::vector<MatchingCatalogue>& catalogues, std::vector<std::int64_t>& sizes,
+                 std::string& error) {
+    for (std::size_t k = 0; k < catalogues.size(); ++k) {
+        if (!catalogues[k].File().RepeatedSizes(sizes)) {
+            error = catalogues[k].Error();
+            return false;
+        }
+        for (const std::int64_t size : catalogues[k].Sizes())
+            for (std::size_t other = k + 1; other < catalogues.size(); ++other)
+                if (catalogues[other].HoldsSize(size)) {
+                    sizes.push_back(size);
+                    break;
+                }
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return true;
+}
+
 // The rows of one size, in the catalogues' order: those of one content, each place once,
 // become a group when two or more are left.
 void GroupBlock(std::vector<CataloguedRow>& block, std::vector<Content>& found) {
-    std::stable_sort(block.begin(), block.end(),
-                     [](const CataloguedRow& a, const CataloguedRow& b) { return a.sha < b.sha; });
+    std::stable_sort(
+        block.begin(), block.end(),
+        [](const CataloguedRow& a, const CataloguedRow& b) { return a.second < b.second; });
     for (std::size_t start = 0; start < block.size();) {
         std::size_t end = start + 1;
-        while (end < block.size() && block[end].sha == block[start].sha) ++end;
-        Content content{block[start].sha, {}};
+        while (end < block.size() && block[end].second == block[start].second) ++end;
+        Content content{block[start].second, {}};
         for (std::size_t k = start; k < end; ++k) {
             const auto seen = std::find_if(
                 content.copies.begin(), content.copies.end(),
-                [&](const CatalogueCopy& copy) { return SamePlace(copy, block[k].copy); });
-            if (seen == content.copies.end()) content.copies.push_back(std::move(block[k].copy));
+                [&](const CatalogueCopy& copy) { return SamePlace(copy, block[k].first); });
+            if (seen == content.copies.end()) content.copies.push_back(std::move(block[k].first));
         }
         if (content.copies.size() > 1) found.push_back(std::move(content));
         start = end;
@@ -60,36 +72,20 @@ std::uint32_t ShortSum(const Sha256& sha) {
 
 bool FindCatalogueDuplicates(std::vector<MatchingCatalogue>& catalogues, ScanResult& result,
                              std::string& error) {
-    // Every catalogue is read once, side by side in size order, so only one size's rows are
-    // held at a time.
-    std::vector<Cursor> cursors;
-    for (MatchingCatalogue& catalogue : catalogues) {
-        Cursor cursor{&catalogue.File(), {}, false};
-        if (!cursor.file->StartBySize()) {
-            error = cursor.file->Error();
-            return false;
-        }
-        cursor.Advance();
-        cursors.push_back(std::move(cursor));
-    }
+    std::vector<std::int64_t> sizes;
+    if (!SharedSizes(catalogues, sizes, error)) return false;
     std::vector<Content> found;
     std::vector<CataloguedRow> block;
-    for (;;) {
-        std::int64_t size = -1;
-        for (const Cursor& cursor : cursors)
-            if (cursor.live && (size < 0 || cursor.next.copy.size < size))
-                size = cursor.next.copy.size;
-        if (size < 0) break;
+    for (const std::int64_t size : sizes) {
         block.clear();
-        for (Cursor& cursor : cursors)
-            for (; cursor.live && cursor.next.copy.size == size; cursor.Advance())
-                block.push_back(std::move(cursor.next));
+        for (MatchingCatalogue& catalogue : catalogues) {
+            if (!catalogue.HoldsSize(size)) continue;
+            if (!catalogue.File().FilesOfSize(size, block)) {
+                error = catalogue.Error();
+                return false;
+            }
+        }
         GroupBlock(block, found);
-    }
-    for (const MatchingCatalogue& catalogue : catalogues) {
-        if (catalogue.Error().empty()) continue;
-        error = catalogue.Error();
-        return false;
     }
     result = ScanResult{};
     for (auto content = found.rbegin(); content != found.rend(); ++content) {

@@ -107,10 +107,10 @@ struct CataloguedDrive {
 struct CatalogueFile::Database {
     sqlite3* db = nullptr;
     Clock::time_point deadline = Clock::now() + QueryLimit;
-    std::unique_ptr<Statement> bySize;  // of StartBySize
+    std::unique_ptr<Statement> ofSize;  // of FilesOfSize, with the drives it names
     std::unordered_map<std::int64_t, CataloguedDrive> drives;
     ~Database() {
-        bySize.reset();
+        ofSize.reset();
         sqlite3_close_v2(db);
     }
     static int TooLong(void* data) {
@@ -290,38 +290,45 @@ bool CatalogueFile::Copies(std::int64_t size, const Sha256& sha,
     return rc == SQLITE_DONE || Fail(rc);
 }
 
-bool CatalogueFile::StartBySize() {
+bool CatalogueFile::RepeatedSizes(std::vector<std::int64_t>& sizes) {
     db_->StartQuery();
-    db_->drives.clear();
-    Statement drives(db_->db, "SELECT id, label, folder FROM drives");
+    // The index alone answers it: no file row is read.
+    Statement repeated(db_->db,
+                       "SELECT size FROM files INDEXED BY files_by_size GROUP BY size"
+                       " HAVING count(*) > 1 ORDER BY size");
     int rc;
-    while ((rc = drives.Step()) == SQLITE_ROW)
-        db_->drives[sqlite3_column_int64(drives.Get(), 0)] =
-            CataloguedDrive{Column(drives.Get(), 1), Column(drives.Get(), 2)};
-    if (rc != SQLITE_DONE) return Fail(rc);
-    // The index gives the order: no sort of a million rows.
-    db_->bySize = std::make_unique<Statement>(
-        db_->db,
-        "SELECT size, sha256, drive, path, mtime_ns FROM files INDEXED BY files_by_size"
-        " ORDER BY size");
-    return db_->bySize->Get() != nullptr || Fail(sqlite3_errcode(db_->db));
+    while ((rc = repeated.Step()) == SQLITE_ROW)
+        sizes.push_back(sqlite3_column_int64(repeated.Get(), 0));
+    return rc == SQLITE_DONE || Fail(rc);
 }
 
-bool CatalogueFile::NextBySize(CatalogueCopy& copy, Sha256& sha) {
-    if (!db_->bySize) return false;
+bool CatalogueFile::FilesOfSize(std::int64_t size,
+                                std::vector<std::pair<CatalogueCopy, Sha256>>& files) {
     db_->StartQuery();
     int rc;
-    while ((rc = db_->bySize->Step()) == SQLITE_ROW) {
-        sqlite3_stmt* s = db_->bySize->Get();
-        const auto drive = db_->drives.find(sqlite3_column_int64(s, 2));
-        if (drive == db_->drives.end() || !ShaColumn(s, 1, sha)) continue;
-        if (CopyOf(drive->second.label, drive->second.folder, Column(s, 3),
-                   sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 4), copy))
-            return true;
+    if (!db_->ofSize) {
+        Statement drives(db_->db, "SELECT id, label, folder FROM drives");
+        while ((rc = drives.Step()) == SQLITE_ROW)
+            db_->drives[sqlite3_column_int64(drives.Get(), 0)] =
+                CataloguedDrive{Column(drives.Get(), 1), Column(drives.Get(), 2)};
+        if (rc != SQLITE_DONE) return Fail(rc);
+        db_->ofSize = std::make_unique<Statement>(
+            db_->db,
+            "SELECT sha256, drive, path, mtime_ns FROM files WHERE size = ? ORDER BY drive, path");
     }
-    if (rc != SQLITE_DONE) Fail(rc);
-    db_->bySize.reset();
-    return false;
+    Statement& ofSize = *db_->ofSize;
+    sqlite3_reset(ofSize.Get());
+    ofSize.Bind(1, size);
+    while ((rc = ofSize.Step()) == SQLITE_ROW) {
+        sqlite3_stmt* row = ofSize.Get();
+        std::pair<CatalogueCopy, Sha256> file;
+        const auto drive = db_->drives.find(sqlite3_column_int64(row, 1));
+        if (drive == db_->drives.end() || !ShaColumn(row, 0, file.second)) continue;
+        if (CopyOf(drive->second.label, drive->second.folder, Column(row, 2), size,
+                   sqlite3_column_int64(row, 3), file.first))
+            files.push_back(std::move(file));
+    }
+    return rc == SQLITE_DONE || Fail(rc);
 }
 
 }  // namespace vz
