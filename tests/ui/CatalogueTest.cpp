@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QTableWidget>
-#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
