@@ -89,19 +89,6 @@ Matches FindMatches(std::vector<MatchingCatalogue>& catalogues, const CandidateL
     return matches;
 }
 
-void AddCopyRows(ScanResult& out, const std::vector<CatalogueCopy>& copies) {
-    for (const CatalogueCopy& copy : copies) {
-        ResultFile file;
-        file.stamp.size = copy.size;
-        file.stamp.mtimeSec = copy.mtimeNs / 1'000'000'000;
-        file.stamp.mtimeNsec = copy.mtimeNs % 1'000'000'000;
-        file.name = copy.name;
-        file.date = PackedFromUnixTime(file.stamp.mtimeSec);
-        file.catalogue = true;
-        out.AddFile(CatalogueFolderText(copy), std::move(file));
-    }
-}
-
 ResultFile LocalFile(const CandidateLists& lists, std::size_t i) {
     ResultFile file;
     file.stamp = lists.Stamp(i);
@@ -131,6 +118,19 @@ std::vector<CatalogueCopy> MatchingCatalogue::Copies(std::int64_t size, const Sh
     return copies;
 }
 
+void AddCatalogueRows(ScanResult& result, const std::vector<CatalogueCopy>& copies) {
+    for (const CatalogueCopy& copy : copies) {
+        ResultFile file;
+        file.stamp.size = copy.size;
+        file.stamp.mtimeSec = copy.mtimeNs / 1'000'000'000;
+        file.stamp.mtimeNsec = copy.mtimeNs % 1'000'000'000;
+        file.name = copy.name;
+        file.date = PackedFromUnixTime(file.stamp.mtimeSec);
+        file.catalogue = true;
+        result.AddFile(CatalogueFolderText(copy), std::move(file));
+    }
+}
+
 std::string CatalogueFolderText(const CatalogueCopy& copy) {
     return copy.drive + ':' + copy.folder;
 }
@@ -145,7 +145,7 @@ void AddCatalogueCopies(std::vector<MatchingCatalogue>& catalogues, const Candid
     for (std::uint32_t g = 0; g < result.groups.size(); ++g) {
         const std::vector<CatalogueCopy>& copies = matches.byGroup[g];
         out.StartGroup(result.groups[g].checksum);
-        AddCopyRows(out, copies);
+        AddCatalogueRows(out, copies);
         for (std::uint32_t i = result.groups[g].begin; i < result.groups[g].end; ++i) {
             ResultFile file = result.files[i];
             if (!copies.empty()) file.checked = true;  // a protected one comes unchecked
@@ -155,7 +155,7 @@ void AddCatalogueCopies(std::vector<MatchingCatalogue>& catalogues, const Candid
     std::vector<std::size_t> unmatched;
     for (const LoneMatch& match : matches.lone) {
         out.StartGroup(match.crc);
-        AddCopyRows(out, match.copies);
+        AddCatalogueRows(out, match.copies);
         out.AddFile(lists.FolderName(match.record), LocalFile(lists, match.record));
         // Nothing here to act on: as a group whose every local copy is protected.
         if (out.files.back().checked) continue;

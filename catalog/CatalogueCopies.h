@@ -19,9 +19,11 @@ public:
     // False with `error` when the file is missing, damaged or of another version.
     bool Open(const std::string& path, std::string& error);
     bool HoldsSize(std::int64_t size) const;
+    const std::vector<std::int64_t>& Sizes() const { return sizes_; }  // ascending
     // Failures of the query count as no copy; the first is kept in Error().
     std::vector<CatalogueCopy> Copies(std::int64_t size, const Sha256& sha);
     const std::string& Error() const { return file_.Error(); }
+    CatalogueFile& File() { return file_; }
 
 private:
     CatalogueFile file_;
@@ -33,6 +35,10 @@ private:
 // (such a group has no protected copy to show).
 void AddCatalogueCopies(std::vector<MatchingCatalogue>& catalogues, const CandidateLists& lists,
                         ScanResult& result, ScanObserver& observer, bool onlyGroups = false);
+
+// Rows of the current group of `result` for the copies, unchecked, their folder
+// LABEL:/original/folder/.
+void AddCatalogueRows(ScanResult& result, const std::vector<CatalogueCopy>& copies);
 
 // The folder column of a catalogue copy: LABEL:/original/folder/.
 std::string CatalogueFolderText(const CatalogueCopy& copy);

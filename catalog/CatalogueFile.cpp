@@ -84,12 +84,35 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
+// The full path of a catalogued file split into its folder and name, when the folder is
+// absolute and the path plain; an empty label takes the folder's place.
+bool CopyOf(std::string label, const std::string& folder, const std::string& path,
+            std::int64_t size, std::int64_t mtimeNs, CatalogueCopy& copy) {
+    if (folder.empty() || folder.front() != '/' || !PlainRelativePath(path)) return false;
+    const std::string full = (folder.back() == '/' ? folder : folder + '/') + path;
+    const std::size_t slash = full.rfind('/');
+    // Its rows need a label to tell them from a local folder.
+    if (label.empty()) label = folder;
+    copy = CatalogueCopy{std::move(label), full.substr(0, slash + 1), full.substr(slash + 1), size,
+                         mtimeNs};
+    return true;
+}
+
+struct CataloguedDrive {
+    std::string label, folder;
+};
+
 }  // namespace
 
 struct CatalogueFile::Database {
     sqlite3* db = nullptr;
     Clock::time_point deadline = Clock::now() + QueryLimit;
-    ~Database() { sqlite3_close_v2(db); }
+    std::unique_ptr<Statement> ofSize;  // of FilesOfSize, with the drives it names
+    std::unordered_map<std::int64_t, CataloguedDrive> drives;
+    ~Database() {
+        ofSize.reset();
+        sqlite3_close_v2(db);
+    }
     static int TooLong(void* data) {
         return Clock::now() > static_cast<Database*>(data)->deadline ? 1 : 0;
     }
@@ -259,17 +282,51 @@ bool CatalogueFile::Copies(std::int64_t size, const Sha256& sha,
     while ((rc = find.Step()) == SQLITE_ROW) {
         Sha256 held;
         if (!ShaColumn(find.Get(), 4, held) || held != sha) continue;
-        const std::string folder = Column(find.Get(), 1);
-        const std::string path = Column(find.Get(), 2);
-        if (folder.empty() || folder.front() != '/' || !PlainRelativePath(path)) continue;
-        const std::string full = (folder.back() == '/' ? folder : folder + '/') + path;
-        const std::size_t slash = full.rfind('/');
-        // Its rows need a label to tell them from a local folder.
-        std::string label = Column(find.Get(), 0);
-        if (label.empty()) label = folder;
-        copies.push_back(CatalogueCopy{std::move(label), full.substr(0, slash + 1),
-                                       full.substr(slash + 1), size,
-                                       sqlite3_column_int64(find.Get(), 3)});
+        CatalogueCopy copy;
+        if (CopyOf(Column(find.Get(), 0), Column(find.Get(), 1), Column(find.Get(), 2), size,
+                   sqlite3_column_int64(find.Get(), 3), copy))
+            copies.push_back(std::move(copy));
+    }
+    return rc == SQLITE_DONE || Fail(rc);
+}
+
+bool CatalogueFile::RepeatedSizes(std::vector<std::int64_t>& sizes) {
+    db_->StartQuery();
+    // The index alone answers it: no file row is read.
+    Statement repeated(db_->db,
+                       "SELECT size FROM files INDEXED BY files_by_size GROUP BY size"
+                       " HAVING count(*) > 1 ORDER BY size");
+    int rc;
+    while ((rc = repeated.Step()) == SQLITE_ROW)
+        sizes.push_back(sqlite3_column_int64(repeated.Get(), 0));
+    return rc == SQLITE_DONE || Fail(rc);
+}
+
+bool CatalogueFile::FilesOfSize(std::int64_t size,
+                                std::vector<std::pair<CatalogueCopy, Sha256>>& files) {
+    db_->StartQuery();
+    int rc;
+    if (!db_->ofSize) {
+        Statement drives(db_->db, "SELECT id, label, folder FROM drives");
+        while ((rc = drives.Step()) == SQLITE_ROW)
+            db_->drives[sqlite3_column_int64(drives.Get(), 0)] =
+                CataloguedDrive{Column(drives.Get(), 1), Column(drives.Get(), 2)};
+        if (rc != SQLITE_DONE) return Fail(rc);
+        db_->ofSize = std::make_unique<Statement>(
+            db_->db,
+            "SELECT sha256, drive, path, mtime_ns FROM files WHERE size = ? ORDER BY drive, path");
+    }
+    Statement& ofSize = *db_->ofSize;
+    sqlite3_reset(ofSize.Get());
+    ofSize.Bind(1, size);
+    while ((rc = ofSize.Step()) == SQLITE_ROW) {
+        sqlite3_stmt* row = ofSize.Get();
+        std::pair<CatalogueCopy, Sha256> file;
+        const auto drive = db_->drives.find(sqlite3_column_int64(row, 1));
+        if (drive == db_->drives.end() || !ShaColumn(row, 0, file.second)) continue;
+        if (CopyOf(drive->second.label, drive->second.folder, Column(row, 2), size,
+                   sqlite3_column_int64(row, 3), file.first))
+            files.push_back(std::move(file));
     }
     return rc == SQLITE_DONE || Fail(rc);
 }

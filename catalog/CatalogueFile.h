@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalog/ContentSha.h"
@@ -59,6 +60,11 @@ public:
     // The label of each catalogued folder, in the order they were first catalogued.
     bool Labels(std::vector<std::string>& labels);
     bool Copies(std::int64_t size, const Sha256& sha, std::vector<CatalogueCopy>& copies);
+    // The sizes two or more files hold, ascending.
+    bool RepeatedSizes(std::vector<std::int64_t>& sizes);
+    // Each file of one size with its digest, by drive and path, a row that makes no sense
+    // passed over.
+    bool FilesOfSize(std::int64_t size, std::vector<std::pair<CatalogueCopy, Sha256>>& files);
 
 private:
     struct Database;

@@ -14,6 +14,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "catalog/CatalogueCopies.h"
+#include "catalog/CatalogueDuplicates.h"
 #include "catalog/CatalogueWriter.h"
 #include "cli/Arguments.h"
 #include "cli/FolderLines.h"
@@ -48,6 +49,7 @@ const char* const UsageText =
     "                      [--only-protected] [--keep RULE[,RULE]...]\n"
     "                      [--format tsv|csv | --folders] [--read-all] [--no-cache]\n"
     "                      [--against CATALOGUE]... FOLDER...\n"
+    "       vevizodav-scan --against CATALOGUE [--against CATALOGUE]...\n"
     "       vevizodav-scan --catalog CATALOGUE [filter OPTION...] FOLDER...\n"
     "       vevizodav-scan --clear-cache [OPTION...] [FOLDER...]\n"
     "       vevizodav-scan -h | --help | --version\n"
@@ -110,11 +112,16 @@ const char* const UsageText =
     "'catalogue', and every local copy that is not protected checked; vevizodav-remove never\n"
     "acts on such a row. A missing, damaged or newer catalogue is refused. Tab-separated\n"
     "rows only.\n"
+    "--against with no FOLDER reads the catalogues alone: each content (size and SHA-256)\n"
+    "that two or more of their files hold, on one drive or across several, is a group of\n"
+    "catalogue rows, none checked, the largest files first; the checksum field holds the\n"
+    "first four bytes of the SHA-256 as one big-endian number. Nothing is read but the\n"
+    "catalogues.\n"
     "Exit status:\n"
     "  0  every listed folder was scanned and the rows were printed (also when none)\n"
     "  1  a listed folder was missing or not a folder (the rows of the others are printed),\n"
     "     the rows could not be written, the checksum cache could not be cleared, or the\n"
-    "     catalogue could not be written\n"
+    "     catalogue could not be written (with no FOLDER: read to its end)\n"
     "  2  wrong arguments, or a catalogue given to --against could not be read; nothing was\n"
     "     scanned\n";
 
@@ -217,6 +224,13 @@ void RefuseCatalogueMixes(const ToolArguments& args) {
         throw UsageError("--against writes tab-separated rows only");
     if (!args.against.empty() && args.folderGroups)
         throw UsageError("--folders takes no --against");
+    const ScanSettings& s = args.settings;
+    if (!args.against.empty() && args.folders.empty() &&
+        (!args.protectedFolders.empty() || s.OnlyProtected || args.keepGiven || s.ReadAll ||
+         s.FileSize || s.FileDate || !s.ExcludedNames.empty() || !s.ExcludedFolders.empty()))
+        throw UsageError(
+            "--against without a FOLDER reads the catalogues alone and takes no filter, "
+            "--protect, --only-protected, --keep or --read-all");
 }
 
 // Each option's handler writes into `args`.
@@ -301,7 +315,8 @@ ToolArguments ParseArguments(int argc, char** argv) {
         throw UsageError(e.what());
     }
     if (args.helpOnly || args.versionOnly) return args;
-    if (args.folders.empty() && !args.clearCache) throw UsageError("no folder to scan");
+    if (args.folders.empty() && !args.clearCache && args.against.empty())
+        throw UsageError("no folder to scan");
     if (args.keepGiven && args.settings.ReadAll)
         throw UsageError(
             "--keep and --read-all exclude each other: --read-all keeps the order "
@@ -372,6 +387,23 @@ bool OpenCatalogues(const std::vector<std::string>& files,
     return true;
 }
 
+// No folder: the catalogues against each other, every row a catalogue's.
+int PrintCatalogueDuplicates(std::vector<MatchingCatalogue>& catalogues) {
+    ScanResult result;
+    std::string error;
+    if (!FindCatalogueDuplicates(catalogues, result, error)) {
+        std::fprintf(stderr, "vevizodav-scan: %s\n", EscapeListField(error).c_str());
+        return ExitIncomplete;
+    }
+    RowWriter writer(RowFormat::TabSeparated, stdout, UserRegionalFormat());
+    writer.Write(result);
+    if (!writer.Finish()) {
+        std::perror("vevizodav-scan: writing the result rows");
+        return ExitIncomplete;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,12 +435,13 @@ int main(int argc, char** argv) {
                      error.c_str());
         return ExitIncomplete;
     }
-    if (args.folders.empty()) return 0;
+    if (args.folders.empty() && args.against.empty()) return 0;
 
     ToolOutput output;
     if (!args.catalogue.empty()) return WriteCatalogueOf(args, output);
     std::vector<MatchingCatalogue> catalogues;
     if (!OpenCatalogues(args.against, catalogues)) return ExitBadArguments;
+    if (args.folders.empty()) return PrintCatalogueDuplicates(catalogues);
     ScanResult result;
     std::vector<FolderIdentity> protectedFolders;
     for (const ProtectArgument& folder : args.protectedFolders) {

@@ -16,6 +16,14 @@ std::vector<CheckedGroup> CheckedGroups(const ScanResult& result) {
     return groups;
 }
 
+ActRequest RequestFor(const CheckedGroup& group, const ActRequest& request) {
+    if (!group.trustsCatalogue) return request;
+    ActRequest trusted = request;
+    trusted.act = CopyAct::Trash;
+    trusted.allowEveryCopy = true;
+    return trusted;
+}
+
 ActTally TallyOutcomes(FilesModel& files, const ActRequest& request,
                        const std::vector<CheckedGroup>& groups,
                        const std::vector<std::vector<ActResult>>& outcomes) {

@@ -25,7 +25,14 @@ struct ActTally {
 struct CheckedGroup {
     PlannedGroup planned;
     std::vector<GroupMember> members;  // the going first, then the staying
+    // Its only copies that stay are a catalogue's, on a drive not here, and the user trusts
+    // the match by SHA-256: its members are the going alone, and they go to the trash.
+    bool trustsCatalogue = false;
 };
+
+// The request a group is acted on with: a group that trusts a catalogue has no copy here to
+// compare and is never deleted for good.
+ActRequest RequestFor(const CheckedGroup& group, const ActRequest& request);
 
 // The members come unchecked last in the list's order, so each group shares its first
 // unchecked copy as it would in the list.

@@ -1,15 +1,18 @@
 // A removal or replacement of the checked files under way: its thread acts on copies of the
 // groups while the window answers, and the rows go once it is done.
+#include <QStringList>
 #include <string>
 #include <vector>
 
 #include "removal/CopyAct.h"
+#include "results/ResultTexts.h"
 #include "results/ScanResult.h"
 #include "ui/CheckedFiles.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/RemovalController.h"
 #include "ui/RemovalProgress.h"
+#include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
 
 namespace vz {
@@ -31,16 +34,78 @@ std::string OnlyCatalogueStays(const ScanResult& result, const PlannedGroup& pla
     return DriveOf(result.FolderOf(planned.staying.front()));
 }
 
+// Checked files whose only copies that stay are on drives not here, and those drives.
+struct BesideCatalogues {
+    QStringList drives;
+    std::int64_t files = 0, bytes = 0;
+};
+
+BesideCatalogues FindBesideCatalogues(const ScanResult& result,
+                                      const std::vector<CheckedGroup>& groups) {
+    BesideCatalogues found;
+    for (const CheckedGroup& group : groups) {
+        const QString drive = QString::fromStdString(OnlyCatalogueStays(result, group.planned));
+        if (drive.isEmpty()) continue;
+        if (!found.drives.contains(drive)) found.drives.push_back(drive);
+        for (const std::uint32_t file : group.planned.going) {
+            ++found.files;
+            found.bytes += result.files[file].stamp.size;
+        }
+    }
+    return found;
+}
+
+// Of a deletion: the files that went to the trash instead, on a catalogue's word.
+int TrashedOnTrust(const RemovalRun& run) {
+    int trashed = 0;
+    for (std::size_t g = 0; g < run.outcomes.size(); ++g) {
+        if (!run.groups[g].trustsCatalogue) continue;
+        for (const ActResult& outcome : run.outcomes[g])
+            trashed += outcome.outcome == ActOutcome::Done ? 1 : 0;
+    }
+    return trashed;
+}
+
 }  // namespace
 
-// Takes out the groups whose only copies that stay are on an absent drive, their checked files
-// kept with the reason; returns how many were kept.
-int TCloneForm::KeepBesideCatalogues(std::vector<CheckedGroup>& groups) {
+// A replacement needs the copy here, so only a removal or a move to the trash asks; No, the
+// default, keeps the files.
+bool TCloneForm::TrustCatalogues(const std::vector<CheckedGroup>& groups, CopyAct act) {
+    if (Replaces(act)) return false;
+    const BesideCatalogues found = FindBesideCatalogues(Files().Result(), groups);
+    if (found.drives.isEmpty()) return false;
+    const QString drives = found.drives.join(QStringLiteral(", "));
+    const QString question = QStringLiteral("Trust the catalogue of %1?").arg(drives);
+    const QString size = QString::fromUtf8(FormatFileSize(found.bytes, format_));
+    const QString details =
+        found.files == 1 ? QStringLiteral(
+                               "1 checked file (%1) has no copy here that stays: its other copy is "
+                               "on %2, which is not here to compare. That copy was matched by "
+                               "SHA-256, not compared byte for byte.\n\nYes moves it to the trash, "
+                               "even for a deletion; No keeps it.")
+                               .arg(size, drives)
+                         : QStringLiteral(
+                               "%1 checked files (%2) have no copy here that stays: their other "
+                               "copies are on %3, which is not here to compare. Those copies were "
+                               "matched by SHA-256, not compared byte for byte.\n\nYes moves "
+                               "them to the trash, even for a deletion; No keeps them.")
+                               .arg(QString::number(found.files), size, drives);
+    return Dialogs().AskYesNo(this, question, details, true);
+}
+
+// The groups whose only copies that stay are on an absent drive: trusted, they go to the trash
+// without those copies; else they are taken out, their checked files kept with the reason.
+// Returns how many were kept.
+int TCloneForm::KeepBesideCatalogues(std::vector<CheckedGroup>& groups, bool trusted) {
     int kept = 0;
     std::vector<CheckedGroup> acted;
     for (CheckedGroup& group : groups) {
         const std::string drive = OnlyCatalogueStays(Files().Result(), group.planned);
-        if (drive.empty()) {
+        if (!drive.empty() && trusted) {
+            group.trustsCatalogue = true;
+            group.members.resize(group.planned.going.size());  // the catalogue's rows go last
+        }
+        if (drive.empty() || trusted) {
             acted.push_back(std::move(group));
             continue;
         }
@@ -67,6 +132,8 @@ bool TCloneForm::RemovalInProgress() const {
 }
 
 void TCloneForm::StartRemoval(ActRequest request, int checked) {
+    std::vector<CheckedGroup> groups = CheckedGroups(Files().Result());
+    const bool trusted = TrustCatalogues(groups, request.act);
     if (!OpenJournalFor(request)) return;
     repaintSuspended_ = std::make_unique<RepaintSuspended>(*FilesListView);
     removalProgress_ =
@@ -74,8 +141,7 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
     removalProgress_->OnCancel([this] { removal_->Cancel(); });
     // Removal->Protect and Linking->Protect were told the protected folders: the walk to each
     // file refuses them too.
-    std::vector<CheckedGroup> groups = CheckedGroups(Files().Result());
-    keptBesideCatalogues_ = KeepBesideCatalogues(groups);
+    keptBesideCatalogues_ = KeepBesideCatalogues(groups, trusted);
     removal_->Start(std::move(groups), request, *Removal, *Linking);
     RemovalBusyDisplay(true);
 }
@@ -99,6 +165,9 @@ void TCloneForm::EndRemoval() {
     else
         NoteRemoval(run.request.act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
                     left);
+    if (const int trashed = TrashedOnTrust(run); trashed > 0 && run.request.act == CopyAct::Remove)
+        news_ +=
+            QStringLiteral("; %1 of them moved to the trash, trusting the catalogue").arg(trashed);
     if (run.failure) {
         try {
             std::rethrow_exception(run.failure);

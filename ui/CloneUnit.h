@@ -244,7 +244,8 @@ private:
     // Both on and off together: the commands a running removal would clash with.
     void RemovalBusyDisplay(bool busy);
     void StartRemoval(ActRequest request, int checked);
-    int KeepBesideCatalogues(std::vector<CheckedGroup>& groups);
+    bool TrustCatalogues(const std::vector<CheckedGroup>& groups, CopyAct act);
+    int KeepBesideCatalogues(std::vector<CheckedGroup>& groups, bool trusted);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
     void SetUpCatalogues();

@@ -45,8 +45,8 @@ void RemovalController::Work(RemovalOps& removing, LinkOps& linking) {
     try {
         for (const CheckedGroup& group : run_.groups) {
             if (Stopped()) break;
-            run_.outcomes.push_back(
-                ActOnCheckedCopies(group.members, run_.request, removing, linking));
+            run_.outcomes.push_back(ActOnCheckedCopies(
+                group.members, RequestFor(group, run_.request), removing, linking));
             NoteGroupDone(static_cast<int>(group.planned.going.size()));
         }
     } catch (...) {

@@ -8,6 +8,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "catalog/CatalogueCopies.h"
+#include "catalog/CatalogueDuplicates.h"
 #include "platform/FreeMemory.h"
 #include "results/Protection.h"
 #include "results/ReferenceGroups.h"
@@ -40,6 +41,13 @@ void MatchCatalogues(std::vector<MatchingCatalogue>& catalogues, const Candidate
     if (run.onlyProtected) KeepOnlyProtectedGroups(run.result);
     CheckBesideProtectedCopies(run.result);
     AddCatalogueCopies(catalogues, lists, run.result, observer, run.onlyProtected);
+}
+
+// No folder, only catalogue rows: what the catalogued drives hold twice, nothing to act on.
+void CataloguesAlone(std::vector<MatchingCatalogue>& catalogues, ScanRun& run) {
+    std::string error;
+    if (!FindCatalogueDuplicates(catalogues, run.result, error))
+        throw std::runtime_error("The catalogue cannot be read: " + error);
 }
 
 }  // namespace
@@ -172,7 +180,9 @@ void ScanController::Work() {
             run_.folderGroups =
                 FindFolderGroups(run_.result, census, PrioritiesFromSaved(settings_.KeepOrder),
                                  WalkedFolderPaths(folders_));
-        if (!catalogues.empty() && run_.outcome == ScanOutcome::Complete && !Stopped())
+        if (folders_.empty() && !catalogues.empty())
+            CataloguesAlone(catalogues, run_);
+        else if (!catalogues.empty() && run_.outcome == ScanOutcome::Complete && !Stopped())
             MatchCatalogues(catalogues, lists_, run_, reports);
     } catch (...) {
         run_.failure = std::current_exception();

@@ -228,6 +228,56 @@ TEST(Catalogue, OneNotOursOrMissingIsRefusedBeforeAnyScan) {
     }
 }
 
+// Two drives both unplugged: what they hold twice, across them or on one, is listed from the
+// catalogues alone, largest first, every row a catalogue's; a drive catalogued twice is not
+// its own duplicate.
+TEST(Catalogue, CataloguesAloneListWhatTheUnpluggedDrivesHoldTwice) {
+    TempTree tree;
+    for (const char* folder : {"a", "a/twice", "b", "b/elsewhere"}) tree.Folder(folder);
+    tree.File("a/shared.txt", "on both drives");
+    tree.File("a/own.txt", "only on drive a");
+    tree.File("a/twice/one", "held twice on drive a, longer");
+    tree.File("a/twice/two", "held twice on drive a, longer");
+    tree.File("b/elsewhere/shared copy.txt", "on both drives");
+    tree.File("b/same size.txt", "on both drivez");
+    for (const char* drive : {"a", "b"}) {
+        const std::string catalogue = tree.Path(std::string(drive) + ".cat");
+        ASSERT_EQ(Scan({"--catalog", catalogue, tree.Path(drive)}).exitCode, 0);
+        std::filesystem::remove_all(tree.Path(drive));
+    }
+    const std::string a = tree.Path("a.cat"), b = tree.Path("b.cat");
+    const std::vector<std::string> twice{tree.Path("a/twice/one"), tree.Path("a/twice/two")};
+    std::vector<std::string> both = twice;
+    for (const char* path : {"a/shared.txt", "b/elsewhere/shared copy.txt"})
+        both.push_back(tree.Path(path));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> paths;  // group by group
+    } cases[] = {
+        {{"--against", a, "--against", b}, both},
+        {{"--against", a}, twice},
+        {{"--against", a, "--against", a}, twice},
+        {{"--against", b}, {}},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Scan(c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> paths;
+        for (const auto& row : Rows(run.out)) {
+            ASSERT_EQ(row.size(), 8u) << run.out;
+            EXPECT_EQ(row[1], "0");
+            EXPECT_EQ(row[7], "catalogue");
+            const std::size_t folder = row[5].find(":/");
+            ASSERT_NE(folder, std::string::npos) << row[5];
+            paths.push_back(row[5].substr(folder + 1) + row[6]);
+        }
+        EXPECT_EQ(paths, c.paths) << run.out;
+    }
+    const ToolRun filtered = Scan({"--against", a, "--size-min", "1"});
+    EXPECT_EQ(filtered.exitCode, 2);
+    EXPECT_EQ(filtered.out, "");
+}
+
 // The README's example, run as it stands, over two catalogues holding one file in common.
 TEST(Catalogue, ReadmeAttachExampleFindsDuplicatesAcrossCatalogues) {
     if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3";

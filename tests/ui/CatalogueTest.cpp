@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QTableWidget>
-#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -19,6 +18,12 @@
 
 namespace vz::test {
 namespace {
+
+int RowOfPath(const ScanResult& result, const std::string& path) {
+    for (std::size_t i = 0; i < result.files.size(); ++i)
+        if (result.Path(i) == path) return static_cast<int>(i);
+    return -1;
+}
 
 // drive/ goes away once catalogued; local/ holds a copy of its "one", a file of "two"'s size
 // with other bytes, and a file found nowhere.
@@ -114,23 +119,77 @@ TEST_F(CatalogueTest, ACataloguesCopyIsNeverChecked) {
     }
 }
 
-// With drive/ gone, nothing here proves local/x's content: it stays, whatever the answers.
-TEST_F(CatalogueTest, AFileWhoseOnlyOtherCopyIsACataloguesStays) {
+// Catalogue rows alone, no folder: the drives' own duplicates, as the tool lists them with
+// no FOLDER, and nothing to act on.
+TEST_F(CatalogueTest, CatalogueRowsAloneListWhatTheDrivesHoldTwice) {
+    tree.File("drive/sub/d", "one");
+    WriteByTool(P("drive.vzcat"));
+    std::filesystem::remove_all(P("drive"));
+    AddCatalogue(P("drive.vzcat"));
+    Click(form, "ScanToolButton");
+    EXPECT_TRUE(dialogs.errors.empty());
+    const ToolRun run = RunProgram(VZ_SCAN_TOOL, {"--against", P("drive.vzcat")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<MarkedGroup> groups = WindowGroups(form);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups, ToolGroups(run.out));
+    EXPECT_EQ(groups[0].size(), 2u);
+    EXPECT_EQ(form.Files().Counts().checked, 0);
+    EXPECT_FALSE(Find<QAbstractButton>(form, "RemoveToolButton")->isEnabled());
+}
+
+// With drive/ gone, nothing here proves local/x's content: it goes only when the user trusts
+// the catalogue's SHA-256, and then to the trash even from a deletion, while a group with a
+// copy here is deleted as asked.
+TEST_F(CatalogueTest, AFileWhoseOnlyOtherCopyIsACataloguesGoesOnlyToTheTrashAndOnlyWhenTrusted) {
+    tree.Folder("data");
+    const ScopedEnv dataHome("XDG_DATA_HOME", P("data"));
     WriteByTool(P("drive.vzcat"));
     std::filesystem::remove_all(P("drive"));
     AddFolder(form, dialogs, P("local"));
     AddCatalogue(P("drive.vzcat"));
-    Click(form, "ScanToolButton");
-    ASSERT_EQ(form.Files().Count(), 2);
-    ASSERT_TRUE(form.Files().File(1).checked);
-    for (int answer = 0; answer < 4; ++answer) dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
-    Click(form, "RemoveToolButton");
-    QTest::qWait(200);
-    EXPECT_TRUE(std::filesystem::exists(P("local/x")));
-    const QString tip = form.Files().data(form.Files().index(1, 0), Qt::ToolTipRole).toString();
-    EXPECT_TRUE(tip.contains(QStringLiteral("its other copy is on ")) &&
-                tip.contains(QStringLiteral(", not here to compare")))
-        << tip.toStdString();
+    for (const bool trust : {false, true}) {
+        SCOPED_TRACE(trust ? "trusted" : "not trusted");
+        tree.File("local/u", "a pair here");
+        tree.File("local/v", "a pair here");
+        Click(form, "ScanToolButton");
+        ASSERT_EQ(form.Files().Count(), 4);
+        const ScanResult& result = form.Files().Result();
+        const int x = RowOfPath(result, P("local/x"));
+        ASSERT_GE(x, 0);
+        ASSERT_TRUE(form.Files().File(x).checked);
+        const std::uint32_t first = result.groups[result.files[x].group].begin;
+        ASSERT_TRUE(result.files[first].catalogue);
+        const std::string folder = result.FolderOf(first);
+        const QString drive = QString::fromStdString(folder.substr(0, folder.find(":/")));
+        dialogs.confirmations.clear();
+        dialogs.confirmationDetails.clear();
+        dialogs.confirmationDefaultNo.clear();
+        dialogs.confirmAnswers = {ConfirmAnswer::Yes,
+                                  trust ? ConfirmAnswer::Yes : ConfirmAnswer::No};
+        Click(form, "RemoveToolButton");
+        ASSERT_EQ(dialogs.confirmations.size(), 2u);
+        EXPECT_EQ(dialogs.confirmations[1],
+                  QStringLiteral("Trust the catalogue of %1?").arg(drive));
+        const QString& details = dialogs.confirmationDetails[1];
+        EXPECT_TRUE(
+            details.contains(QStringLiteral("other copy is on %1,").arg(drive)) &&
+            details.contains(QStringLiteral("matched by SHA-256, not compared byte for byte")))
+            << details.toStdString();
+        EXPECT_TRUE(dialogs.confirmationDefaultNo[1]);
+        EXPECT_EQ(std::filesystem::exists(P("local/x")), !trust);
+        EXPECT_EQ(std::filesystem::exists(P("data/Trash/files/x")), trust);
+        EXPECT_EQ(std::filesystem::exists(P("local/u")) + std::filesystem::exists(P("local/v")), 1);
+        EXPECT_FALSE(std::filesystem::exists(P("data/Trash/files/u")) ||
+                     std::filesystem::exists(P("data/Trash/files/v")));
+        if (trust) continue;
+        const int kept = RowOfPath(form.Files().Result(), P("local/x"));
+        const QString tip =
+            form.Files().data(form.Files().index(kept, 0), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(
+            tip.contains(QStringLiteral("its other copy is on %1, not here to compare").arg(drive)))
+            << tip.toStdString();
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // links and by clones, the folder browser, a scan that found nothing, the narrowest window and
 // one 800 px wide, a dark palette, a wide window, the tool bar, the About box, the groups sorted
 // and filtered, a protected folder with its menu and a refused check, the progress of a
-// deletion and the status bar after it.
+// deletion and the status bar after it, a catalogue's row, its copies and the question whether
+// to trust it.
 //   vevizodav-shots OUTPUT_FOLDER FOLDER...
 // The deletion is real: it removes the checked files of the folders given.
 // The folders are added through the folder list and scanned as a user would; the last one
@@ -385,6 +386,68 @@ void WaitFor(vz::TCloneForm& form, Signal signal) {
     loop.exec();
 }
 
+// Yes to a removal's question, then the real box for the next one: the question whether to
+// trust a catalogue, saved and declined by SaveModalBox. Everything else is scripted.
+class TrustQuestionDialogs final : public vz::UserDialogs {
+public:
+    TrustQuestionDialogs(vz::UserDialogs& scripted, vz::UserDialogs& real)
+        : scripted_(scripted), real_(real) {}
+    using vz::UserDialogs::Confirm;
+    void Information(QWidget* owner, const QString& text) override {
+        scripted_.Information(owner, text);
+    }
+    vz::ConfirmAnswer Confirm(QWidget* owner, const QString& text) override {
+        return scripted_.Confirm(owner, text);
+    }
+    bool AskYesNo(QWidget* owner, const QString& text, const QString& details,
+                  bool defaultNo) override {
+        return asked_++ == 0 || real_.AskYesNo(owner, text, details, defaultNo);
+    }
+    void Error(QWidget* owner, const QString& caption, const QString& text) override {
+        scripted_.Error(owner, caption, text);
+    }
+    bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) override {
+        return scripted_.BrowseForFolder(owner, title, folder);
+    }
+    bool SaveFileName(QWidget* owner, const QString& title, QString& path) override {
+        return scripted_.SaveFileName(owner, title, path);
+    }
+    bool ChooseCatalogue(QWidget* owner, const QString& title, bool saving,
+                         QString& path) override {
+        return scripted_.ChooseCatalogue(owner, title, saving, path);
+    }
+    int ShowModal(QDialog& dialog) override { return scripted_.ShowModal(dialog); }
+
+private:
+    vz::UserDialogs& scripted_;
+    vz::UserDialogs& real_;
+    int asked_ = 0;
+};
+
+// The last folder, whose copies are all on the catalogued drive, scanned against the catalogue
+// alone and its checked files deleted: the question whether to trust the catalogue, declined.
+bool SaveTrustQuestion(ScriptedDialogs& dialogs, const QString& folder, const QString& catalogue,
+                       const QDir& output) {
+    vz::SetDialogs(nullptr);
+    TrustQuestionDialogs trust(dialogs, vz::Dialogs());
+    vz::SetDialogs(&trust);
+    vz::TCloneForm form(FreshIni());
+    form.resize(900, 540);
+    form.show();
+    dialogs.folders << QDir(folder).absolutePath();
+    form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    dialogs.catalogues << catalogue;
+    form.findChild<QAction*>("AddCatalogue1")->trigger();
+    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    WaitFor(form, &vz::TCloneForm::ScanEnded);
+    const bool saved = SaveModalBox(output, "catalogue-trust.png", [&form] {
+        form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    });
+    if (form.RemovalInProgress()) WaitFor(form, &vz::TCloneForm::RemovalEnded);
+    vz::SetDialogs(&dialogs);
+    return saved;
+}
+
 // The second folder catalogued through its pop-up item, then the others scanned against the
 // catalogue's row: the folder list with that row, and the result with the catalogue's copies.
 bool SaveCatalogue(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
@@ -416,6 +479,7 @@ bool SaveCatalogue(ScriptedDialogs& dialogs, const QStringList& folders, const Q
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
     WaitFor(form, &vz::TCloneForm::ScanEnded);
     saved &= Save(form, output, "catalogue-copies.png");
+    saved &= SaveTrustQuestion(dialogs, folders.back(), catalogue, output);
     QFile::remove(catalogue);
     return saved;
 }
