@@ -13,11 +13,12 @@ constexpr std::size_t ReadBufferAlignment = 4096;
 
 class AlignedBuffer {
 public:
-    explicit AlignedBuffer(std::size_t size = 0) { Reserve(size); }
+    AlignedBuffer() = default;
+    explicit AlignedBuffer(std::size_t size) { Reserve(size); }
 
     // At least `size` bytes; what it held is lost when it grows. Throws std::bad_alloc.
     unsigned char* Reserve(std::size_t size);
-    unsigned char* Data() const { return data_.get(); }
+    unsigned char* Data() const { return data_.get(); }  // none before a Reserve
 
 private:
     struct Free {
