@@ -281,15 +281,16 @@ int ChecksumCache::Database::Open() {
     if (rc != SQLITE_OK || (rc = Guard()) != SQLITE_OK) return rc;
     bool fresh = false;
     if ((rc = CheckSchema(fresh)) != SQLITE_OK) return rc;
-    // A new file is not worth syncing while it is made: one left half made by a crash is
-    // found damaged or foreign and made afresh.
-    if (fresh && (rc = Execute(db, "PRAGMA synchronous = OFF")) != SQLITE_OK) return rc;
-    if ((rc = Execute(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK ||
+    // A database being made is not synced while it is made: a crash then leaves it empty or
+    // damaged, and either is made afresh. Those syncs took longer than a small first scan.
+    if ((rc = Execute(db, fresh ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = NORMAL")) !=
+            SQLITE_OK ||
+        (rc = Execute(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK ||
         (rc = Execute(db, PageCacheSize)) != SQLITE_OK)
         return rc;
     if (fresh && (rc = Execute(db, CreateSchema().c_str())) != SQLITE_OK) return rc;
-    if ((rc = Execute(db, "PRAGMA synchronous = NORMAL")) != SQLITE_OK) return rc;
     if ((rc = BeginScan()) != SQLITE_OK) return rc;
+    if (fresh && (rc = Execute(db, "PRAGMA synchronous = NORMAL")) != SQLITE_OK) return rc;
     return Prepare();
 }
 

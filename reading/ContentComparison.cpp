@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/FdIo.h"
 #include "platform/FolderHandle.h"
+#include "reading/AlignedBuffer.h"
 
 namespace vz {
 
@@ -42,12 +42,12 @@ bool ReadFully(int fd, unsigned char* buffer, std::int64_t count, std::int64_t o
 
 // The buffers are kept: fresh ones for each of many small files cost more than reading them.
 unsigned char* BufferA() {
-    thread_local std::vector<unsigned char> buffer(CompareBlock);
-    return buffer.data();
+    thread_local AlignedBuffer buffer(static_cast<std::size_t>(CompareBlock));
+    return buffer.Data();
 }
 unsigned char* BufferB() {
-    thread_local std::vector<unsigned char> buffer(CompareBlock);
-    return buffer.data();
+    thread_local AlignedBuffer buffer(static_cast<std::size_t>(CompareBlock));
+    return buffer.Data();
 }
 
 bool AllZero(const unsigned char* bytes, std::int64_t count) {

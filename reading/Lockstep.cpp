@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/FdIo.h"
+#include "reading/AlignedBuffer.h"
 
 namespace vz {
 
@@ -24,12 +25,13 @@ public:
         const std::ptrdiff_t got = first_.ReadAt(buffer, count, offset);
         if (got < 0) error_ = errno;
         if (got <= 0) return got;
-        thread_local std::vector<unsigned char> theirs;
-        theirs.resize(static_cast<std::size_t>(got));
+        thread_local AlignedBuffer theirBuffer;
+        const auto bytes = static_cast<std::size_t>(got);
+        unsigned char* theirs = theirBuffer.Reserve(bytes);
         for (std::size_t k = 0; k < others_.size(); ++k) {
             if (!same_[k]) continue;
-            if (ReadAllAt(others_[k]->Fd(), theirs.data(), theirs.size(), offset) != got ||
-                std::memcmp(buffer, theirs.data(), theirs.size()) != 0)
+            if (ReadAllAt(others_[k]->Fd(), theirs, bytes, offset) != got ||
+                std::memcmp(buffer, theirs, bytes) != 0)
                 same_[k] = false;
         }
         return got;

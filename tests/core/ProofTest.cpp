@@ -107,34 +107,67 @@ TEST(Proof, ForgedCollisionsNeverShareAGroup) {
     }
 }
 
-// The first file read for its checksums, the others beside it and compared.
+// The first file read for its checksums, the others beside it and compared: a difference in
+// any block is found, and a file written to behind the comparison proves nothing.
 TEST(Proof, FilesReadSideBySideAreEqualOnlyWhenEveryByteIs) {
     TempTree tree;
     constexpr off_t Size = 9 << 20;  // several pieces
-    const std::vector<std::pair<const char*, std::vector<std::pair<off_t, std::string>>>> files = {
-        {"first", {{0, "head"}, {Size - 4, "tail"}}},
-        {"copy", {{0, "head"}, {Size - 4, "tail"}}},
-        {"zerosWritten", {{0, "head"}, {5 << 20, std::string(4096, '\0')}, {Size - 4, "tail"}}},
-        {"dataInTheFirstsHole", {{0, "head"}, {5 << 20, "x"}, {Size - 4, "tail"}}},
-        {"lastByte", {{0, "head"}, {Size - 4, "tair"}}},
+    constexpr off_t Middle = Size / 2;
+    struct SideBySide {
+        const char* name;
+        std::vector<std::pair<off_t, std::string>> blocks;
+        bool same;
+        bool rewrittenBehindTheRead = false;  // its first bytes, once they were compared
     };
-    for (const auto& [name, blocks] : files) {
-        WriteAt(tree.Path(name), 0, "");
-        ASSERT_EQ(truncate(tree.Path(name).c_str(), Size), 0);
-        for (const auto& [offset, bytes] : blocks) WriteAt(tree.Path(name), offset, bytes);
+    const std::vector<SideBySide> files = {
+        {"first", {{0, "head"}, {Middle, "middle"}, {Size - 4, "tail"}}, true},
+        {"copy", {{0, "head"}, {Middle, "middle"}, {Size - 4, "tail"}}, true},
+        {"zerosWritten",
+         {{0, "head"}, {Middle, "middle"}, {5 << 20, std::string(4096, '\0')}, {Size - 4, "tail"}},
+         true},
+        {"dataInTheFirstsHole",
+         {{0, "head"}, {Middle, "middle"}, {5 << 20, "x"}, {Size - 4, "tail"}},
+         false},
+        {"middleBlock", {{0, "head"}, {Middle, "midd1e"}, {Size - 4, "tail"}}, false},
+        {"lastByte", {{0, "head"}, {Middle, "middle"}, {Size - 4, "tair"}}, false},
+        {"rewrittenBehindTheRead",
+         {{0, "head"}, {Middle, "middle"}, {Size - 4, "tail"}},
+         false,
+         true},
+    };
+    for (const SideBySide& file : files) {
+        WriteAt(tree.Path(file.name), 0, "");
+        ASSERT_EQ(truncate(tree.Path(file.name).c_str(), Size), 0);
+        for (const auto& [offset, bytes] : file.blocks)
+            WriteAt(tree.Path(file.name), offset, bytes);
     }
     std::vector<ReadOnlyFile> opened(files.size());
     std::vector<ReadOnlyFile*> others;
     for (std::size_t k = 0; k < files.size(); ++k) {
-        ASSERT_TRUE(opened[k].Open(tree.Path(files[k].first)));
+        ASSERT_TRUE(opened[k].Open(tree.Path(files[k].name)));
         if (k > 0) others.push_back(&opened[k]);
     }
+    // Asked after the first piece, whose bytes have been compared by then. The date is set as
+    // well: a write within the clock's tick may leave it as it was.
+    bool rewritten = false;
+    const KeepReadingFunction rewrite = [&] {
+        for (const SideBySide& file : files) {
+            if (!file.rewrittenBehindTheRead || rewritten) continue;
+            WriteAt(tree.Path(file.name), 0, "HEAD");
+            tree.SetModified(file.name, 1000000000);
+        }
+        rewritten = true;
+        return true;
+    };
 
-    const LockstepRead read = ReadInLockstep(opened[0], others, nullptr, nullptr);
+    const LockstepRead read = ReadInLockstep(opened[0], others, rewrite, nullptr);
 
     ASSERT_TRUE(read.first);
+    EXPECT_TRUE(rewritten);
     EXPECT_EQ(read.first->stamp.size, Size);
-    EXPECT_EQ(read.same, (std::vector<bool>{true, true, false, false}));
+    ASSERT_EQ(read.same.size(), others.size());
+    for (std::size_t k = 0; k < others.size(); ++k)
+        EXPECT_EQ(read.same[k], files[k + 1].same) << files[k + 1].name;
 }
 
 TEST(KeyedHash, IsSipHash128UnderTheGivenKey) {
