@@ -158,7 +158,8 @@ bool Report(const std::vector<CheckedFolder>& plan, const std::vector<FolderOutc
             allWent = allWent && !kept;
         }
         for (const std::string& folder : outcome.pruned)
-            PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder, nullptr);
+            PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
+                         nullptr);
         if (outcome.gone || (Replaces(request.act) && plan[k].refusal.empty())) continue;
         PrintOutcome("kept folder", plan[k].path, &outcome.reason);
         allWent = false;
@@ -186,7 +187,8 @@ int RemoveCheckedFolders(std::FILE* in, const std::string& listName, ActRequest 
     if (!roots.empty()) Rescan(roots, protectedFolders, result, census);
     std::vector<CheckedFolder> plan = PlanFolderRemoval(result, census, groups, true);
     for (CheckedFolder& folder : plan)
-        if (const auto why = refused.find(folder.path); why != refused.end() && folder.refusal.empty())
+        if (const auto why = refused.find(folder.path);
+            why != refused.end() && folder.refusal.empty())
             folder.refusal = why->second;
     RefuseChanged(groups, plan);
     CleanupJournal journal;

@@ -105,7 +105,8 @@ GroupMember Planner::Member(std::size_t file, bool checked) const {
 
 void Planner::PairListedFiles() {
     std::vector<std::size_t> ownerOf(result_.folders.size(), None);
-    for (std::size_t f = 0; f < result_.folders.size(); ++f) ownerOf[f] = OwnerOf(result_.folders[f]);
+    for (std::size_t f = 0; f < result_.folders.size(); ++f)
+        ownerOf[f] = OwnerOf(result_.folders[f]);
     for (std::size_t i = 0; i < result_.files.size(); ++i) {
         const std::size_t owner = ownerOf[result_.files[i].folder];
         if (owner == None || result_.files[i].catalogue) continue;
@@ -120,7 +121,8 @@ void Planner::PairListedFiles() {
         for (std::uint32_t j = group.begin; j < group.end && counterpart == None; ++j)
             if (!result_.files[j].catalogue && Under(result_.FolderOf(j), folder.kept))
                 counterpart = j;
-        if (counterpart != None) folder.files.push_back({Member(i, true), Member(counterpart, false)});
+        if (counterpart != None)
+            folder.files.push_back({Member(i, true), Member(counterpart, false)});
     }
 }
 
@@ -147,9 +149,9 @@ void Planner::PairEmptyFiles() {
             for (const std::string_view holder : holders)
                 if (counterpart.empty() && Under(holder, folder.kept)) counterpart = holder;
             if (counterpart.empty()) continue;
-            folder.files.push_back({GroupMember{walked.path + name, true, std::nullopt},
-                                    GroupMember{std::string(counterpart) + name, false,
-                                                std::nullopt}});
+            folder.files.push_back(
+                {GroupMember{walked.path + name, true, std::nullopt},
+                 GroupMember{std::string(counterpart) + name, false, std::nullopt}});
         }
     }
 }
@@ -164,7 +166,8 @@ void ActOnFiles(const CheckedFolder& folder, const ActRequest& request, RemovalO
         group.push_back(file.file);
     }
     for (const auto& [counterpart, group] : byCounterpart) {
-        const std::vector<ActResult> results = ActOnCheckedCopies(group, request, removing, linking);
+        const std::vector<ActResult> results =
+            ActOnCheckedCopies(group, request, removing, linking);
         for (std::size_t k = 1; k < group.size(); ++k)
             outcome.files.emplace_back(group[k].path, results[k]);
     }
@@ -183,7 +186,8 @@ FolderOutcome ActOnFolder(const CheckedFolder& folder, const ActRequest& request
     const bool empties = request.act == CopyAct::Remove || request.act == CopyAct::Trash;
     const std::string self = WithoutSlash(folder.path);
     const std::size_t slash = self.find_last_of('/');
-    const std::string above = slash == 0 || slash == std::string::npos ? "/" : self.substr(0, slash);
+    const std::string above =
+        slash == 0 || slash == std::string::npos ? "/" : self.substr(0, slash);
     std::vector<std::string> files;
     for (const FolderFile& file : folder.files) files.push_back(file.file.path);
     if (empties && request.journal != nullptr && !request.dryRun) {
@@ -218,18 +222,19 @@ FolderOutcome ActOnFolder(const CheckedFolder& folder, const ActRequest& request
         std::vector<std::string> seeds = went;
         seeds.insert(seeds.end(), folder.folders.begin(), folder.folders.end());
         outcome.pruned = PruneEmptyFolders(seeds, above, pruning);
-        for (const std::string& pruned : outcome.pruned) outcome.gone = outcome.gone || pruned == self;
+        for (const std::string& pruned : outcome.pruned)
+            outcome.gone = outcome.gone || pruned == self;
     }
-    const std::size_t unpaired = folder.walkedFiles > folder.files.size()
-                                     ? folder.walkedFiles - folder.files.size()
-                                     : 0;
+    const std::size_t unpaired =
+        folder.walkedFiles > folder.files.size() ? folder.walkedFiles - folder.files.size() : 0;
     if (outcome.gone) return outcome;
     if (!empties)
         outcome.reason = "its files now share their copies' content";
     else if (stayed > 0)
         outcome.reason = std::to_string(stayed) + " of its files stayed";
     else if (unpaired > 0)
-        outcome.reason = std::to_string(unpaired) + " of its files have no copy under " + folder.kept;
+        outcome.reason =
+            std::to_string(unpaired) + " of its files have no copy under " + folder.kept;
     else
         outcome.reason = "it still holds what the scan did not list";
     return outcome;

@@ -38,8 +38,7 @@ struct CheckedFolder {
 // empty file with an empty file of the same name. `census` is the walk's of `result`. With
 // `recorded`, each file must still be as the scan saw it.
 std::vector<CheckedFolder> PlanFolderRemoval(const ScanResult& result, const FolderCensus& census,
-                                             const std::vector<FolderGroup>& groups,
-                                             bool recorded);
+                                             const std::vector<FolderGroup>& groups, bool recorded);
 
 struct FolderOutcome {
     std::vector<std::pair<std::string, ActResult>> files;  // each file acted on

@@ -70,8 +70,8 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
 
 void NoChange(const TempTree&, std::string&) {}
 
-const std::vector<std::string> Originals = {"a/Trip/x", "a/Trip/y", "a/Trip/sub/z",
-                                            "a/Trip/empty", "a/Trip/none", "a/own", "b/own"};
+const std::vector<std::string> Originals = {
+    "a/Trip/x", "a/Trip/y", "a/Trip/sub/z", "a/Trip/empty", "a/Trip/none", "a/own", "b/own"};
 
 std::vector<std::string> With(std::vector<std::string> paths,
                               const std::vector<std::string>& more) {
@@ -80,46 +80,105 @@ std::vector<std::string> With(std::vector<std::string> paths,
 }
 
 const FolderCase Cases[] = {
-    {"a copy goes whole, empty file and empty sub-folder too", MakeTrips, NoChange, {}, 0,
-     {"b/Trip"}, Originals, "removed folder\t"},
-    {"a dry run names all and removes nothing", MakeTrips, NoChange, {"--dry-run"}, 0, {},
-     With(Originals, {"b/Trip/x", "b/Trip/none"}), "would remove folder\t"},
-    {"a folder inside another by other names goes", MakeInside, NoChange, {}, 0, {"b/Old"},
-     {"a/Lib/deep/one", "a/Lib/two", "a/Lib/three", "b/own"}, "removed folder\t"},
-    {"one byte changed since the scan: that file and its folder stay", MakeTrips,
-     [](const TempTree& t, std::string&) { t.File("b/Trip/x", "the first phot0"); }, {}, 1,
-     {"b/Trip/y"}, With(Originals, {"b/Trip/x"}), "kept folder\t"},
-    {"a file added since the scan: the folder stays whole", MakeTrips,
-     [](const TempTree& t, std::string&) { t.File("b/Trip/new", "the first photo"); }, {}, 1,
-     {}, With(Originals, {"b/Trip/x", "b/Trip/new"}), "files now, the list says"},
-    {"a symbolic link in the checked folder's place is not followed", MakeTrips,
+    {"a copy goes whole, empty file and empty sub-folder too",
+     MakeTrips,
+     NoChange,
+     {},
+     0,
+     {"b/Trip"},
+     Originals,
+     "removed folder\t"},
+    {"a dry run names all and removes nothing",
+     MakeTrips,
+     NoChange,
+     {"--dry-run"},
+     0,
+     {},
+     With(Originals, {"b/Trip/x", "b/Trip/none"}),
+     "would remove folder\t"},
+    {"a folder inside another by other names goes",
+     MakeInside,
+     NoChange,
+     {},
+     0,
+     {"b/Old"},
+     {"a/Lib/deep/one", "a/Lib/two", "a/Lib/three", "b/own"},
+     "removed folder\t"},
+    {"one byte changed since the scan: that file and its folder stay",
+     MakeTrips,
+     [](const TempTree& t, std::string&) { t.File("b/Trip/x", "the first phot0"); },
+     {},
+     1,
+     {"b/Trip/y"},
+     With(Originals, {"b/Trip/x"}),
+     "kept folder\t"},
+    {"a file added since the scan: the folder stays whole",
+     MakeTrips,
+     [](const TempTree& t, std::string&) { t.File("b/Trip/new", "the first photo"); },
+     {},
+     1,
+     {},
+     With(Originals, {"b/Trip/x", "b/Trip/new"}),
+     "files now, the list says"},
+    {"a symbolic link in the checked folder's place is not followed",
+     MakeTrips,
      [](const TempTree& t, std::string&) {
          std::filesystem::rename(t.Path("b/Trip"), t.Path("b/Moved"));
          ASSERT_EQ(::symlink(t.Path("b/Moved").c_str(), t.Path("b/Trip").c_str()), 0);
      },
-     {}, 1, {}, With(Originals, {"b/Moved/x", "b/Moved/sub/z"}), "a symbolic link"},
-    {"a file in the checked folder's place stays", MakeTrips,
+     {},
+     1,
+     {},
+     With(Originals, {"b/Moved/x", "b/Moved/sub/z"}),
+     "a symbolic link"},
+    {"a file in the checked folder's place stays",
+     MakeTrips,
      [](const TempTree& t, std::string&) {
          std::filesystem::remove_all(t.Path("b/Trip"));
          t.File("b/Trip", "the first photo");
      },
-     {}, 1, {}, With(Originals, {"b/Trip"}), "not a folder any more"},
-    {"a protected folder stays", MakeTrips, NoChange, {"--protect", "b"}, 1, {},
-     With(Originals, {"b/Trip/x"}), "protected"},
-    {"the kept folder checked by hand leaves its group whole", MakeTrips,
-     [](const TempTree&, std::string& list) { Replace(list, "\t0\tkept", "\t1\tkept"); }, {},
-     1, {}, With(Originals, {"b/Trip/x"}), "is checked too"},
-    {"a folder holding the kept one is never removed", MakeTrips,
+     {},
+     1,
+     {},
+     With(Originals, {"b/Trip"}),
+     "not a folder any more"},
+    {"a protected folder stays",
+     MakeTrips,
+     NoChange,
+     {"--protect", "b"},
+     1,
+     {},
+     With(Originals, {"b/Trip/x"}),
+     "protected"},
+    {"the kept folder checked by hand leaves its group whole",
+     MakeTrips,
+     [](const TempTree&, std::string& list) { Replace(list, "\t0\tkept", "\t1\tkept"); },
+     {},
+     1,
+     {},
+     With(Originals, {"b/Trip/x"}),
+     "is checked too"},
+    {"a folder holding the kept one is never removed",
+     MakeTrips,
      [](const TempTree& t, std::string& list) {
          Replace(list, "\t1\tcopy\t", "\t0\tcopy\t");
          list += "1\t1\tcopy\t1\t1\t" + t.Root() + "/\n";
      },
-     {}, 1, {}, With(Originals, {"b/Trip/x"}), "holds the folder that stays"},
-    {"a file row among the lines refuses the list", MakeTrips,
+     {},
+     1,
+     {},
+     With(Originals, {"b/Trip/x"}),
+     "holds the folder that stays"},
+    {"a file row among the lines refuses the list",
+     MakeTrips,
      [](const TempTree& t, std::string& list) {
          list += "0\t1\t12345678\t15\t2024-01-01 00:00\t" + t.Root() + "/b/Trip/\tx\n";
      },
-     {}, 2, {}, With(Originals, {"b/Trip/x"}), ""},
+     {},
+     2,
+     {},
+     With(Originals, {"b/Trip/x"}),
+     ""},
 };
 
 class FolderRemoval : public ::testing::TestWithParam<FolderCase> {};
@@ -136,8 +195,7 @@ TEST_P(FolderRemoval, TakesOnlyWhatTheFolderThatStaysHolds) {
     c.change(tree, list);
     test::WriteText(tree.Path("list"), list);
     std::vector<std::string> args{"--folders"};
-    for (const std::string& arg : c.extraArgs)
-        args.push_back(arg == "b" ? tree.Path("b") : arg);
+    for (const std::string& arg : c.extraArgs) args.push_back(arg == "b" ? tree.Path("b") : arg);
     args.push_back(tree.Path("list"));
     const ToolRun run = test::RunProgram(VZ_REMOVE_TOOL, args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
