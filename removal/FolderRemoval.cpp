@@ -122,7 +122,9 @@ void Planner::PairListedFiles() {
             if (!result_.files[j].catalogue && Under(result_.FolderOf(j), folder.kept))
                 counterpart = j;
         if (counterpart != None)
-            folder.files.push_back({Member(i, true), Member(counterpart, false)});
+            folder.files.push_back({Member(i, true), Member(counterpart, false),
+                                    static_cast<std::uint32_t>(i),
+                                    static_cast<std::uint32_t>(counterpart)});
     }
 }
 
@@ -151,7 +153,8 @@ void Planner::PairEmptyFiles() {
             if (counterpart.empty()) continue;
             folder.files.push_back(
                 {GroupMember{walked.path + name, true, std::nullopt},
-                 GroupMember{std::string(counterpart) + name, false, std::nullopt}});
+                 GroupMember{std::string(counterpart) + name, false, std::nullopt}, NotListed,
+                 NotListed});
         }
     }
 }

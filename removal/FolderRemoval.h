@@ -17,9 +17,13 @@
 
 namespace vz {
 
+constexpr std::uint32_t NotListed = 0xffffffffu;
+
 struct FolderFile {
     GroupMember file;         // checked
     GroupMember counterpart;  // unchecked, under the folder that stays
+    // In the scan's result, when there (an empty file is not).
+    std::uint32_t listed = NotListed, counterpartListed = NotListed;
 };
 
 struct CheckedFolder {

@@ -428,8 +428,13 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
             member.relation = group.members.empty() ? FolderRelation::Kept
                               : draft.inside        ? FolderRelation::Inside
                                                     : FolderRelation::Copy;
-            member.checked =
-                !kept[n] && !holdsKept[n] && !node.holdsProtected && !protected_[n] && !nested(n);
+            member.notOffered = kept[n]        ? "it stays in a group"
+                                : holdsKept[n] ? "it holds a folder that stays"
+                                : node.holdsProtected || protected_[n]
+                                    ? "it is protected or holds a protected file"
+                                : nested(n) ? "it lies inside a folder that stays or is listed"
+                                            : "";
+            member.checked = member.notOffered.empty();
             member.bytes = node.bytes;
             member.files = node.files;
             group.members.push_back(std::move(member));
