@@ -85,6 +85,7 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
     CloseJournal();
+    if (!run.folders.empty()) TakeFolderOutcomes(run);
     ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
     tally.stayed += keptBesideCatalogues_;
     tally.dealtWith += keptBesideCatalogues_;
@@ -99,6 +100,7 @@ void TCloneForm::EndRemoval() {
     else
         NoteRemoval(run.request.act, static_cast<int>(tally.done.size()), tally.freed, tally.stayed,
                     left);
+    if (!run.folders.empty()) NoteFolderRemoval(run);
     if (run.failure) {
         try {
             std::rethrow_exception(run.failure);

@@ -172,6 +172,7 @@ void ScanController::Work() {
             run_.folderGroups =
                 FindFolderGroups(run_.result, census, PrioritiesFromSaved(settings_.KeepOrder),
                                  WalkedFolderPaths(folders_));
+        if (!run_.folderGroups.empty()) run_.census = std::move(census);
         if (!catalogues.empty() && run_.outcome == ScanOutcome::Complete && !Stopped())
             MatchCatalogues(catalogues, lists_, run_, reports);
     } catch (...) {

@@ -2,6 +2,7 @@
 // --folders finds them, and a double-click on a folder showing its files.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -140,6 +141,59 @@ TEST_F(FolderGroupsViewTest, AGroupLeavesWhenAFileOfItsFoldersIsRemoved) {
     EXPECT_EQ(groupsWith(trip), 0u);
     EXPECT_EQ(form.FolderGroupsModel().Groups().size(), before - holding);
     EXPECT_EQ(View()->model()->rowCount(), form.FolderGroupsModel().rowCount());
+}
+
+// The page's checked folders go through the list's removal: the folders that stay are whole,
+// the checked ones gone with their empty files and sub-folders, and the question counts them.
+TEST_F(FolderGroupsViewTest, RemovingTheCheckedFoldersLeavesTheKeptOnesWhole) {
+    const FoldersModel& model = form.FolderGroupsModel();
+    std::vector<std::string> kept, checked;
+    std::size_t files = 0;
+    for (const FolderGroup& group : model.Groups())
+        for (const FolderMember& member : group.members) {
+            if (member.checked) {
+                checked.push_back(member.path);
+                files += member.files;
+            } else if (member.relation == FolderRelation::Kept) {
+                kept.push_back(member.path);
+            }
+        }
+    ASSERT_FALSE(checked.empty());
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    auto* remove = Find<QAction>(form, "DeleteCheckedFolders1");
+    remove->trigger();
+    WaitForRemovalEnd(form);
+    ASSERT_EQ(dialogs.confirmationDetails.size(), 1u);
+    EXPECT_TRUE(dialogs.confirmationDefaultNo.back());
+    EXPECT_EQ(dialogs.confirmationDetails.back().indexOf(
+                  QString::number(checked.size()) +
+                  (checked.size() == 1 ? " folder with " : " folders with ") +
+                  QString::number(files) + (files == 1 ? " file" : " files")),
+              0)
+        << dialogs.confirmationDetails.back().toStdString();
+    for (const std::string& folder : checked) EXPECT_FALSE(Exists(folder)) << folder;
+    for (const char* file : {"a/Trip/x", "a/Trip/sub/y", "a/Trip/e", "a/own", "b/own"})
+        EXPECT_TRUE(Exists(tree.Path(file))) << file;
+    for (const std::string& folder : kept) EXPECT_TRUE(Exists(folder)) << folder;
+    EXPECT_EQ(model.Checked().folders, 0);
+}
+
+// A folder that may not be checked says why, and its check box cannot be set.
+TEST_F(FolderGroupsViewTest, AFolderNotOfferedSaysWhy) {
+    const FoldersModel& model = form.FolderGroupsModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const FolderMember& member = model.Member(row);
+        const QString note = Cell(row, FoldersModel::NoteColumn);
+        const QModelIndex folder = View()->model()->index(row, FoldersModel::FolderColumn);
+        if (member.relation == FolderRelation::Kept) {
+            EXPECT_EQ(note, "Stays");
+        } else if (!member.notOffered.empty()) {
+            EXPECT_TRUE(note.startsWith("Not offered: ")) << note.toStdString();
+            EXPECT_FALSE(View()->model()->flags(folder) & Qt::ItemIsUserCheckable);
+        } else {
+            EXPECT_TRUE(View()->model()->flags(folder) & Qt::ItemIsUserCheckable);
+        }
+    }
 }
 
 }  // namespace
