@@ -432,7 +432,7 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
                                 : holdsKept[n] ? "it holds a folder that stays"
                                 : node.holdsProtected || protected_[n]
                                     ? "it is protected or holds a protected file"
-                                : nested(n) ? "it lies inside a folder that stays or is listed"
+                                : nested(n) ? "it lies in a listed folder"
                                             : "";
             member.checked = member.notOffered.empty();
             member.bytes = node.bytes;

@@ -104,7 +104,8 @@ QVariant FoldersModel::data(const QModelIndex& index, int role) const {
         if (member.relation == FolderRelation::Kept) return {};
         return member.checked ? Qt::Checked : Qt::Unchecked;
     }
-    if (role == Qt::TextAlignmentRole && index.column() >= FilesColumn)
+    if (role == Qt::TextAlignmentRole && index.column() >= FilesColumn &&
+        index.column() <= FreesColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     return Text(Member(index.row()), index.column());

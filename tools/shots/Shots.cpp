@@ -214,7 +214,7 @@ bool SaveWide(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& 
     return saved;
 }
 
-// The Duplicate Folders page once the scan has ended.
+// The Duplicate Folders page once the scan has ended, and the question of its removal.
 bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
     vz::SetDialogs(&dialogs);
     vz::TCloneForm form(FreshIni());
@@ -226,7 +226,13 @@ bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, cons
     while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
     form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
     form.findChild<QTableView*>("FoldersListView")->setFocus();
-    return Save(form, output, "folder-groups.png");
+    bool saved = Save(form, output, "folder-groups.png");
+    vz::SetDialogs(nullptr);
+    saved &= SaveModalBox(output, "confirm-folders.png", [&form] {
+        form.findChild<QAction*>("DeleteCheckedFolders1")->trigger();
+    });
+    vz::SetDialogs(&dialogs);
+    return saved;
 }
 
 // The system's removal calls, saving the progress box once it is up.
