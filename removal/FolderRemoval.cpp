@@ -97,9 +97,11 @@ std::size_t Planner::OwnerOf(std::string_view folder) const {
     return owner != None && plan_[owner].refusal.empty() ? owner : None;
 }
 
+// A counterpart may be the copy of files in several folders: a hard link to it from one changes
+// its stamp before the next is compared with it, so only its bytes are relied on.
 GroupMember Planner::Member(std::size_t file, bool checked) const {
     GroupMember member{result_.Path(file), checked, std::nullopt};
-    if (recorded_) member.recorded = result_.files[file].stamp;
+    if (recorded_ && checked) member.recorded = result_.files[file].stamp;
     return member;
 }
 

@@ -40,7 +40,7 @@ struct CheckedFolder {
 // The checked folders of `groups`, each file under one paired with a copy of it under the
 // group's kept folder: the one at the same relative path when there is one, else any; an
 // empty file with an empty file of the same name. `census` is the walk's of `result`. With
-// `recorded`, each file must still be as the scan saw it.
+// `recorded`, each checked file must still be as the scan saw it.
 std::vector<CheckedFolder> PlanFolderRemoval(const ScanResult& result, const FolderCensus& census,
                                              const std::vector<FolderGroup>& groups, bool recorded);
 

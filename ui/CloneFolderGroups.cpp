@@ -54,8 +54,18 @@ void TCloneForm::SetUpFolderGroups() {
     auto* trashFolders =
         new QAction(QStringLiteral("Move Checked Folders to Trash"), FoldersListView);
     trashFolders->setObjectName(QStringLiteral("TrashCheckedFolders1"));
+    auto* linkFolders = new QAction(
+        QStringLiteral("Replace Checked Folders' Files with Hard Links"), FoldersListView);
+    linkFolders->setObjectName(QStringLiteral("LinkCheckedFolders1"));
+    auto* cloneFolders =
+        new QAction(QStringLiteral("Replace Checked Folders' Files with Clones"), FoldersListView);
+    cloneFolders->setObjectName(QStringLiteral("CloneCheckedFolders1"));
     FoldersListView->addAction(trashFolders);
     FoldersListView->addAction(deleteFolders);
+    FoldersListView->addAction(linkFolders);
+    FoldersListView->addAction(cloneFolders);
+    On(linkFolders, &QAction::triggered, &TCloneForm::LinkCheckedFolders1Click);
+    On(cloneFolders, &QAction::triggered, &TCloneForm::CloneCheckedFolders1Click);
     FoldersListView->setContextMenuPolicy(Qt::ActionsContextMenu);
     On(deleteFolders, &QAction::triggered, &TCloneForm::DeleteCheckedFolders1Click);
     On(trashFolders, &QAction::triggered, &TCloneForm::TrashCheckedFolders1Click);
@@ -69,6 +79,14 @@ void TCloneForm::TrashCheckedFolders1Click() {
     RemoveCheckedFolders(CopyAct::Trash);
 }
 
+void TCloneForm::LinkCheckedFolders1Click() {
+    RemoveCheckedFolders(CopyAct::HardLink);
+}
+
+void TCloneForm::CloneCheckedFolders1Click() {
+    RemoveCheckedFolders(CopyAct::Clone);
+}
+
 void TCloneForm::RemoveCheckedFolders(CopyAct act) {
     if (scanInProgress_ || RemovalInProgress()) return;
     if (foldersModel_->Checked().folders == 0) {
@@ -79,7 +97,9 @@ void TCloneForm::RemoveCheckedFolders(CopyAct act) {
     ActRequest request;
     request.act = act;
     if (!OpenJournalFor(request)) return;
-    Removal->Protect(Files().Result().ProtectedFolders());  // the removal's walk refuses them too
+    // The walk to each file refuses them too.
+    Removal->Protect(Files().Result().ProtectedFolders());
+    Linking->Protect(Files().Result().ProtectedFolders());
     std::vector<CheckedFolder> folders =
         PlanFolderRemoval(Files().Result(), foldersModel_->Census(), foldersModel_->Groups(), true);
     int files = 0;
@@ -95,6 +115,22 @@ void TCloneForm::RemoveCheckedFolders(CopyAct act) {
 // How many folders, files and bytes go. No is the default for a permanent delete.
 bool TCloneForm::ConfirmFolderRemoval(CopyAct act) {
     const FoldersModel::CheckedCounts counts = foldersModel_->Checked();
+    if (Replaces(act)) {
+        const bool hard = act == CopyAct::HardLink;
+        return Dialogs().AskYesNo(
+            this,
+            hard ? QStringLiteral("Replace the files of the checked folders with hard links?")
+                 : QStringLiteral("Replace the files of the checked folders with clones?"),
+            QStringLiteral("%1 with %2 (%3): each file is replaced by %4 its copy in the "
+                           "folder that stays, once found the same byte for byte; the folders "
+                           "and every path stay.")
+                .arg(Counted(static_cast<std::uint64_t>(counts.folders), "folder", "folders"),
+                     Counted(counts.files, "file", "files"),
+                     QString::fromUtf8(
+                         FormatFileSize(static_cast<std::int64_t>(counts.bytes), format_)),
+                     hard ? QStringLiteral("a hard link to") : QStringLiteral("a clone of")),
+            false);
+    }
     const QString question = act == CopyAct::Remove
                                  ? QStringLiteral("Delete the checked folders permanently?")
                                  : QStringLiteral("Move the checked folders to the trash?");
@@ -132,11 +168,13 @@ void TCloneForm::TakeFolderOutcomes(RemovalRun& run) {
             run.groups.push_back(std::move(group));
             run.outcomes.push_back({result, ActResult{}});
         }
-        if (!outcome.gone) foldersModel_->SetKeptReason(folder.path, outcome.reason);
+        if (!outcome.gone && !Replaces(run.request.act))
+            foldersModel_->SetKeptReason(folder.path, outcome.reason);
     }
 }
 
 void TCloneForm::NoteFolderRemoval(const RemovalRun& run) {
+    if (Replaces(run.request.act)) return;  // every folder stays
     int gone = 0;
     for (const FolderOutcome& outcome : run.folderOutcomes) gone += outcome.gone ? 1 : 0;
     const int stayed = static_cast<int>(run.folders.size()) - gone;

@@ -100,6 +100,8 @@ public:
     // copy in the folder that stays, then the folders left empty.
     void DeleteCheckedFolders1Click();
     void TrashCheckedFolders1Click();
+    void LinkCheckedFolders1Click();
+    void CloneCheckedFolders1Click();
     // The status bar's link: the About box, with the version and the licence.
     void WebPanelClick();
 

@@ -1,6 +1,7 @@
 // The Duplicate Folders page: the folder groups of the window's scan, as vevizodav-scan
 // --folders finds them, and a double-click on a folder showing its files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -194,6 +195,36 @@ TEST_F(FolderGroupsViewTest, AFolderNotOfferedSaysWhy) {
             EXPECT_TRUE(View()->model()->flags(folder) & Qt::ItemIsUserCheckable);
         }
     }
+}
+
+// A file changed since the scan has no copy any more: it stays, and so does its folder, while
+// its folder's other files go.
+TEST_F(FolderGroupsViewTest, AFileChangedSinceTheScanStaysWithItsFolder) {
+    tree.File("b/Trip/x", "xxxxxxxZ");
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Find<QAction>(form, "DeleteCheckedFolders1")->trigger();
+    WaitForRemovalEnd(form);
+    EXPECT_EQ(ReadText(tree.Path("b/Trip/x")), "xxxxxxxZ");
+    EXPECT_FALSE(Exists(tree.Path("b/Trip/sub/y")));
+    EXPECT_FALSE(Exists(tree.Path("b/Trip/e")));
+    for (const char* file : {"a/Trip/x", "a/Trip/sub/y", "a/Trip/e"})
+        EXPECT_TRUE(Exists(tree.Path(file))) << file;
+}
+
+// A hard link takes the place of each file, to its copy at the same relative path in the
+// folder that stays; every folder and path stays.
+TEST_F(FolderGroupsViewTest, HardLinksReplaceTheCheckedFoldersFiles) {
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Find<QAction>(form, "LinkCheckedFolders1")->trigger();
+    WaitForRemovalEnd(form);
+    const auto inode = [&](const char* file) {
+        struct stat st = {};
+        EXPECT_EQ(::lstat(tree.Path(file).c_str(), &st), 0) << file;
+        return st.st_ino;
+    };
+    EXPECT_EQ(inode("b/Trip/x"), inode("a/Trip/x"));
+    EXPECT_EQ(inode("b/Trip/sub/y"), inode("a/Trip/sub/y"));
+    EXPECT_EQ(inode("c/Renamed/x2"), inode("a/Trip/x"));
 }
 
 }  // namespace
