@@ -157,6 +157,8 @@ bool Report(const std::vector<CheckedFolder>& plan, const std::vector<FolderOutc
             PrintOutcome(Verb(request.act, result.outcome), path, kept ? &result.reason : nullptr);
             allWent = allWent && !kept;
         }
+        const std::string noCopy = "no copy of it under " + plan[k].kept + " was proven";
+        for (const std::string& path : outcome.unproven) PrintOutcome("kept", path, &noCopy);
         for (const std::string& folder : outcome.pruned)
             PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
                          nullptr);

@@ -1,5 +1,7 @@
 #include "removal/FolderRemoval.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -161,6 +163,24 @@ void Planner::PairEmptyFiles() {
     }
 }
 
+// The regular files under the folder now that no act took: without a proven copy, they stay.
+std::vector<std::string> FilesNotActedOn(const CheckedFolder& folder,
+                                         const FolderOutcome& outcome) {
+    std::unordered_map<std::string_view, bool> acted;
+    for (const auto& [path, result] : outcome.files) acted.emplace(path, true);
+    std::vector<std::string> files;
+    std::error_code error;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(folder.path, error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+        const std::string path = it->path().string();
+        if (acted.count(path) == 0) files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Acts on one folder's files, a group per counterpart, as on a group of checked copies.
 void ActOnFiles(const CheckedFolder& folder, const ActRequest& request, RemovalOps& removing,
                 LinkOps& linking, FolderOutcome& outcome) {
@@ -230,16 +250,14 @@ FolderOutcome ActOnFolder(const CheckedFolder& folder, const ActRequest& request
         for (const std::string& pruned : outcome.pruned)
             outcome.gone = outcome.gone || pruned == self;
     }
-    const std::size_t unpaired =
-        folder.walkedFiles > folder.files.size() ? folder.walkedFiles - folder.files.size() : 0;
     if (outcome.gone) return outcome;
-    if (!empties)
+    if (!empties) {
         outcome.reason = "its files now share their copies' content";
-    else if (stayed > 0)
-        outcome.reason = std::to_string(stayed) + " of its files stayed";
-    else if (unpaired > 0)
-        outcome.reason =
-            std::to_string(unpaired) + " of its files have no copy under " + folder.kept;
+        return outcome;
+    }
+    outcome.unproven = FilesNotActedOn(folder, outcome);
+    if (stayed + outcome.unproven.size() > 0)
+        outcome.reason = std::to_string(stayed + outcome.unproven.size()) + " of its files stayed";
     else
         outcome.reason = "it still holds what the scan did not list";
     return outcome;

@@ -47,8 +47,10 @@ std::vector<CheckedFolder> PlanFolderRemoval(const ScanResult& result, const Fol
 struct FolderOutcome {
     std::vector<std::pair<std::string, ActResult>> files;  // each file acted on
     std::vector<std::string> pruned;  // folders removed (or that would be), innermost first
-    bool gone = false;                // the folder itself went (or would)
-    std::string reason;               // why it stayed
+    // Files found under it that had no proven copy to be compared with, left as they were.
+    std::vector<std::string> unproven;
+    bool gone = false;   // the folder itself went (or would)
+    std::string reason;  // why it stayed
 };
 
 // One outcome per folder, in order. A replacement leaves every folder in place, each file

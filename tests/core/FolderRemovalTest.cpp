@@ -111,7 +111,7 @@ const FolderCase Cases[] = {
      1,
      {"b/Trip/y"},
      With(Originals, {"b/Trip/x"}),
-     "kept folder\t"},
+     "/b/Trip/x\tno copy of it under "},
     {"a file added since the scan: the folder stays whole",
      MakeTrips,
      [](const TempTree& t, std::string&) { t.File("b/Trip/new", "the first photo"); },
