@@ -4,7 +4,8 @@
 # folder browser, a scan of the last folder alone (it holds no duplicate on its own), the
 # narrowest window and one 800 px wide, a dark palette, a protected folder and a check refused
 # there, the window after the checked demo files were deleted, and after a removal undone, with
-# the history of the clean-ups,
+# the history of the clean-ups, the Duplicate Folders page with the question of its removal
+# and after it,
 # saved in shots/. Builds nothing: give it a
 # build folder that holds vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
 #   tools/screenshots.sh [BUILD_DIR]

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "settings/OptionDateTime.h"
@@ -233,6 +234,47 @@ bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, cons
     });
     vz::SetDialogs(&dialogs);
     return saved;
+}
+
+// The Duplicate Folders page after its checked folders were deleted, the news in the status
+// bar; of a small tree of its own, as the other pictures need the demo whole: a trip, its
+// backup, and an older copy of part of it under other names.
+bool SaveFolderRemoval(ScriptedDialogs& dialogs, const QDir& output) {
+    QTemporaryDir tree;
+    const std::string root = tree.path().toStdString();
+    const auto file = [&root](const std::string& path, std::size_t size, char fill) {
+        std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+        std::FILE* out = std::fopen((root + path).c_str(), "wb");
+        if (out == nullptr) return;
+        const std::string bytes(size, fill);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    };
+    for (const char* top : {"/Photos/Trip 2023", "/Backup/Trip 2023"}) {
+        file(std::string(top) + "/beach.jpg", 2400000, 'b');
+        file(std::string(top) + "/sunset.jpg", 870000, 's');
+        file(std::string(top) + "/raw/r1.cr2", 50000, 'r');
+    }
+    file("/Photos/own.txt", 300, 'p');
+    file("/Backup/own.txt", 200, 'q');
+    file("/Old/IMG_0001.jpg", 2400000, 'b');
+    file("/Old/own.txt", 100, 'o');
+    const QStringList copies = {tree.path() + "/Photos", tree.path() + "/Backup",
+                                tree.path() + "/Old"};
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(FreshIni());
+    form.resize(1000, 540);
+    form.show();
+    AddAndScan(form, dialogs, copies);
+    QElapsedTimer waited;
+    waited.start();
+    while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
+    form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    form.findChild<QAction*>("DeleteCheckedFolders1")->trigger();
+    while (form.RemovalInProgress() && waited.elapsed() < 120000) QCoreApplication::processEvents();
+    dialogs.removalAnswer = vz::ConfirmAnswer::No;
+    return Save(form, output, "folders-removed.png");
 }
 
 // The system's removal calls, saving the progress box once it is up.
@@ -492,6 +534,7 @@ int main(int argc, char** argv) {
     saved &= SaveVariants(dialogs, args.mid(2), output);
     saved &= SaveWide(dialogs, args.mid(2), output);
     saved &= SaveFolderGroups(dialogs, args.mid(2), output);
+    saved &= SaveFolderRemoval(dialogs, output);
     // Before the removal, which takes files away.
     saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveProtected(dialogs, args.mid(2), output);
