@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -214,6 +215,30 @@ INSTANTIATE_TEST_SUITE_P(Trees, FolderRemoval, ::testing::ValuesIn(Cases),
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
+
+// The folders a removal took, empty sub-folder too, come back with their files on --undo.
+TEST(FolderRemovalUndo, BringsBackTheFoldersAndTheirFiles) {
+    TempTree tree;
+    MakeTrips(tree);
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("XDG_STATE_HOME", tree.Path("state").c_str(), 1);
+    const ToolRun scan =
+        test::RunProgram(VZ_SCAN_TOOL, {"--no-cache", "--folders", tree.Path("a"), tree.Path("b")});
+    test::WriteText(tree.Path("list"), scan.out);
+    const ToolRun run = test::RunProgram(VZ_REMOVE_TOOL, {"--folders", tree.Path("list")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(Exists(tree.Path("b/Trip")));
+    const ToolRun undo = test::RunProgram(VZ_REMOVE_TOOL, {"--undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    if (before != nullptr)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
+    for (const char* path : {"b/Trip/x", "b/Trip/y", "b/Trip/sub/z", "b/Trip/empty", "b/Trip/none"})
+        EXPECT_TRUE(Exists(tree.Path(path))) << path;
+    EXPECT_EQ(test::ReadText(tree.Path("b/Trip/sub/z")), "a third one");
+}
 
 }  // namespace
 }  // namespace vz
