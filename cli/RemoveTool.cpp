@@ -14,6 +14,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ComparisonReport.h"
+#include "cli/FolderRemover.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
@@ -41,6 +42,8 @@ const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
     "                        [--trust-catalog] [--prune-empty] [--verbose] [LIST]\n"
+    "       vevizodav-remove --folders [--trash | --link hard|clone] [--dry-run]\n"
+    "                        [--protect DIR]... [LIST]\n"
     "       vevizodav-remove --undo [ID] | --history\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
@@ -99,6 +102,17 @@ const char* const UsageText =
     "             share nor one above it, and never a protected folder or one under it;\n"
     "             prints \"removed folder\" (\"would remove folder\") and the path. Each\n"
     "             is journaled, and --undo makes it again\n"
+    "  --folders  LIST holds the lines vevizodav-scan --folders printed: each folder whose\n"
+    "             checked column is 1 goes, its files one by one, each only once found byte\n"
+    "             for byte the same as its copy under the group's kept folder (at the same\n"
+    "             relative path when there is one), as a checked file does; then the\n"
+    "             folders it left empty, itself last (\"removed folder\"). The folders are\n"
+    "             walked again first (hidden ones too, nothing filtered): a checked folder\n"
+    "             that now holds other files or bytes than its line says, is no folder or\n"
+    "             a symbolic link now, is protected, or holds or lies in the kept folder, is\n"
+    "             kept whole; a file with no copy proven stays, and so does its folder\n"
+    "             (\"kept folder\", the path and why). A line that is not a folder line\n"
+    "             refuses the whole list. --link replaces each file and leaves the folders\n"
     "  --dry-run  check everything, change nothing\n"
     "  --undo [ID]\n"
     "             put back the files of the last clean-up, or of clean-up ID: a trashed\n"
@@ -139,6 +153,7 @@ struct ToolArguments {
     std::string undoId;  // empty: the last clean-up
     bool history = false;
     bool pruneEmpty = false;
+    bool folders = false;
 };
 
 struct UsageError : std::runtime_error {
@@ -193,6 +208,7 @@ std::vector<Option> ToolOptions(ToolArguments& args) {
          }},
         {{"--any-owner"}, OptionValue::None, set(args.request.anyOwner)},
         {{"--dry-run"}, OptionValue::None, set(args.request.dryRun)},
+        {{"--folders"}, OptionValue::None, set(args.folders)},
         {{"--prune-empty"}, OptionValue::None, set(args.pruneEmpty)},
         {{"--trust-catalog"}, OptionValue::None, set(args.trustCatalogue)},
         {{"--verbose"}, OptionValue::None, set(args.verbose)},
@@ -218,6 +234,8 @@ void ReadToolArguments(int argc, char** argv, ToolArguments& args) {
     if (args.link && args.trash) throw UsageError("--link and --trash exclude each other");
     if (args.request.anyOwner && args.link != CopyAct::HardLink)
         throw UsageError("--any-owner needs --link hard");
+    if (args.folders && (args.keep || args.priorities || args.trustCatalogue))
+        throw UsageError("--folders takes no --keep nor --trust-catalog");
     args.request.act = args.link ? *args.link : args.trash ? CopyAct::Trash : CopyAct::Remove;
 }
 
@@ -388,6 +406,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
                      std::strerror(errno));
         return ExitBadInput;
+    }
+    if (args.folders) {
+        const int status = RemoveCheckedFolders(in, args.list, args.request, args.protectedFolders);
+        if (in != stdin) std::fclose(in);
+        return status;
     }
     ListedFiles list;
     std::string error;

@@ -382,11 +382,33 @@ void FolderFinder::RankBatch(std::size_t from, std::size_t to, const KeepPriorit
 }
 
 std::vector<FolderGroup> FolderFinder::Mark() const {
+    // A group whose kept folder lies inside another group's kept folder K, its other folders
+    // lying in K too, only repeats what K's group says; keeping its folder would keep one
+    // that is inside K from being checked.
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> otherIn;  // node: drafts
+    for (std::size_t d = 0; d < drafts_.size(); ++d)
+        for (std::size_t k = 1; k < drafts_[d].nodes.size(); ++k)
+            otherIn[drafts_[d].nodes[k]].push_back(d);
+    const auto under = [&](std::uint32_t n, std::uint32_t folder) {
+        return nodes_[folder].pre < nodes_[n].pre && nodes_[n].pre < nodes_[folder].end;
+    };
+    std::vector<bool> listed(drafts_.size(), true);
+    for (std::size_t d = 0; d < drafts_.size(); ++d) {
+        const auto in = otherIn.find(drafts_[d].nodes[0]);
+        if (in == otherIn.end()) continue;
+        for (const std::size_t e : in->second) {
+            const std::uint32_t holder = drafts_[e].nodes[0];
+            if (std::all_of(drafts_[d].nodes.begin() + 1, drafts_[d].nodes.end(),
+                            [&](std::uint32_t n) { return under(n, holder); }))
+                listed[d] = false;
+        }
+    }
     std::vector<bool> kept(nodes_.size(), false), holdsKept(nodes_.size(), false);
-    for (const Draft& draft : drafts_) kept[draft.nodes[0]] = true;
-    for (const Draft& draft : drafts_)
-        for (std::uint32_t a = nodes_[draft.nodes[0]].parent; a != None && !holdsKept[a];
-             a = nodes_[a].parent)
+    for (std::size_t d = 0; d < drafts_.size(); ++d)
+        if (listed[d]) kept[drafts_[d].nodes[0]] = true;
+    for (std::size_t d = 0; d < drafts_.size(); ++d)
+        for (std::uint32_t a = nodes_[drafts_[d].nodes[0]].parent;
+             listed[d] && a != None && !holdsKept[a]; a = nodes_[a].parent)
             holdsKept[a] = true;
     const auto nested = [&](std::uint32_t n) {  // in a kept folder, or in one listed
         for (std::uint32_t a = nodes_[n].parent; a != None; a = nodes_[a].parent)
@@ -395,7 +417,9 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
     };
     std::vector<FolderGroup> groups;
     groups.reserve(drafts_.size());
-    for (const Draft& draft : drafts_) {
+    for (std::size_t d = 0; d < drafts_.size(); ++d) {
+        if (!listed[d]) continue;
+        const Draft& draft = drafts_[d];
         FolderGroup group;
         for (const std::uint32_t n : draft.nodes) {
             const Node& node = nodes_[n];
@@ -404,8 +428,13 @@ std::vector<FolderGroup> FolderFinder::Mark() const {
             member.relation = group.members.empty() ? FolderRelation::Kept
                               : draft.inside        ? FolderRelation::Inside
                                                     : FolderRelation::Copy;
-            member.checked =
-                !kept[n] && !holdsKept[n] && !node.holdsProtected && !protected_[n] && !nested(n);
+            member.notOffered = kept[n]        ? "it stays in a group"
+                                : holdsKept[n] ? "it holds a folder that stays"
+                                : node.holdsProtected || protected_[n]
+                                    ? "it is protected or holds a protected file"
+                                : nested(n) ? "it lies in a listed folder"
+                                            : "";
+            member.checked = member.notOffered.empty();
             member.bytes = node.bytes;
             member.files = node.files;
             group.members.push_back(std::move(member));

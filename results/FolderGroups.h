@@ -25,6 +25,8 @@ struct FolderMember {
     bool checked = false;
     std::uint64_t bytes = 0;
     std::uint32_t files = 0;  // empty ones too
+    // Why it may not be checked, as the window's row says; empty when it may be.
+    std::string notOffered;
 };
 
 // The kept folder first.

@@ -5,6 +5,7 @@
 # narrowest window and one 800 px wide, a dark palette, a protected folder and a check refused
 # there, the window after the checked demo files were deleted, and after a removal undone, with
 # the history of the clean-ups, a catalogue's row and copies and the question whether to trust it,
+# the Duplicate Folders page with the question of its removal and after it,
 # saved in shots/. Builds nothing: give it a
 # build folder that holds vevizodav-shots (cmake --build BUILD --target vevizodav-shots).
 #   tools/screenshots.sh [BUILD_DIR]

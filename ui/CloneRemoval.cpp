@@ -151,6 +151,7 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
     CloseJournal();
+    if (!run.folders.empty()) TakeFolderOutcomes(run);
     ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
     tally.stayed += keptBesideCatalogues_;
     tally.dealtWith += keptBesideCatalogues_;
@@ -168,6 +169,7 @@ void TCloneForm::EndRemoval() {
     if (const int trashed = TrashedOnTrust(run); trashed > 0 && run.request.act == CopyAct::Remove)
         news_ +=
             QStringLiteral("; %1 of them moved to the trash, trusting the catalogue").arg(trashed);
+    if (!run.folders.empty()) NoteFolderRemoval(run);
     if (run.failure) {
         try {
             std::rethrow_exception(run.failure);

@@ -115,6 +115,7 @@ void TCloneForm::TakeScanRun(ScanRun& run) {
     scanOutcome_ = run.outcome;
     Files().Result() = std::move(run.result);
     FolderGroupsModel().SetGroups(std::move(run.folderGroups));
+    FolderGroupsModel().SetCensus(std::move(run.census));
     Files().Flush();
     if (run.failure) std::rethrow_exception(run.failure);
     SelectLastCheckedRow();

@@ -47,6 +47,7 @@ class RepaintSuspended;
 struct ActTally;
 struct ScanProgress;
 struct ScanRun;
+struct RemovalRun;
 enum class KeepRule;
 enum class MarkChange;
 
@@ -95,6 +96,12 @@ public:
     void FilesListViewCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
     // The folder's files on the Duplicate Files page: the filter set to its path.
     void FoldersListViewDblClick();
+    // The checked folders of the Duplicate Folders page go, each file verified against its
+    // copy in the folder that stays, then the folders left empty.
+    void DeleteCheckedFolders1Click();
+    void TrashCheckedFolders1Click();
+    void LinkCheckedFolders1Click();
+    void CloneCheckedFolders1Click();
     // The status bar's link: the About box, with the version and the licence.
     void WebPanelClick();
 
@@ -246,6 +253,11 @@ private:
     void StartRemoval(ActRequest request, int checked);
     bool TrustCatalogues(const std::vector<CheckedGroup>& groups, CopyAct act);
     int KeepBesideCatalogues(std::vector<CheckedGroup>& groups, bool trusted);
+    void RemoveCheckedFolders(CopyAct act);
+    bool ConfirmFolderRemoval(CopyAct act);
+    // The folders' file outcomes as groups the list's tally takes, their rows going.
+    void TakeFolderOutcomes(RemovalRun& run);
+    void NoteFolderRemoval(const RemovalRun& run);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
     void SetUpCatalogues();

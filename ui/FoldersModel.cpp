@@ -15,6 +15,7 @@ void FoldersModel::SetGroups(std::vector<FolderGroup> groups) {
     beginResetModel();
     groups_ = std::move(groups);
     rows_.clear();
+    keptReasons_.clear();
     for (std::size_t g = 0; g < groups_.size(); ++g)
         for (std::size_t m = 0; m < groups_[g].members.size(); ++m) rows_.emplace_back(g, m);
     endResetModel();
@@ -59,10 +60,52 @@ int FoldersModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+FoldersModel::CheckedCounts FoldersModel::Checked() const {
+    CheckedCounts counts;
+    for (const FolderGroup& group : groups_)
+        for (std::size_t m = 1; m < group.members.size(); ++m) {
+            if (!group.members[m].checked) continue;
+            ++counts.folders;
+            counts.files += group.members[m].files;
+            counts.bytes += group.members[m].bytes;
+        }
+    return counts;
+}
+
+void FoldersModel::SetKeptReason(const std::string& path, const std::string& reason) {
+    keptReasons_[path] = reason;
+    for (int row = 0; row < rowCount(); ++row)
+        if (Member(row).path == path)
+            emit dataChanged(index(row, NoteColumn), index(row, NoteColumn));
+}
+
+Qt::ItemFlags FoldersModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid() || index.column() != FolderColumn) return flags;
+    const FolderMember& member = Member(index.row());
+    if (member.relation != FolderRelation::Kept && member.notOffered.empty())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool FoldersModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
+    const auto [group, member] = Place(index.row());
+    groups_[group].members[member].checked = value.toInt() == Qt::Checked;
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+    return true;
+}
+
 QVariant FoldersModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == ShadeRole) return static_cast<int>(Place(index.row()).first % 2);
-    if (role == Qt::TextAlignmentRole && index.column() >= FilesColumn)
+    if (role == Qt::CheckStateRole && index.column() == FolderColumn) {
+        const FolderMember& member = Member(index.row());
+        if (member.relation == FolderRelation::Kept) return {};
+        return member.checked ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() >= FilesColumn &&
+        index.column() <= FreesColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     return Text(Member(index.row()), index.column());
@@ -85,9 +128,21 @@ QVariant FoldersModel::Text(const FolderMember& member, int column) const {
             if (member.relation == FolderRelation::Kept) return QString();
             return QString::fromUtf8(FormatFileSize(
                 member.checked ? static_cast<std::int64_t>(member.bytes) : 0, format_));
+        case NoteColumn:
+            return Note(member);
         default:
             return {};
     }
+}
+
+// What stays and why, so an unchecked copy is not a riddle.
+QString FoldersModel::Note(const FolderMember& member) const {
+    if (const auto kept = keptReasons_.find(member.path); kept != keptReasons_.end())
+        return QStringLiteral("Kept: ") + QString::fromUtf8(kept->second);
+    if (member.relation == FolderRelation::Kept) return QStringLiteral("Stays");
+    if (!member.notOffered.empty())
+        return QStringLiteral("Not offered: ") + QString::fromUtf8(member.notOffered);
+    return {};
 }
 
 QVariant FoldersModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -103,6 +158,8 @@ QVariant FoldersModel::headerData(int section, Qt::Orientation orientation, int 
             return QStringLiteral("Size");
         case FreesColumn:
             return QStringLiteral("Frees");
+        case NoteColumn:
+            return QStringLiteral("Note");
         default:
             return {};
     }

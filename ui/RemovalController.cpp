@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "removal/CheckedCopies.h"
+#include "removal/EmptyFolders.h"
 
 namespace vz {
 
@@ -21,6 +22,19 @@ void RemovalController::Start(std::vector<CheckedGroup> groups, const ActRequest
     run_ = RemovalRun{};
     run_.request = request;
     run_.groups = std::move(groups);
+    Begin(removing, linking);
+}
+
+void RemovalController::StartFolders(std::vector<CheckedFolder> folders, const ActRequest& request,
+                                     RemovalOps& removing, LinkOps& linking) {
+    if (Running()) throw std::logic_error("A removal is already running");
+    run_ = RemovalRun{};
+    run_.request = request;
+    run_.folders = std::move(folders);
+    Begin(removing, linking);
+}
+
+void RemovalController::Begin(RemovalOps& removing, LinkOps& linking) {
     stopped_ = false;
     dealtWith_ = 0;
     refreshPosted_ = false;
@@ -48,6 +62,15 @@ void RemovalController::Work(RemovalOps& removing, LinkOps& linking) {
             run_.outcomes.push_back(ActOnCheckedCopies(
                 group.members, RequestFor(group, run_.request), removing, linking));
             NoteGroupDone(static_cast<int>(group.planned.going.size()));
+        }
+        FolderPruning pruning;  // one for all folders, so a dry run's gone files are known
+        ActRequest each = run_.request;
+        each.pruning = &pruning;
+        for (const CheckedFolder& folder : run_.folders) {
+            if (Stopped()) break;
+            run_.folderOutcomes.push_back(
+                ActOnCheckedFolders({folder}, each, removing, linking).front());
+            NoteGroupDone(static_cast<int>(folder.files.size()));
         }
     } catch (...) {
         run_.failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "removal/CopyAct.h"
+#include "removal/FolderRemoval.h"
 #include "ui/CheckedFiles.h"
 
 namespace vz {
@@ -21,7 +22,10 @@ struct RemovalRun {
     ActRequest request;
     std::vector<CheckedGroup> groups;
     std::vector<std::vector<ActResult>> outcomes;  // of the groups dealt with, in their order
-    std::exception_ptr failure;                    // what stopped it short, if anything
+    // Of a removal of checked folders, in place of the groups: each folder's files go as one.
+    std::vector<CheckedFolder> folders;
+    std::vector<FolderOutcome> folderOutcomes;  // of the folders dealt with, in their order
+    std::exception_ptr failure;                 // what stopped it short, if anything
 };
 
 class RemovalController final : public QObject {
@@ -36,6 +40,9 @@ public:
     // The ops are called on the removal's thread only, until Finished.
     void Start(std::vector<CheckedGroup> groups, const ActRequest& request, RemovalOps& removing,
                LinkOps& linking);
+    // The same for checked folders, one after another.
+    void StartFolders(std::vector<CheckedFolder> folders, const ActRequest& request,
+                      RemovalOps& removing, LinkOps& linking);
     // Takes effect between groups, so no group is left half checked and half gone by it.
     void Cancel();
     bool Running() const { return worker_.joinable(); }
@@ -49,6 +56,7 @@ signals:
     void Finished();
 
 private:
+    void Begin(RemovalOps& removing, LinkOps& linking);
     void Work(RemovalOps& removing, LinkOps& linking);
     void Finish();
     bool Stopped() const;

@@ -180,6 +180,7 @@ void ScanController::Work() {
             run_.folderGroups =
                 FindFolderGroups(run_.result, census, PrioritiesFromSaved(settings_.KeepOrder),
                                  WalkedFolderPaths(folders_));
+        if (!run_.folderGroups.empty()) run_.census = std::move(census);
         if (folders_.empty() && !catalogues.empty())
             CataloguesAlone(catalogues, run_);
         else if (!catalogues.empty() && run_.outcome == ScanOutcome::Complete && !Stopped())

@@ -41,6 +41,9 @@ struct ScanRun {
     // Found on the worker from the whole result, before protected groups are dropped, as
     // vevizodav-scan --folders finds them.
     std::vector<FolderGroup> folderGroups;
+    // What the walk found in each folder, kept only beside folder groups: removing a folder
+    // needs its empty files and sub-folders.
+    FolderCensus census;
     std::vector<std::string> skipped;  // "path: reason", in the order the walk met them
     std::int64_t foldersMissing = 0;
     ScanOutcome outcome = ScanOutcome::Complete;

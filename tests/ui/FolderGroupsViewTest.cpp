@@ -1,7 +1,9 @@
 // The Duplicate Folders page: the folder groups of the window's scan, as vevizodav-scan
 // --folders finds them, and a double-click on a folder showing its files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -140,6 +142,89 @@ TEST_F(FolderGroupsViewTest, AGroupLeavesWhenAFileOfItsFoldersIsRemoved) {
     EXPECT_EQ(groupsWith(trip), 0u);
     EXPECT_EQ(form.FolderGroupsModel().Groups().size(), before - holding);
     EXPECT_EQ(View()->model()->rowCount(), form.FolderGroupsModel().rowCount());
+}
+
+// The page's checked folders go through the list's removal: the folders that stay are whole,
+// the checked ones gone with their empty files and sub-folders, and the question counts them.
+TEST_F(FolderGroupsViewTest, RemovingTheCheckedFoldersLeavesTheKeptOnesWhole) {
+    const FoldersModel& model = form.FolderGroupsModel();
+    std::vector<std::string> kept, checked;
+    std::size_t files = 0;
+    for (const FolderGroup& group : model.Groups())
+        for (const FolderMember& member : group.members) {
+            if (member.checked) {
+                checked.push_back(member.path);
+                files += member.files;
+            } else if (member.relation == FolderRelation::Kept) {
+                kept.push_back(member.path);
+            }
+        }
+    ASSERT_FALSE(checked.empty());
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    auto* remove = Find<QAction>(form, "DeleteCheckedFolders1");
+    remove->trigger();
+    WaitForRemovalEnd(form);
+    ASSERT_EQ(dialogs.confirmationDetails.size(), 1u);
+    EXPECT_TRUE(dialogs.confirmationDefaultNo.back());
+    EXPECT_EQ(dialogs.confirmationDetails.back().indexOf(
+                  QString::number(checked.size()) +
+                  (checked.size() == 1 ? " folder with " : " folders with ") +
+                  QString::number(files) + (files == 1 ? " file" : " files")),
+              0)
+        << dialogs.confirmationDetails.back().toStdString();
+    for (const std::string& folder : checked) EXPECT_FALSE(Exists(folder)) << folder;
+    for (const char* file : {"a/Trip/x", "a/Trip/sub/y", "a/Trip/e", "a/own", "b/own"})
+        EXPECT_TRUE(Exists(tree.Path(file))) << file;
+    for (const std::string& folder : kept) EXPECT_TRUE(Exists(folder)) << folder;
+    EXPECT_EQ(model.Checked().folders, 0);
+}
+
+// A folder that may not be checked says why, and its check box cannot be set.
+TEST_F(FolderGroupsViewTest, AFolderNotOfferedSaysWhy) {
+    const FoldersModel& model = form.FolderGroupsModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const FolderMember& member = model.Member(row);
+        const QString note = Cell(row, FoldersModel::NoteColumn);
+        const QModelIndex folder = View()->model()->index(row, FoldersModel::FolderColumn);
+        if (member.relation == FolderRelation::Kept) {
+            EXPECT_EQ(note, "Stays");
+        } else if (!member.notOffered.empty()) {
+            EXPECT_TRUE(note.startsWith("Not offered: ")) << note.toStdString();
+            EXPECT_FALSE(View()->model()->flags(folder) & Qt::ItemIsUserCheckable);
+        } else {
+            EXPECT_TRUE(View()->model()->flags(folder) & Qt::ItemIsUserCheckable);
+        }
+    }
+}
+
+// A file changed since the scan has no copy any more: it stays, and so does its folder, while
+// its folder's other files go.
+TEST_F(FolderGroupsViewTest, AFileChangedSinceTheScanStaysWithItsFolder) {
+    tree.File("b/Trip/x", "xxxxxxxZ");
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Find<QAction>(form, "DeleteCheckedFolders1")->trigger();
+    WaitForRemovalEnd(form);
+    EXPECT_EQ(ReadText(tree.Path("b/Trip/x")), "xxxxxxxZ");
+    EXPECT_FALSE(Exists(tree.Path("b/Trip/sub/y")));
+    EXPECT_FALSE(Exists(tree.Path("b/Trip/e")));
+    for (const char* file : {"a/Trip/x", "a/Trip/sub/y", "a/Trip/e"})
+        EXPECT_TRUE(Exists(tree.Path(file))) << file;
+}
+
+// A hard link takes the place of each file, to its copy at the same relative path in the
+// folder that stays; every folder and path stays.
+TEST_F(FolderGroupsViewTest, HardLinksReplaceTheCheckedFoldersFiles) {
+    dialogs.confirmAnswers.push_back(ConfirmAnswer::Yes);
+    Find<QAction>(form, "LinkCheckedFolders1")->trigger();
+    WaitForRemovalEnd(form);
+    const auto inode = [&](const char* file) {
+        struct stat st = {};
+        EXPECT_EQ(::lstat(tree.Path(file).c_str(), &st), 0) << file;
+        return st.st_ino;
+    };
+    EXPECT_EQ(inode("b/Trip/x"), inode("a/Trip/x"));
+    EXPECT_EQ(inode("b/Trip/sub/y"), inode("a/Trip/sub/y"));
+    EXPECT_EQ(inode("c/Renamed/x2"), inode("a/Trip/x"));
 }
 
 }  // namespace

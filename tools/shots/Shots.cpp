@@ -33,6 +33,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "settings/OptionDateTime.h"
@@ -215,7 +216,7 @@ bool SaveWide(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& 
     return saved;
 }
 
-// The Duplicate Folders page once the scan has ended.
+// The Duplicate Folders page once the scan has ended, and the question of its removal.
 bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, const QDir& output) {
     vz::SetDialogs(&dialogs);
     vz::TCloneForm form(FreshIni());
@@ -227,7 +228,54 @@ bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, cons
     while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
     form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
     form.findChild<QTableView*>("FoldersListView")->setFocus();
-    return Save(form, output, "folder-groups.png");
+    bool saved = Save(form, output, "folder-groups.png");
+    vz::SetDialogs(nullptr);
+    saved &= SaveModalBox(output, "confirm-folders.png", [&form] {
+        form.findChild<QAction*>("DeleteCheckedFolders1")->trigger();
+    });
+    vz::SetDialogs(&dialogs);
+    return saved;
+}
+
+// The Duplicate Folders page after its checked folders were deleted, the news in the status
+// bar; of a small tree of its own, as the other pictures need the demo whole: a trip, its
+// backup, and an older copy of part of it under other names.
+bool SaveFolderRemoval(ScriptedDialogs& dialogs, const QDir& output) {
+    QTemporaryDir tree;
+    const std::string root = tree.path().toStdString();
+    const auto file = [&root](const std::string& path, std::size_t size, char fill) {
+        std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+        std::FILE* out = std::fopen((root + path).c_str(), "wb");
+        if (out == nullptr) return;
+        const std::string bytes(size, fill);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    };
+    for (const char* top : {"/Photos/Trip 2023", "/Backup/Trip 2023"}) {
+        file(std::string(top) + "/beach.jpg", 2400000, 'b');
+        file(std::string(top) + "/sunset.jpg", 870000, 's');
+        file(std::string(top) + "/raw/r1.cr2", 50000, 'r');
+    }
+    file("/Photos/own.txt", 300, 'p');
+    file("/Backup/own.txt", 200, 'q');
+    file("/Old/IMG_0001.jpg", 2400000, 'b');
+    file("/Old/own.txt", 100, 'o');
+    const QStringList copies = {tree.path() + "/Photos", tree.path() + "/Backup",
+                                tree.path() + "/Old"};
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(FreshIni());
+    form.resize(1000, 540);
+    form.show();
+    AddAndScan(form, dialogs, copies);
+    QElapsedTimer waited;
+    waited.start();
+    while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
+    form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
+    dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
+    form.findChild<QAction*>("DeleteCheckedFolders1")->trigger();
+    while (form.RemovalInProgress() && waited.elapsed() < 120000) QCoreApplication::processEvents();
+    dialogs.removalAnswer = vz::ConfirmAnswer::No;
+    return Save(form, output, "folders-removed.png");
 }
 
 // The system's removal calls, saving the progress box once it is up.
@@ -550,6 +598,7 @@ int main(int argc, char** argv) {
     saved &= SaveVariants(dialogs, args.mid(2), output);
     saved &= SaveWide(dialogs, args.mid(2), output);
     saved &= SaveFolderGroups(dialogs, args.mid(2), output);
+    saved &= SaveFolderRemoval(dialogs, output);
     // Before the removal, which takes files away.
     saved &= SaveSortedFiltered(dialogs, args.mid(2), output, QDir(args[2]).dirName());
     saved &= SaveProtected(dialogs, args.mid(2), output);
