@@ -38,8 +38,9 @@ constexpr int ExitBadInput = 2;
 const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
-    "                        [--trust-catalog] [--prune-empty] [--verbose] [LIST]\n"
-    "       vevizodav-remove --undo [ID] | --history\n"
+    "                        [--trust-catalog] [--prune-empty] [--keep-journals DAYS]\n"
+    "                        [--verbose] [LIST]\n"
+    "       vevizodav-remove --undo [ID] [--keep-journals DAYS] | --history\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -108,6 +109,9 @@ const char* const UsageText =
     "             bytes, undone or not. Each clean-up is journaled before a file is\n"
     "             touched, in $XDG_STATE_HOME/vevizodav (~/.local/state/vevizodav); a\n"
     "             journal older than 90 days is pruned\n"
+    "  --keep-journals DAYS\n"
+    "             prune the journals older than DAYS days (1 to 36500) instead, when this\n"
+    "             clean-up or undo starts its own; an older clean-up can no longer be undone\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
@@ -137,6 +141,7 @@ struct ToolArguments {
     std::string undoId;  // empty: the last clean-up
     bool history = false;
     bool pruneEmpty = false;
+    int keepJournalDays = JournalDaysKept;
 };
 
 // "first" as before; any other word is a list of keep priorities.
@@ -155,6 +160,21 @@ bool ParseKeep(const char* value, ToolArguments& args) {
     }
     std::fprintf(stderr, "vevizodav-remove: --keep: %s; nothing marked\n%s",
                  EscapeListField(error).c_str(), UsageText);
+    return false;
+}
+
+bool ParseDays(const char* value, int& days) {
+    const std::string text = value != nullptr ? value : "";
+    if (!text.empty() && text.size() <= 5 &&
+        text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) >= 1 &&
+        std::stoi(text) <= 36500) {
+        days = std::stoi(text);
+        return true;
+    }
+    std::fprintf(
+        stderr,
+        "vevizodav-remove: --keep-journals needs a whole number of days from 1 to 36500\n%s",
+        UsageText);
     return false;
 }
 
@@ -186,6 +206,8 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
             args.request.dryRun = true;
         } else if (arg == "--prune-empty") {
             args.pruneEmpty = true;
+        } else if (arg == "--keep-journals") {
+            if (!ParseDays(k + 1 < argc ? argv[++k] : nullptr, args.keepJournalDays)) return false;
         } else if (arg == "--trust-catalog") {
             args.trustCatalogue = true;
         } else if (arg == "--verbose") {
@@ -315,7 +337,7 @@ int ShowHistory() {
     return std::fflush(stdout) == 0 ? 0 : ExitSomeKept;
 }
 
-int Undo(const std::string& id) {
+int Undo(const std::string& id, int keepJournalDays) {
     const std::string folder = JournalFolder();
     const std::vector<JournalRecord> records = ListJournals(folder);
     const JournalRecord* record = ChooseCleanup(records, id);
@@ -338,7 +360,7 @@ int Undo(const std::string& id) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s; refused\n",
                      EscapeListField(record->path).c_str(), EscapeListField(refused).c_str());
     CleanupJournal journal;
-    if (journal.Open(folder, "undo") != 0) {
+    if (journal.Open(folder, "undo", keepJournalDays) != 0) {
         std::fprintf(stderr, "vevizodav-remove: %s; nothing put back\n",
                      EscapeListField(journal.Error()).c_str());
         return ExitBadInput;
@@ -367,7 +389,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.history) return ShowHistory();
-    if (args.undo) return Undo(args.undoId);
+    if (args.undo) return Undo(args.undoId, args.keepJournalDays);
     std::FILE* in = args.list == "-" ? stdin : std::fopen(args.list.c_str(), "r");
     if (in == nullptr) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
@@ -402,7 +424,7 @@ int main(int argc, char** argv) {
     }
     CleanupJournal journal;
     if (!args.request.dryRun) {
-        if (journal.Open(JournalFolder(), ActWord(args.request.act)) != 0) {
+        if (journal.Open(JournalFolder(), ActWord(args.request.act), args.keepJournalDays) != 0) {
             std::fprintf(stderr, "vevizodav-remove: %s; nothing removed\n",
                          EscapeListField(journal.Error()).c_str());
             return ExitBadInput;

@@ -19,7 +19,7 @@ namespace vz {
 // The journal is on disk before the removal's thread touches a file, and lives until it ends.
 bool TCloneForm::OpenJournalFor(ActRequest& request) {
     auto journal = std::make_unique<CleanupJournal>();
-    if (journal->Open(JournalFolder(), ActWord(request.act)) != 0) {
+    if (journal->Open(JournalFolder(), ActWord(request.act), Settings.KeepJournalDays) != 0) {
         Dialogs().Error(this, QStringLiteral("Vevizodav"),
                         QString::fromStdString(journal->Error() + "; nothing was touched"));
         return false;
@@ -57,7 +57,7 @@ void TCloneForm::UndoCleanupOf(const std::string& id) {
                                                                       : record->error));
     } else {
         CleanupJournal journal;
-        if (journal.Open(folder, "undo") != 0) {
+        if (journal.Open(folder, "undo", Settings.KeepJournalDays) != 0) {
             news_ = QString::fromStdString("Nothing was put back: " + journal.Error());
         } else {
             const UndoReport report = UndoCleanup(*record, journal);

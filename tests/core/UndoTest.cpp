@@ -331,6 +331,34 @@ TEST_F(UndoTest, FoldersLeftEmptyGoAndComeBackBeforeTheirFiles) {
     }
 }
 
+// A journal of 10 days ago outlives a clean-up that keeps 30 days of them, not one that keeps 5;
+// a number of days that is no whole number from 1 to 36500 is refused before anything is done.
+TEST_F(UndoTest, JournalsOlderThanTheDaysKeptArePruned) {
+    CleanUp({});
+    const std::string old = JournalPath();
+    const struct timespec tenDaysAgo = {time(nullptr) - 10 * 86400, 0};
+    const struct timespec times[2] = {tenDaysAgo, tenDaysAgo};
+    const auto age = [&] { ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0); };
+    age();
+    tree.File("b/copy", Content);
+    CleanUp({"--keep-journals", "30"});
+    EXPECT_TRUE(Exists(old));
+    age();
+    EXPECT_EQ(Tool({"--undo", "--keep-journals", "5"}).exitCode, 0);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_EQ(ListJournals(tree.Path("state/vevizodav")).size(), 2u) << "the last and its undo";
+
+    for (const char* days : {"0", "36501", "-3", "7x", ""}) {
+        SCOPED_TRACE(days);
+        const ToolRun refused = Tool({"--keep-journals", days, "--undo"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find("--keep-journals needs a whole number of days"),
+                  std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(ListJournals(tree.Path("state/vevizodav")).size(), 2u);
+}
+
 // A link leaves every path: no folder is left empty.
 TEST_F(UndoTest, ALinkRemovesNoFolder) {
     tree.Folder("b/deep");

@@ -1,10 +1,13 @@
 // The window's clean-ups are journaled and put back by Ctrl+Z and by the history's Undo.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <ctime>
 #include <string>
 
 #include "tests/ui/WindowDriver.h"
@@ -96,6 +99,23 @@ TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
     EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
     EXPECT_EQ(ReadText(tree.Path("a/q2")), "pair q bytes");
     EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
+}
+
+// Scan Options' "Undo for" number of days is how long the window keeps a journal.
+TEST_F(UndoWindowTest, JournalsOlderThanTheDaysOfTheOptionsArePruned) {
+    tree.Folder("state");
+    tree.Folder("state/vevizodav");
+    const std::string old = tree.Path("state/vevizodav/20200101-000000-000000-0000.journal");
+    WriteText(old, "vevizodav-journal\t1\n");
+    const struct timespec tenDaysAgo = {time(nullptr) - 10 * 86400, 0};
+    const struct timespec times[2] = {tenDaysAgo, tenDaysAgo};
+    ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    form.Settings.KeepJournalDays = 30;
+    DeleteChecked();
+    EXPECT_TRUE(Exists(old));
+    form.Settings.KeepJournalDays = 5;
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(Exists(old));
 }
 
 }  // namespace
