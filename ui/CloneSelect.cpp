@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "removal/EmptyFolders.h"
 #include "removal/FileRemoval.h"
 #include "results/ResultTexts.h"
 #include "results/Selections.h"
@@ -202,6 +203,7 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
     request.pruneEmptyFolders = Settings.PruneEmpty;  // Scan Options' "Remove folders left empty"
+    if (request.pruneEmptyFolders) request.listedFolders = ListedAndAbove(FolderRowPaths());
     StartRemoval(request, static_cast<int>(Files().Counts().checked));
 }
 

@@ -101,6 +101,23 @@ TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
     EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
 }
 
+// x and y listed too; y/sub/g goes and leaves y/sub and y empty, but y is a listed folder.
+TEST_F(UndoWindowTest, FoldersLeftEmptyGoUpToTheListedOnesAndComeBack) {
+    for (const char* folder : {"x", "y", "y/sub"}) tree.Folder(folder);
+    tree.File("x/f", "pair r");
+    tree.File("y/sub/g", "pair r");
+    for (const char* folder : {"x", "y"}) AddFolder(form, dialogs, tree.Path(folder));
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 6);
+    form.Settings.PruneEmpty = true;
+    DeleteChecked();
+    EXPECT_TRUE(Exists(tree.Path("x/f")));
+    EXPECT_FALSE(Exists(tree.Path("y/sub")));
+    EXPECT_TRUE(Exists(tree.Path("y")));
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadText(tree.Path("y/sub/g")), "pair r");
+}
+
 // Scan Options' "Undo for" number of days is how long the window keeps a journal.
 TEST_F(UndoWindowTest, JournalsOlderThanTheDaysOfTheOptionsArePruned) {
     tree.Folder("state");
