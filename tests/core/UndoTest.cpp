@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -255,38 +258,76 @@ TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {
     EXPECT_NE(journal.Error().find("belongs to another user"), std::string::npos);
 }
 
-// A removal killed at a random point leaves a journal the undo brings every file back from.
-TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
-    constexpr int Files = 2000;
-    tree.Folder("many");
-    for (int k = 0; k < Files; ++k) tree.File("many/f" + std::to_string(k), Content);
-    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("many")});
-    ASSERT_EQ(scan.exitCode, 0) << scan.err;
-    test::WriteText(tree.Path("list"), scan.out);
-    const unsigned seed = std::random_device()();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const int delayMicroseconds = static_cast<int>(std::mt19937(seed)() % 400000);
+// A folder in memory when there is one: 20,000 syncs of a disk would take the test minutes.
+std::string FastTempFolder() {
+    struct statfs fs;
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm/";
+    return ::testing::TempDir();
+}
 
+// Runs vevizodav-remove on `list` and kills it once it has printed `lines` lines (or ended).
+void KillRemovalAfter(const std::string& list, long lines) {
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string list = tree.Path("list");
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(VZ_REMOVE_TOOL), const_cast<char*>(list.c_str()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, VZ_REMOVE_TOOL, &actions, nullptr, argv, ::environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    usleep(static_cast<useconds_t>(delayMicroseconds));
+    close(out[1]);
+    char buffer[4096];
+    for (long seen = 0; seen < lines;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        seen += std::count(buffer, buffer + got, '\n');
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    close(out[0]);
+}
 
-    const ToolRun undo = Tool({"--undo"});
-    int back = 0;
-    for (int k = 0; k < Files; ++k) {
-        const std::string path = tree.Path("many/f" + std::to_string(k));
-        back += ReadText(path) == Content && StatOf(path).st_nlink == 1;
+// Removals of 10,000 files killed at random points leave journals the undo brings every file
+// back from. Each of 1,000 groups keeps one copy of eleven; under the sanitizers, 100 groups.
+TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int Groups = 100;
+#else
+    constexpr int Groups = 1000;
+#endif
+    constexpr int PerGroup = 11, Files = Groups * PerGroup, Removed = Groups * (PerGroup - 1);
+    const TempTree fast(FastTempFolder());
+    setenv("XDG_STATE_HOME", fast.Path("state").c_str(), 1);  // the fixture puts it back
+    fast.Folder("many");
+    const auto path = [&](int k) { return fast.Path("many/f" + std::to_string(k)); };
+    const auto content = [](int k) { return "group " + std::to_string(k / PerGroup); };
+    for (int k = 0; k < Files; ++k) fast.File("many/f" + std::to_string(k), content(k));
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3; ++round) {
+        const long lines = static_cast<long>(random() % Removed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(lines) +
+                     " lines");
+        const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {fast.Path("many")});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        test::WriteText(fast.Path("list"), scan.out);
+        KillRemovalAfter(fast.Path("list"), lines);
+
+        const ToolRun undo = Tool({"--undo"});
+        int back = 0;
+        for (int k = 0; k < Files; ++k) {
+            struct stat st;
+            back += ReadText(path(k)) == content(k) && lstat(path(k).c_str(), &st) == 0 &&
+                    st.st_nlink == 1;
+        }
+
+        ASSERT_EQ(back, Files) << undo.out << undo.err;
+        EXPECT_EQ(NamesIn(fast.Path("many")).size(), static_cast<std::size_t>(Files))
+            << "no temporary is left";
     }
-    EXPECT_EQ(back, Files) << "killed after " << delayMicroseconds << " us\n"
-                           << undo.out << undo.err;
 }
 
 // b/deep/er/copy goes; b keeps a hidden file, so only b/deep/er and b/deep are left empty.
