@@ -268,6 +268,7 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
         const std::string why = UndoEntry(e, record);
         if (why.empty()) {
             ++report.restored;
+            report.restoredPaths.push_back(e.path);
             undoJournal.WriteFields({"restored", std::to_string(e.number), e.path}, false);
         } else {
             report.left.emplace_back(e.path, why);

@@ -177,6 +177,9 @@ void TCloneForm::EnableRemovalCommands() {
     for (QAction* action :
          {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
         action->setEnabled(enabled);
+    // An undo waits for the rows to be final, and for the running clean-up's journal.
+    for (QAction* action : {UndoLastCleanup1, CleanupHistory1})
+        action->setEnabled(!scanInProgress_ && !RemovalInProgress());
 }
 
 void TCloneForm::RemoveToolButtonClick() {

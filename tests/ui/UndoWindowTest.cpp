@@ -9,8 +9,10 @@
 #include <QTest>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "tests/ui/WindowDriver.h"
+#include "ui/FilesModel.h"
 #include "ui/HistoryDialog.h"
 
 namespace vz::test {
@@ -54,6 +56,7 @@ TEST_F(UndoWindowTest, ControlZPutsTheDeletedFilesBackWithTheirBytesAndSaysHowMa
     EXPECT_EQ(ReadText(tree.Path("a/p2")), "pair p");
     EXPECT_EQ(ReadText(tree.Path("a/q2")), "pair q bytes");
     EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
+    EXPECT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p2", "q1", "q2"}));
     // The undo is journaled; the clean-up it undid is not the last one left to undo.
     QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Status(), QStringLiteral("No clean-up is left to undo"));
@@ -68,6 +71,28 @@ TEST_F(UndoWindowTest, APathTakenMeanwhileIsLeftAsItIsWithTheReason) {
     EXPECT_EQ(Status(), QStringLiteral("Undo: 1 file back, 1 left as they are (see the tool tip)"));
     EXPECT_TRUE(StatusTip().startsWith(QString::fromStdString(tree.Path("a/q2") + ": ")))
         << StatusTip().toStdString();
+    EXPECT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p2"})) << "q2 is not back";
+}
+
+// The rows of the files that came back are listed again, unchecked: in their group when a
+// copy of it is still listed, else with their copy as a group of their own. A removal takes
+// them again from the list as it is now.
+TEST_F(UndoWindowTest, TheRowsOfTheFilesPutBackAreListedAgainUnchecked) {
+    tree.File("a/p3", "pair p");
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p2", "p3", "q1", "q2"}));
+    form.Files().SetChecked(2, false);
+    DeleteChecked();
+    ASSERT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p3"}));
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p3", "p2", "q1", "q2"}));
+    EXPECT_EQ(form.Files().Counts().checked, 0);
+    EXPECT_EQ(form.Files().Result().groups.size(), 2u);
+
+    form.Files().SetChecked(2, true);
+    form.Files().SetChecked(4, true);
+    DeleteChecked();
+    EXPECT_EQ(ShownFileNames(form), (std::vector<std::string>{"p1", "p3"}));
 }
 
 TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
