@@ -45,7 +45,8 @@ Rows WithUntouchedCopies(const LeavingGroup& group, const Rows& back) {
             continue;
         }
         const std::optional<FileStamp> stamp = StampNow(row.folder + row.file.name);
-        if (row.file.catalogue || (stamp && *stamp == row.file.stamp)) rows.emplace_back(row.folder, row.file);
+        if (row.file.catalogue || (stamp && *stamp == row.file.stamp))
+            rows.emplace_back(row.folder, row.file);
     }
     return rows;
 }

@@ -1,5 +1,3 @@
-#include "results/ReturningRows.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "core/TempTree.h"
+#include "results/ReturningRows.h"
 
 namespace vz {
 namespace {

@@ -169,7 +169,8 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
     struct Damage {
         const char* name;
         std::function<std::string(std::string)> edit;
-        const char* told;  // on standard output or standard error
+        const char* told;       // on standard output or standard error
+        bool fileBack = false;  // the entry itself is whole
     };
     const std::string outside = tree.Path("c/evil");
     const std::vector<Damage> damages = {
@@ -190,8 +191,41 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
         {"a truncated line",
          [](std::string text) { return text.substr(0, text.rfind("\nintent") + 20); },
          "cut short (no end of line)"},
+        {"a line cut short before others",
+         [](std::string text) {
+             const std::size_t at = text.rfind("\nintent") + 1;
+             const std::size_t end = text.find('\n', at);
+             const std::string intent = text.substr(at, end - at);
+             return text.substr(0, at) + intent.substr(0, intent.rfind('\t')) + "\n" +
+                    "done\t1\t\n";
+         },
+         "an intent needs 16 fields"},
+        {"a copy outside the folders",
+         [&](std::string text) {
+             const std::string keep = tree.Path("a/keep");
+             text.replace(text.find("\t" + keep + "\t"), keep.size() + 2,
+                          "\t" + tree.Path("d/keep") + "\t");
+             return text;
+         },
+         "its copy: its path"},
+        {"a path with a .. step, its folder added",
+         [&](std::string text) {
+             const std::string copy = tree.Path("b/copy");
+             const std::string sneaky = tree.Path("b/../c/evil");
+             text.replace(text.find("\t" + copy + "\t"), copy.size() + 2, "\t" + sneaky + "\t");
+             return text + "folder\t" + tree.Path("b/../c") + "\n";
+         },
+         "is not a plain absolute path"},
+        {"an emptied folder outside the folders",
+         [&](std::string text) {
+             return text + "emptied-folder\t" + tree.Path("c/made") +
+                    "\t493\t0\t0\t1.000000000\t1.000000000\n";
+         },
+         "is outside the folders the clean-up worked in", true},
     };
     tree.Folder("c");
+    tree.Folder("d");
+    tree.File("d/keep", Content);
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         if (!Exists(tree.Path("b/copy"))) tree.File("b/copy", Content);
@@ -203,10 +237,24 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
         const ToolRun undo = Tool({"--undo"});
         EXPECT_EQ(undo.exitCode, 1);
         EXPECT_NE((undo.out + undo.err).find(d.told), std::string::npos) << undo.out << undo.err;
-        EXPECT_FALSE(Exists(tree.Path("b/copy")));
+        EXPECT_EQ(Exists(tree.Path("b/copy")), d.fileBack);
         EXPECT_EQ(NamesIn(tree.Path("c")), std::vector<std::string>{});
         unlink(journal.c_str());
     }
+}
+
+// The recorded folder is a link to elsewhere now: nothing is written through it.
+TEST_F(UndoTest, AFolderSwappedForALinkIsNotWrittenThrough) {
+    CleanUp({});
+    tree.Folder("c");
+    ASSERT_EQ(rmdir(tree.Path("b").c_str()), 0);
+    tree.Symlink(tree.Path("c"), "b");
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.out.find("left\t" + tree.Path("b/copy") + "\tits folder cannot be reached"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_EQ(NamesIn(tree.Path("c")), std::vector<std::string>{});
 }
 
 // Reads the journal at the first call that touches a checked file.
