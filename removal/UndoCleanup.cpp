@@ -58,7 +58,10 @@ std::string CopyKept(const JournalEntry& e, std::uint64_t seed, int out) {
         return "the copy that stays, " + e.keptPath + ", changed since the clean-up";
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset_withSeed(state, seed);
-    std::vector<char> buffer(1 << 20);
+    // No larger than the file: a megabyte made and cleared for each of many small files
+    // took longer than copying them.
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(e.size, 1, 1 << 20)));
     std::int64_t at = 0;
     std::string problem;
     for (;;) {

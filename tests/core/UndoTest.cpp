@@ -339,14 +339,10 @@ void KillRemovalAfter(const std::string& list, long lines) {
 }
 
 // Removals of 10,000 files killed at random points leave journals the undo brings every file
-// back from. Each of 1,000 groups keeps one copy of eleven; under the sanitizers, 100 groups.
+// back from. Each of 1,000 groups keeps one copy of eleven.
 TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int Groups = 100;
-#else
-    constexpr int Groups = 1000;
-#endif
-    constexpr int PerGroup = 11, Files = Groups * PerGroup, Removed = Groups * (PerGroup - 1);
+    constexpr int Groups = 1000, PerGroup = 11;
+    constexpr int Files = Groups * PerGroup, Removed = Groups * (PerGroup - 1);
     const TempTree fast(FastTempFolder());
     setenv("XDG_STATE_HOME", fast.Path("state").c_str(), 1);  // the fixture puts it back
     fast.Folder("many");
