@@ -442,6 +442,15 @@ TEST_F(UndoTest, JournalsOlderThanTheDaysKeptArePruned) {
             << refused.err;
     }
     EXPECT_EQ(ListJournals(tree.Path("state/vevizodav")).size(), 2u);
+
+    const std::string last = JournalPath();
+    ASSERT_EQ(utimensat(AT_FDCWD, last.c_str(), times, 0), 0);
+    for (const int days : {0, -1}) {
+        CleanupJournal journal;
+        ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove", days), 0);
+        journal.DiscardWhenEmpty();
+        EXPECT_TRUE(Exists(last)) << days << " days, as a hand-edited setting may say";
+    }
 }
 
 // A link leaves every path: no folder is left empty.
