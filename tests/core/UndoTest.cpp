@@ -21,6 +21,7 @@
 #include "removal/CheckedCopies.h"
 #include "removal/CleanupJournal.h"
 #include "removal/JournalRecord.h"
+#include "removal/SetAside.h"
 
 namespace vz {
 namespace {
@@ -304,6 +305,36 @@ TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {
     CleanupJournal journal;
     EXPECT_NE(journal.Open(tree.Path("theirs"), "remove"), 0);
     EXPECT_NE(journal.Error().find("belongs to another user"), std::string::npos);
+}
+
+// A removal killed between setting b/copy aside and unlinking it: the journal holds the intent
+// alone, the file waits under its set-aside name. The very file goes back, nothing is left.
+TEST_F(UndoTest, AFileLeftSetAsideByAKillGoesBackItself) {
+    CleanupJournal journal;
+    ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove"), 0) << journal.Error();
+    JournalEntry e;
+    e.path = tree.Path("b/copy");
+    e.device = original.st_dev;
+    e.inode = original.st_ino;
+    e.keptPath = tree.Path("a/keep");
+    const struct stat kept = StatOf(e.keptPath);
+    e.keptDevice = kept.st_dev;
+    e.keptInode = kept.st_ino;
+    const int fd = open(e.keptPath.c_str(), O_RDONLY);
+    ASSERT_TRUE(DigestOfOpenFile(fd, journal.Seed(), e.digest, e.size));
+    close(fd);
+    e.mode = 0640;
+    e.accessed = original.st_atim;
+    e.modified = original.st_mtim;
+    std::vector<JournalEntry> entries = {e};
+    ASSERT_TRUE(journal.Intend(entries, {tree.Path("a"), tree.Path("b")}));
+    const std::string aside = tree.Path("b/" + SetAsideName("copy", 0x89abcdef));
+    ASSERT_EQ(rename(e.path.c_str(), aside.c_str()), 0);
+
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(StatOf(e.path).st_ino, original.st_ino);
+    EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
 }
 
 // A folder in memory when there is one: 20,000 syncs of a disk would take the test minutes.
