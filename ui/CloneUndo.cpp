@@ -86,6 +86,7 @@ void TCloneForm::PutBackRowsOf(const std::string& cleanup,
     const auto rows = rowsOfCleanups_.find(cleanup);
     if (rows == rowsOfCleanups_.end()) return;
     Files().PutRowsBack(rows->second, {restored.begin(), restored.end()});
+    KeepGroupOrder();  // a group that came back whole came last
     rowsOfCleanups_.erase(rows);
     EnableRemovalCommands();
 }

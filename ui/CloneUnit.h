@@ -322,6 +322,8 @@ private:
     void UndoCleanupOf(const std::string& id);
     // The rows a clean-up of this result took out whose files `restored` names come back.
     void PutBackRowsOf(const std::string& cleanup, const std::vector<std::string>& restored);
+    // The groups in the order of the column the list was last ordered by, if any.
+    void KeepGroupOrder();
     void SetUpKeyboard();
     void KeepEveryToolButtonVisible();
     void KeepFocusVisible();

@@ -126,6 +126,18 @@ TEST_F(UndoWindowTest, TheHistoryListsTheCleanUpAndItsUndoPutsItBack) {
     EXPECT_EQ(Status(), QStringLiteral("Undo: 2 files back, 0 left as they are"));
 }
 
+// Ordered by size, the largest first: q's group comes back whole before p's, still listed.
+TEST_F(UndoWindowTest, RowsPutBackKeepTheOrderTheListWasGiven) {
+    tree.File("a/p3", "pair p");
+    Click(form, "ScanToolButton");
+    form.FilesHeaderClick(FilesModel::FileSizeColumn);
+    ASSERT_EQ(ShownFileNames(form), (std::vector<std::string>{"q1", "q2", "p1", "p2", "p3"}));
+    form.Files().SetChecked(4, false);
+    DeleteChecked();
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownFileNames(form), (std::vector<std::string>{"q1", "q2", "p1", "p3", "p2"}));
+}
+
 // x and y listed too; y/sub/g goes and leaves y/sub and y empty, but y is a listed folder.
 TEST_F(UndoWindowTest, FoldersLeftEmptyGoUpToTheListedOnesAndComeBack) {
     for (const char* folder : {"x", "y", "y/sub"}) tree.Folder(folder);
