@@ -41,10 +41,11 @@ constexpr int ExitBadInput = 2;
 const char* const UsageText =
     "usage: vevizodav-remove [--trash | --link hard [--any-owner] | --link clone]\n"
     "                        [--keep RULE[,RULE]...] [--dry-run] [--protect DIR]...\n"
-    "                        [--trust-catalog] [--prune-empty] [--verbose] [LIST]\n"
+    "                        [--trust-catalog] [--prune-empty] [--keep-journals DAYS]\n"
+    "                        [--verbose] [LIST]\n"
     "       vevizodav-remove --folders [--trash | --link hard|clone] [--dry-run]\n"
     "                        [--protect DIR]... [LIST]\n"
-    "       vevizodav-remove --undo [ID] | --history\n"
+    "       vevizodav-remove --undo [ID] [--keep-journals DAYS] | --history\n"
     "Reads the rows vevizodav-scan printed, from LIST or standard input ('-'), and removes\n"
     "the files whose checked column is 1. In its tab-separated rows a group is a run of rows\n"
     "with one shade and one checksum. A CSV list, as vevizodav-scan --format csv or the\n"
@@ -124,6 +125,9 @@ const char* const UsageText =
     "             bytes, undone or not. Each clean-up is journaled before a file is\n"
     "             touched, in $XDG_STATE_HOME/vevizodav (~/.local/state/vevizodav); a\n"
     "             journal older than 90 days is pruned\n"
+    "  --keep-journals DAYS\n"
+    "             prune the journals older than DAYS days (1 to 36500) instead, when this\n"
+    "             clean-up or undo starts its own; an older clean-up can no longer be undone\n"
     "  --verbose  say on standard error which files are compared, and how far a long\n"
     "             comparison has come (on a terminal a long one shows its progress anyway)\n"
     "  --help     show this text\n"
@@ -154,6 +158,7 @@ struct ToolArguments {
     bool history = false;
     bool pruneEmpty = false;
     bool folders = false;
+    int keepJournalDays = JournalDaysKept;
 };
 
 struct UsageError : std::runtime_error {
@@ -180,6 +185,14 @@ void ParseKeep(const std::string& value, ToolArguments& args) {
     if (!ParseKeepPriorities(value, priorities, error)) throw KeepFault(error);
     args.priorities = std::move(priorities);
     args.keep.reset();
+}
+
+int ParseDays(const std::string& text) {
+    if (!text.empty() && text.size() <= 5 &&
+        text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) >= 1 &&
+        std::stoi(text) <= 36500)
+        return std::stoi(text);
+    throw UsageError("--keep-journals needs a whole number of days from 1 to 36500");
 }
 
 // Each option's handler writes into `args`.
@@ -210,6 +223,9 @@ std::vector<Option> ToolOptions(ToolArguments& args) {
         {{"--dry-run"}, OptionValue::None, set(args.request.dryRun)},
         {{"--folders"}, OptionValue::None, set(args.folders)},
         {{"--prune-empty"}, OptionValue::None, set(args.pruneEmpty)},
+        {{"--keep-journals"},
+         OptionValue::Required,
+         [&args](const std::string& value) { args.keepJournalDays = ParseDays(value); }},
         {{"--trust-catalog"}, OptionValue::None, set(args.trustCatalogue)},
         {{"--verbose"}, OptionValue::None, set(args.verbose)},
         {{"--undo"},
@@ -229,6 +245,8 @@ void ReadToolArguments(int argc, char** argv, ToolArguments& args) {
     } catch (const ArgumentError& e) {
         if (e.fault == ArgumentFault::MissingValue && e.argument == "--keep")
             throw KeepFault("--keep needs a RULE");
+        if (e.fault == ArgumentFault::MissingValue && e.argument == "--keep-journals")
+            throw UsageError("--keep-journals needs a whole number of days from 1 to 36500");
         throw Unexpected(e.argument);
     }
     if (args.link && args.trash) throw UsageError("--link and --trash exclude each other");
@@ -348,7 +366,7 @@ int ShowHistory() {
     return std::fflush(stdout) == 0 ? 0 : ExitSomeKept;
 }
 
-int Undo(const std::string& id) {
+int Undo(const std::string& id, int keepJournalDays) {
     const std::string folder = JournalFolder();
     const std::vector<JournalRecord> records = ListJournals(folder);
     const JournalRecord* record = ChooseCleanup(records, id);
@@ -371,7 +389,7 @@ int Undo(const std::string& id) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s; refused\n",
                      EscapeListField(record->path).c_str(), EscapeListField(refused).c_str());
     CleanupJournal journal;
-    if (journal.Open(folder, "undo") != 0) {
+    if (journal.Open(folder, "undo", keepJournalDays) != 0) {
         std::fprintf(stderr, "vevizodav-remove: %s; nothing put back\n",
                      EscapeListField(journal.Error()).c_str());
         return ExitBadInput;
@@ -400,7 +418,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.history) return ShowHistory();
-    if (args.undo) return Undo(args.undoId);
+    if (args.undo) return Undo(args.undoId, args.keepJournalDays);
     std::FILE* in = args.list == "-" ? stdin : std::fopen(args.list.c_str(), "r");
     if (in == nullptr) {
         std::fprintf(stderr, "vevizodav-remove: %s: %s\n", EscapeListField(args.list).c_str(),
@@ -440,7 +458,7 @@ int main(int argc, char** argv) {
     }
     CleanupJournal journal;
     if (!args.request.dryRun) {
-        if (journal.Open(JournalFolder(), ActWord(args.request.act)) != 0) {
+        if (journal.Open(JournalFolder(), ActWord(args.request.act), args.keepJournalDays) != 0) {
             std::fprintf(stderr, "vevizodav-remove: %s; nothing removed\n",
                          EscapeListField(journal.Error()).c_str());
             return ExitBadInput;

@@ -161,6 +161,7 @@ std::vector<ActResult> ActOnCheckedCopies(const std::vector<GroupMember>& group,
     FolderPruning& pruning = request.pruning != nullptr ? *request.pruning : ownPruning;
     if (MayEmptyFolders(request)) {
         pruning.protectedFolders = removing.ProtectedFolders();
+        pruning.listedFolders = request.listedFolders;
         NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)), pruning);
     }
     const std::vector<ActResult> results = request.journal == nullptr || request.dryRun

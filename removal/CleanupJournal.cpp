@@ -155,7 +155,7 @@ int CleanupJournal::Open(const std::string& folder, const std::string& what, int
         error_ = "the journal folder " + folder + " belongs to another user";
         return EPERM;
     }
-    PruneOld(folder, daysKept);
+    PruneOld(folder, daysKept >= 1 ? daysKept : JournalDaysKept);
     id_ = NewId();
     path_ = folder + "/" + id_ + Suffix;
     fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,

@@ -65,7 +65,8 @@ class CleanupJournal {
 public:
     // Opens a new journal in `folder` (made 0700 when missing; refused when another user owns
     // it), its header synced; `what` is the clean-up's act word or "undo". Journals older
-    // than `daysKept` there are pruned.
+    // than `daysKept` there are pruned (below one day, as hand-edited settings may say: the
+    // default, never every journal).
     int Open(const std::string& folder, const std::string& what, int daysKept = JournalDaysKept);
     bool IsOpen() const { return fd_.IsOpen(); }
     const std::string& Id() const { return id_; }

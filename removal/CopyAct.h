@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/DirListing.h"
+#include "platform/FolderIdentity.h"
 #include "reading/ContentComparison.h"
 
 namespace vz {
@@ -54,6 +55,9 @@ struct ActRequest {
     // What the pruning keeps across groups (a dry run's, the folders it names); each call has
     // its own when none is given.
     FolderPruning* pruning = nullptr;
+    // The folders the user listed to scan and those above them (see ListedAndAbove): none is
+    // removed for being left empty.
+    std::vector<FolderIdentity> listedFolders;
 };
 
 enum class ActOutcome {

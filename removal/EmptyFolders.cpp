@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <tuple>
 
+#include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
 #include "removal/CleanupJournal.h"
 
@@ -56,6 +58,11 @@ bool Protected(const ParentFolder& parent, const struct stat& self, const Folder
     });
 }
 
+bool Listed(const struct stat& self, const FolderPruning& pruning) {
+    const auto& listed = pruning.listedFolders;
+    return std::find(listed.begin(), listed.end(), IdentityOf(self)) != listed.end();
+}
+
 // True when `path` went (or would go).
 bool PruneOne(const std::string& path, FolderPruning& pruning) {
     const ParentFolder parent = OpenParentFolder(path);
@@ -63,8 +70,8 @@ bool PruneOne(const std::string& path, FolderPruning& pruning) {
     struct stat st;
     FolderHandle self;
     if (parent.folder.Stat(parent.name, st) != 0 || !S_ISDIR(st.st_mode) ||
-        Protected(parent, st, pruning) || parent.folder.OpenFolder(parent.name, self) != 0 ||
-        !HoldsNothing(self, path, pruning))
+        Protected(parent, st, pruning) || Listed(st, pruning) ||
+        parent.folder.OpenFolder(parent.name, self) != 0 || !HoldsNothing(self, path, pruning))
         return false;
     if (pruning.dryRun) {
         pruning.gone.insert(path);
@@ -79,6 +86,16 @@ bool PruneOne(const std::string& path, FolderPruning& pruning) {
 }
 
 }  // namespace
+
+std::vector<FolderIdentity> ListedAndAbove(const std::vector<std::string>& listed) {
+    std::vector<FolderIdentity> folders;
+    for (const std::string& folder : listed) {
+        const std::optional<std::string> real = RealFolderPath(folder);
+        if (!real) continue;
+        for (const FolderIdentity& on : FoldersThrough(*real)) folders.push_back(on);
+    }
+    return folders;
+}
 
 std::string SharedFolder(const std::vector<std::string>& paths) {
     if (paths.empty()) return "/";

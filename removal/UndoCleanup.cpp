@@ -1,5 +1,6 @@
 #include "removal/UndoCleanup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,13 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "platform/UserPaths.h"
+#include "removal/SetAside.h"
 #include "removal/Trash.h"
 
 namespace vz {
@@ -58,7 +63,10 @@ std::string CopyKept(const JournalEntry& e, std::uint64_t seed, int out) {
         return "the copy that stays, " + e.keptPath + ", changed since the clean-up";
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset_withSeed(state, seed);
-    std::vector<char> buffer(1 << 20);
+    // No larger than the file: a megabyte made and cleared for each of many small files
+    // took longer than copying them.
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(e.size, 1, 1 << 20)));
     std::int64_t at = 0;
     std::string problem;
     for (;;) {
@@ -153,8 +161,54 @@ std::string GiveBackMetadata(const ParentFolder& parent, const JournalEntry& e) 
     return "";
 }
 
+// The set-aside names in each folder looked in, by the identity of the file each holds.
+using SetAsideNames = std::map<std::pair<dev_t, ino_t>, std::string>;
+using SetAsideFolders = std::map<std::string, SetAsideNames>;
+
+const SetAsideNames& SetAsideNamesIn(const ParentFolder& parent, const std::string& path,
+                                     SetAsideFolders& folders) {
+    const auto [at, added] = folders.try_emplace(ParentPath(path));
+    if (!added) return at->second;
+    const int fd = ::openat(parent.folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return at->second;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name[0] == '.' && name.find(".vevizodav-") != std::string::npos &&
+            parent.folder.Stat(name, st) == 0 && S_ISREG(st.st_mode))
+            at->second.emplace(std::make_pair(st.st_dev, st.st_ino), name);
+    }
+    ::closedir(dir);
+    return at->second;
+}
+
+// A removal killed between setting the file aside and unlinking it left the very file under
+// its set-aside name: empty when it went back to its path, else why not.
+std::optional<std::string> FromSetAside(const ParentFolder& parent, const JournalEntry& e,
+                                        SetAsideFolders& folders) {
+    const SetAsideNames& names = SetAsideNamesIn(parent, e.path, folders);
+    const auto found = names.find(std::make_pair(e.device, e.inode));
+    if (found == names.end()) return std::nullopt;
+    const std::string& aside = found->second;
+    const std::uint32_t nonce = static_cast<std::uint32_t>(
+        std::strtoul(aside.substr(aside.size() - 8).c_str(), nullptr, 16));
+    struct stat st;
+    if (aside != SetAsideName(parent.name, nonce) || parent.folder.Stat(aside, st) != 0 ||
+        !Untouched(st, e))
+        return std::nullopt;
+    const int error = parent.folder.MoveNoReplace(aside, parent.folder, parent.name);
+    if (error == EEXIST) return std::string("the path was taken again meanwhile");
+    if (error != 0) return std::nullopt;  // copied back from the copy that stays instead
+    return std::string();
+}
+
 // Empty when the entry's file is back.
-std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
+std::string UndoEntry(const JournalEntry& e, const JournalRecord& record,
+                      SetAsideFolders& setAside) {
     if (std::string outside = OutsideFolders(e.path, record.folders); !outside.empty())
         return outside;
     if (!e.keptPath.empty())
@@ -176,6 +230,9 @@ std::string UndoEntry(const JournalEntry& e, const JournalRecord& record) {
         return CopyBack(parent, e, record.seed, taken ? &now : nullptr);
     }
     if (taken) return "the path was taken again meanwhile";
+    if (e.act == CopyAct::Remove)
+        if (const std::optional<std::string> aside = FromSetAside(parent, e, setAside))
+            return *aside;
     if (e.act == CopyAct::Trash && !e.trashEntry.empty()) {
         std::string fromTrash = FromTrash(parent, e);
         if (fromTrash.empty() || e.keptPath.empty()) return fromTrash;
@@ -264,10 +321,12 @@ UndoReport UndoCleanup(const JournalRecord& record, CleanupJournal& undoJournal)
             undoJournal.WriteFields({"left", "folder", f->path, why}, false);
         }
     }
+    SetAsideFolders setAside;
     for (const JournalEntry& e : record.entries) {
-        const std::string why = UndoEntry(e, record);
+        const std::string why = UndoEntry(e, record, setAside);
         if (why.empty()) {
             ++report.restored;
+            report.restoredPaths.push_back(e.path);
             undoJournal.WriteFields({"restored", std::to_string(e.number), e.path}, false);
         } else {
             report.left.emplace_back(e.path, why);

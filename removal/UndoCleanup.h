@@ -13,6 +13,7 @@ namespace vz {
 
 struct UndoReport {
     long restored = 0;
+    std::vector<std::string> restoredPaths;
     long foldersBack = 0;  // folders the clean-up left empty and removed, made anew
     std::vector<std::pair<std::string, std::string>> left;  // path, why it was not put back
 };

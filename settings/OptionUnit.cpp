@@ -141,6 +141,7 @@ void TOptionDlg::LoadFrom(const vz::ScanSettings& settings) {
     ui->ExcludedNamesEdit->setText(QString::fromStdString(settings.ExcludedNames));
     ui->UseCacheCheckBox->setChecked(settings.UseCache);
     ui->PruneEmptyCheckBox->setChecked(settings.PruneEmpty);
+    ui->KeepJournalsSpinBox->setValue(settings.KeepJournalDays);
     if (settings.DateFrom > 0) {
         loadedFrom_ = QDateTimeFromValue(settings.DateFrom);
         ui->FromDateTimePicker->setDateTime(*loadedFrom_);
@@ -168,6 +169,7 @@ void TOptionDlg::StoreTo(vz::ScanSettings& settings) const {
     settings.ExcludedNames = ui->ExcludedNamesEdit->text().trimmed().toStdString();
     settings.UseCache = ui->UseCacheCheckBox->isChecked();
     settings.PruneEmpty = ui->PruneEmptyCheckBox->isChecked();
+    settings.KeepJournalDays = ui->KeepJournalsSpinBox->value();
 }
 
 // Emptied at once, not on OK: there is nothing to take back. Said on the button itself.

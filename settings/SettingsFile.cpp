@@ -48,6 +48,7 @@ const SettingKey kKeys[] = {
     {"keeppriorities", &ScanSettings::KeepOrder},
     {"onlyprotected", &ScanSettings::OnlyProtected},
     {"pruneempty", &ScanSettings::PruneEmpty},
+    {"keepjournaldays", &ScanSettings::KeepJournalDays},
 };
 
 void ParseInto(const std::string& text, const RegionalFormat&, bool& setting) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "removal/CleanupJournal.h"
 #include "removal/CopyAct.h"
 #include "results/ResultTexts.h"
 #include "results/ScanResult.h"
@@ -150,9 +151,13 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
 // shown once the files it dealt with are told.
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
+    const std::string cleanup = journal_ ? journal_->Id() : std::string();
     CloseJournal();
     if (!run.folders.empty()) TakeFolderOutcomes(run);
     ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
+    if (!tally.done.empty())
+        rowsOfCleanups_[cleanup] = GroupsLeaving(
+            Files().Result(), std::vector<std::size_t>(tally.done.begin(), tally.done.end()));
     tally.stayed += keptBesideCatalogues_;
     tally.dealtWith += keptBesideCatalogues_;
     removalProgress_->ShowDone(tally.dealtWith);

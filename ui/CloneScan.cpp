@@ -162,6 +162,7 @@ void TCloneForm::ClearResults() {
     Lists.Clear();
     Files().Clear();
     FolderGroupsModel().Clear();
+    rowsOfCleanups_.clear();
     sortColumn_ = -1;  // a new scan lists its groups as it finds them
     ShowSortIndicator();
 }

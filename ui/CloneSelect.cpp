@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "removal/EmptyFolders.h"
 #include "removal/FileRemoval.h"
 #include "results/ResultTexts.h"
 #include "results/Selections.h"
@@ -176,6 +177,9 @@ void TCloneForm::EnableRemovalCommands() {
     for (QAction* action :
          {MoveToTrash1, DeleteDuplicateFiles1, ReplaceWithHardLinks1, ReplaceWithClones1})
         action->setEnabled(enabled);
+    // An undo waits for the rows to be final, and for the running clean-up's journal.
+    for (QAction* action : {UndoLastCleanup1, CleanupHistory1})
+        action->setEnabled(!scanInProgress_ && !RemovalInProgress());
 }
 
 void TCloneForm::RemoveToolButtonClick() {
@@ -202,6 +206,7 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     request.act = act;
     request.allowEveryCopy = true;  // the confirmation told the user how many groups that is
     request.pruneEmptyFolders = Settings.PruneEmpty;  // Scan Options' "Remove folders left empty"
+    if (request.pruneEmptyFolders) request.listedFolders = ListedAndAbove(FolderRowPaths());
     StartRemoval(request, static_cast<int>(Files().Counts().checked));
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/DateTime.h"
 #include "removal/FileRemoval.h"
 #include "removal/LinkOps.h"
+#include "results/ReturningRows.h"
 #include "results/ScanResult.h"
 #include "search/ScanPipeline.h"
 #include "settings/RememberedWindow.h"
@@ -331,6 +333,10 @@ private:
     void CloseJournal();
     // The clean-up `id` names, or the last one not undone yet, put back; told in the status bar.
     void UndoCleanupOf(const std::string& id);
+    // The rows a clean-up of this result took out whose files `restored` names come back.
+    void PutBackRowsOf(const std::string& cleanup, const std::vector<std::string>& restored);
+    // The groups in the order of the column the list was last ordered by, if any.
+    void KeepGroupOrder();
     void SetUpKeyboard();
     void KeepEveryToolButtonVisible();
     void KeepFocusVisible();
@@ -365,9 +371,11 @@ private:
     std::unique_ptr<RepaintSuspended> repaintSuspended_;  // while a removal runs
     std::unique_ptr<RemovalProgress> removalProgress_;    // while a removal runs
     std::unique_ptr<CleanupJournal> journal_;             // while a removal runs
-    int keptBesideCatalogues_ = 0;                        // of the removal running
-    std::unique_ptr<RemovalController> removal_;          // stopped before the rest goes
-    std::unique_ptr<ScanController> scan_;                // last: stopped before the rest goes
+    // By journal: the groups each clean-up of this result took rows out of, for its undo.
+    std::map<std::string, std::vector<LeavingGroup>> rowsOfCleanups_;
+    int keptBesideCatalogues_ = 0;                // of the removal running
+    std::unique_ptr<RemovalController> removal_;  // stopped before the rest goes
+    std::unique_ptr<ScanController> scan_;        // last: stopped before the rest goes
 };
 
 }  // namespace vz

@@ -73,6 +73,10 @@ void TCloneForm::FilesHeaderClick(int column) {
     ShowSortIndicator();
 }
 
+void TCloneForm::KeepGroupOrder() {
+    if (sortColumn_ >= 0) Files().OrderGroups(KeyOfColumn(sortColumn_), sortDescending_);
+}
+
 void TCloneForm::SortBySpaceToFree1Click() {
     ShowPage(TabSheet2);
     FilesHeaderClick(kSpaceToFreeOrder);

@@ -128,6 +128,27 @@ void FilesModel::Clear() {
     GiveBackFreeMemory();
 }
 
+void FilesModel::PutRowsBack(const std::vector<LeavingGroup>& groups,
+                             const std::set<std::string>& back) {
+    Flush();
+    std::unordered_map<std::string, std::string> reasons;  // by path: the rows move
+    for (auto& [file, reason] : keptReasons_)
+        reasons.emplace(Path(static_cast<int>(file)), std::move(reason));
+    beginResetModel();
+    vz::PutRowsBack(result_, groups, back);
+    result_.AlternateShades();
+    shown_ = static_cast<int>(result_.files.size());
+    keptReasons_.clear();
+    for (std::size_t i = 0; i < result_.files.size() && !reasons.empty(); ++i) {
+        const auto reason = reasons.find(result_.Path(i));
+        if (reason == reasons.end()) continue;
+        keptReasons_.emplace(i, std::move(reason->second));
+        reasons.erase(reason);
+    }
+    counted_ = false;
+    endResetModel();
+}
+
 int FilesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "results/GroupViews.h"
 #include "results/KeepPriorities.h"
 #include "results/ResultCounts.h"
+#include "results/ReturningRows.h"
 #include "results/ScanResult.h"
 
 namespace vz {
@@ -56,6 +58,8 @@ public:
     // The scan put the copies of groups already shown in their order.
     void ShowCopiesReordered();
     void Clear();
+    // Files an undo put back come back as rows (see PutRowsBack); the view starts over.
+    void PutRowsBack(const std::vector<LeavingGroup>& groups, const std::set<std::string>& back);
 
     // Counted again only after a change, so the status bar rarely counts.
     const ResultCounts& Counts() const;

@@ -36,6 +36,8 @@ struct ScanSettings {
     bool OnlyProtected = false;
     // After a removal or a move to the trash, the folders it left empty are removed too.
     bool PruneEmpty = false;
+    // A clean-up's journal, which its undo reads, is pruned once it is older than this.
+    std::int32_t KeepJournalDays = 90;
 };
 
 // Kilobytes of 1000 bytes, rounded half to even, as the size filter counts them.

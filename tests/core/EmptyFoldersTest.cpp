@@ -21,10 +21,11 @@ struct PruneCase {
     std::vector<std::string> standing;        // the folders that must stay
     const char* protectedFolder = nullptr;
     bool dryRun = false;
+    const char* listedFolder = nullptr;  // reached through the link "l" to it
 };
 
 // Every case shares "s": the deepest folder the group's copies share.
-TEST(EmptyFoldersTest, OnlyFoldersLeftEmptyGoAndNeverTheSharedOneOrAProtectedOne) {
+TEST(EmptyFoldersTest, OnlyFoldersLeftEmptyGoAndNeverTheSharedOneAProtectedOneOrAListedOne) {
     const std::vector<PruneCase> cases = {
         {"an emptied folder goes", {"s", "s/a"}, {"s/a/f"}, {"s/a/f"}, {"s/a"}, {"s"}},
         {"a folder holding another file stays",
@@ -70,6 +71,24 @@ TEST(EmptyFoldersTest, OnlyFoldersLeftEmptyGoAndNeverTheSharedOneOrAProtectedOne
          {},
          {"s/a", "s/a/b"},
          "s/a"},
+        {"a listed folder stays",
+         {"s", "s/a", "s/a/b"},
+         {"s/a/b/f"},
+         {"s/a/b/f"},
+         {"s/a/b"},
+         {"s", "s/a"},
+         nullptr,
+         false,
+         "s/a"},
+        {"a listed folder left empty stays, and so do those above it",
+         {"s", "s/a", "s/a/b"},
+         {"s/a/b/f"},
+         {"s/a/b/f"},
+         {},
+         {"s/a", "s/a/b"},
+         nullptr,
+         false,
+         "s/a/b"},
         {"a dry run removes nothing and names what would go",
          {"s", "s/a", "s/a/b"},
          {"s/a/b/f"},
@@ -90,6 +109,10 @@ TEST(EmptyFoldersTest, OnlyFoldersLeftEmptyGoAndNeverTheSharedOneOrAProtectedOne
             FolderIdentity guarded;
             ASSERT_EQ(IdentifyFolder(tree.Path(c.protectedFolder), guarded), 0);
             pruning.protectedFolders.push_back(guarded);
+        }
+        if (c.listedFolder != nullptr) {
+            ASSERT_EQ(symlink(tree.Path(c.listedFolder).c_str(), tree.Path("l").c_str()), 0);
+            pruning.listedFolders = ListedAndAbove({tree.Path("l")});
         }
         std::vector<std::string> removed;
         for (const std::string& file : c.removed) {

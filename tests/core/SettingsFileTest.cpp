@@ -18,7 +18,7 @@ bool operator==(const ScanSettings& a, const ScanSettings& b) {
            a.ExcludedFolders == b.ExcludedFolders && a.ExcludedNames == b.ExcludedNames &&
            a.UseCache == b.UseCache && a.ProtectedFolders == b.ProtectedFolders &&
            a.KeepOrder == b.KeepOrder && a.OnlyProtected == b.OnlyProtected &&
-           a.PruneEmpty == b.PruneEmpty;
+           a.PruneEmpty == b.PruneEmpty && a.KeepJournalDays == b.KeepJournalDays;
 }
 
 void PrintTo(const ScanSettings& s, std::ostream* os) {
@@ -111,6 +111,7 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
     saved.ReadAll = true;
     saved.UseCache = false;
     saved.PruneEmpty = true;
+    saved.KeepJournalDays = 30;
     TempTree dir;
     const std::string ini = dir.Path("vz.ini");
     ASSERT_TRUE(SaveSettings(ini, saved));
@@ -118,7 +119,8 @@ TEST(SettingsFile, SaveWritesIsoDatesInKeyOrderAndLoadsBack) {
               "[options]\nsubdir=0\nfiledate=1\nfilesize=1\ndatefrom=2026-12-15T14:30:00\n"
               "dateto=2027-01-01T00:00:00\nsizemin=-5\nsizemax=2147483647\nreadall=1\n"
               "hiddenfolders=0\nexcludedfolders=\nexcludednames=\n"
-              "usecache=0\nprotectedfolders=\nkeeppriorities=\nonlyprotected=0\npruneempty=1\n");
+              "usecache=0\nprotectedfolders=\nkeeppriorities=\nonlyprotected=0\npruneempty=1\n"
+              "keepjournaldays=30\n");
     ScanSettings loaded;
     LoadSettings(ini, loaded, RegionalFormat{});
     EXPECT_EQ(loaded, saved);
@@ -228,7 +230,7 @@ TEST(SettingsFile, SaveKeepsEverythingElseByteForByte) {
               "datefrom=1899-12-30T00:00:00\r\ndateto=1899-12-30T00:00:00\r\nsizemax=0\r\n"
               "readall=0\r\nhiddenfolders=0\r\nexcludedfolders=\r\nexcludednames=\r\nusecache=1\r\n"
               "protectedfolders=\r\nkeeppriorities=\r\nonlyprotected=0\r\npruneempty=0\r\n"
-              "\r\n[tail]\r\nz=1");
+              "keepjournaldays=90\r\n\r\n[tail]\r\nz=1");
 }
 
 TEST(SettingsFile, SaveIntoAnUnwritablePlaceFails) {

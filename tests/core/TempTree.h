@@ -22,8 +22,9 @@ namespace vz::test {
 
 class TempTree {
 public:
-    TempTree() {
-        std::string pattern = ::testing::TempDir() + "vz-tree-XXXXXX";
+    // Under `base` (ending with '/'), the test's temporary folder unless told.
+    explicit TempTree(const std::string& base = ::testing::TempDir()) {
+        std::string pattern = base + "vz-tree-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         root_ = pattern;
     }

@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -18,6 +21,7 @@
 #include "removal/CheckedCopies.h"
 #include "removal/CleanupJournal.h"
 #include "removal/JournalRecord.h"
+#include "removal/SetAside.h"
 
 namespace vz {
 namespace {
@@ -166,7 +170,8 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
     struct Damage {
         const char* name;
         std::function<std::string(std::string)> edit;
-        const char* told;  // on standard output or standard error
+        const char* told;       // on standard output or standard error
+        bool fileBack = false;  // the entry itself is whole
     };
     const std::string outside = tree.Path("c/evil");
     const std::vector<Damage> damages = {
@@ -187,8 +192,41 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
         {"a truncated line",
          [](std::string text) { return text.substr(0, text.rfind("\nintent") + 20); },
          "cut short (no end of line)"},
+        {"a line cut short before others",
+         [](std::string text) {
+             const std::size_t at = text.rfind("\nintent") + 1;
+             const std::size_t end = text.find('\n', at);
+             const std::string intent = text.substr(at, end - at);
+             return text.substr(0, at) + intent.substr(0, intent.rfind('\t')) + "\n" +
+                    "done\t1\t\n";
+         },
+         "an intent needs 16 fields"},
+        {"a copy outside the folders",
+         [&](std::string text) {
+             const std::string keep = tree.Path("a/keep");
+             text.replace(text.find("\t" + keep + "\t"), keep.size() + 2,
+                          "\t" + tree.Path("d/keep") + "\t");
+             return text;
+         },
+         "its copy: its path"},
+        {"a path with a .. step, its folder added",
+         [&](std::string text) {
+             const std::string copy = tree.Path("b/copy");
+             const std::string sneaky = tree.Path("b/../c/evil");
+             text.replace(text.find("\t" + copy + "\t"), copy.size() + 2, "\t" + sneaky + "\t");
+             return text + "folder\t" + tree.Path("b/../c") + "\n";
+         },
+         "is not a plain absolute path"},
+        {"an emptied folder outside the folders",
+         [&](std::string text) {
+             return text + "emptied-folder\t" + tree.Path("c/made") +
+                    "\t493\t0\t0\t1.000000000\t1.000000000\n";
+         },
+         "is outside the folders the clean-up worked in", true},
     };
     tree.Folder("c");
+    tree.Folder("d");
+    tree.File("d/keep", Content);
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         if (!Exists(tree.Path("b/copy"))) tree.File("b/copy", Content);
@@ -200,10 +238,24 @@ TEST_F(UndoTest, ADamagedJournalIsRefusedPerEntry) {
         const ToolRun undo = Tool({"--undo"});
         EXPECT_EQ(undo.exitCode, 1);
         EXPECT_NE((undo.out + undo.err).find(d.told), std::string::npos) << undo.out << undo.err;
-        EXPECT_FALSE(Exists(tree.Path("b/copy")));
+        EXPECT_EQ(Exists(tree.Path("b/copy")), d.fileBack);
         EXPECT_EQ(NamesIn(tree.Path("c")), std::vector<std::string>{});
         unlink(journal.c_str());
     }
+}
+
+// The recorded folder is a link to elsewhere now: nothing is written through it.
+TEST_F(UndoTest, AFolderSwappedForALinkIsNotWrittenThrough) {
+    CleanUp({});
+    tree.Folder("c");
+    ASSERT_EQ(rmdir(tree.Path("b").c_str()), 0);
+    tree.Symlink(tree.Path("c"), "b");
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_NE(undo.out.find("left\t" + tree.Path("b/copy") + "\tits folder cannot be reached"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_EQ(NamesIn(tree.Path("c")), std::vector<std::string>{});
 }
 
 // Reads the journal at the first call that touches a checked file.
@@ -255,38 +307,102 @@ TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {
     EXPECT_NE(journal.Error().find("belongs to another user"), std::string::npos);
 }
 
-// A removal killed at a random point leaves a journal the undo brings every file back from.
-TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
-    constexpr int Files = 2000;
-    tree.Folder("many");
-    for (int k = 0; k < Files; ++k) tree.File("many/f" + std::to_string(k), Content);
-    const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {tree.Path("a"), tree.Path("many")});
-    ASSERT_EQ(scan.exitCode, 0) << scan.err;
-    test::WriteText(tree.Path("list"), scan.out);
-    const unsigned seed = std::random_device()();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const int delayMicroseconds = static_cast<int>(std::mt19937(seed)() % 400000);
+// A removal killed between setting b/copy aside and unlinking it: the journal holds the intent
+// alone, the file waits under its set-aside name. The very file goes back, nothing is left.
+TEST_F(UndoTest, AFileLeftSetAsideByAKillGoesBackItself) {
+    CleanupJournal journal;
+    ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove"), 0) << journal.Error();
+    JournalEntry e;
+    e.path = tree.Path("b/copy");
+    e.device = original.st_dev;
+    e.inode = original.st_ino;
+    e.keptPath = tree.Path("a/keep");
+    const struct stat kept = StatOf(e.keptPath);
+    e.keptDevice = kept.st_dev;
+    e.keptInode = kept.st_ino;
+    const int fd = open(e.keptPath.c_str(), O_RDONLY);
+    ASSERT_TRUE(DigestOfOpenFile(fd, journal.Seed(), e.digest, e.size));
+    close(fd);
+    e.mode = 0640;
+    e.accessed = original.st_atim;
+    e.modified = original.st_mtim;
+    std::vector<JournalEntry> entries = {e};
+    ASSERT_TRUE(journal.Intend(entries, {tree.Path("a"), tree.Path("b")}));
+    const std::string aside = tree.Path("b/" + SetAsideName("copy", 0x89abcdef));
+    ASSERT_EQ(rename(e.path.c_str(), aside.c_str()), 0);
 
+    const ToolRun undo = Tool({"--undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(StatOf(e.path).st_ino, original.st_ino);
+    EXPECT_EQ(NamesIn(tree.Path("b")), std::vector<std::string>{"copy"});
+}
+
+// A folder in memory when there is one: 20,000 syncs of a disk would take the test minutes.
+std::string FastTempFolder() {
+    struct statfs fs;
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm/";
+    return ::testing::TempDir();
+}
+
+// Runs vevizodav-remove on `list` and kills it once it has printed `lines` lines (or ended).
+void KillRemovalAfter(const std::string& list, long lines) {
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string list = tree.Path("list");
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(VZ_REMOVE_TOOL), const_cast<char*>(list.c_str()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, VZ_REMOVE_TOOL, &actions, nullptr, argv, ::environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    usleep(static_cast<useconds_t>(delayMicroseconds));
+    close(out[1]);
+    char buffer[4096];
+    for (long seen = 0; seen < lines;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        seen += std::count(buffer, buffer + got, '\n');
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    close(out[0]);
+}
 
-    const ToolRun undo = Tool({"--undo"});
-    int back = 0;
-    for (int k = 0; k < Files; ++k) {
-        const std::string path = tree.Path("many/f" + std::to_string(k));
-        back += ReadText(path) == Content && StatOf(path).st_nlink == 1;
+// Removals of 10,000 files killed at random points leave journals the undo brings every file
+// back from. Each of 1,000 groups keeps one copy of eleven.
+TEST_F(UndoTest, AKilledRemovalIsUndoneWhole) {
+    constexpr int Groups = 1000, PerGroup = 11;
+    constexpr int Files = Groups * PerGroup, Removed = Groups * (PerGroup - 1);
+    const TempTree fast(FastTempFolder());
+    setenv("XDG_STATE_HOME", fast.Path("state").c_str(), 1);  // the fixture puts it back
+    fast.Folder("many");
+    const auto path = [&](int k) { return fast.Path("many/f" + std::to_string(k)); };
+    const auto content = [](int k) { return "group " + std::to_string(k / PerGroup); };
+    for (int k = 0; k < Files; ++k) fast.File("many/f" + std::to_string(k), content(k));
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 3; ++round) {
+        const long lines = static_cast<long>(random() % Removed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(lines) +
+                     " lines");
+        const ToolRun scan = test::RunProgram(VZ_SCAN_TOOL, {fast.Path("many")});
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        test::WriteText(fast.Path("list"), scan.out);
+        KillRemovalAfter(fast.Path("list"), lines);
+
+        const ToolRun undo = Tool({"--undo"});
+        int back = 0;
+        for (int k = 0; k < Files; ++k) {
+            struct stat st;
+            back += ReadText(path(k)) == content(k) && lstat(path(k).c_str(), &st) == 0 &&
+                    st.st_nlink == 1;
+        }
+
+        ASSERT_EQ(back, Files) << undo.out << undo.err;
+        EXPECT_EQ(NamesIn(fast.Path("many")).size(), static_cast<std::size_t>(Files))
+            << "no temporary is left";
     }
-    EXPECT_EQ(back, Files) << "killed after " << delayMicroseconds << " us\n"
-                           << undo.out << undo.err;
 }
 
 // b/deep/er/copy goes; b keeps a hidden file, so only b/deep/er and b/deep are left empty.
@@ -328,6 +444,43 @@ TEST_F(UndoTest, FoldersLeftEmptyGoAndComeBackBeforeTheirFiles) {
         const struct stat st = StatOf(tree.Path(folder));
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
         EXPECT_EQ(st.st_mtim.tv_sec, OldTime.tv_sec) << folder;
+    }
+}
+
+// A journal of 10 days ago outlives a clean-up that keeps 30 days of them, not one that keeps 5;
+// a number of days that is no whole number from 1 to 36500 is refused before anything is done.
+TEST_F(UndoTest, JournalsOlderThanTheDaysKeptArePruned) {
+    CleanUp({});
+    const std::string old = JournalPath();
+    const struct timespec tenDaysAgo = {time(nullptr) - 10 * 86400, 0};
+    const struct timespec times[2] = {tenDaysAgo, tenDaysAgo};
+    const auto age = [&] { ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0); };
+    age();
+    tree.File("b/copy", Content);
+    CleanUp({"--keep-journals", "30"});
+    EXPECT_TRUE(Exists(old));
+    age();
+    EXPECT_EQ(Tool({"--undo", "--keep-journals", "5"}).exitCode, 0);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_EQ(ListJournals(tree.Path("state/vevizodav")).size(), 2u) << "the last and its undo";
+
+    for (const char* days : {"0", "36501", "-3", "7x", ""}) {
+        SCOPED_TRACE(days);
+        const ToolRun refused = Tool({"--keep-journals", days, "--undo"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find("--keep-journals needs a whole number of days"),
+                  std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(ListJournals(tree.Path("state/vevizodav")).size(), 2u);
+
+    const std::string last = JournalPath();
+    ASSERT_EQ(utimensat(AT_FDCWD, last.c_str(), times, 0), 0);
+    for (const int days : {0, -1}) {
+        CleanupJournal journal;
+        ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove", days), 0);
+        journal.DiscardWhenEmpty();
+        EXPECT_TRUE(Exists(last)) << days << " days, as a hand-edited setting may say";
     }
 }
 

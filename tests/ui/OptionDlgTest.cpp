@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QWindow>
 #include <climits>
@@ -183,6 +184,21 @@ TEST(OptionDlg, ReadEveryFileStartsUntickedAndTravelsWithTheSettings) {
         dialog.StoreTo(stored);
         EXPECT_EQ(stored.ReadAll, on);
     }
+}
+
+TEST(OptionDlg, TheDaysACleanupCanBeUndoneTravelWithTheSettings) {
+    TOptionDlg dialog;
+    auto& days = Child<QSpinBox>(dialog, "KeepJournalsSpinBox");
+    dialog.LoadFrom(vz::ScanSettings{});
+    EXPECT_EQ(days.text(), "90 days");
+    EXPECT_EQ(days.minimum(), 1);
+    days.setValue(7);
+    vz::ScanSettings stored;
+    dialog.StoreTo(stored);
+    EXPECT_EQ(stored.KeepJournalDays, 7);
+    stored.KeepJournalDays = 365;
+    dialog.LoadFrom(stored);
+    EXPECT_EQ(days.value(), 365);
 }
 
 TEST(OptionDlg, DatePickKeepsTheHeldTimeOfDay) {
@@ -371,6 +387,7 @@ TEST(OptionDlg, TabOrderStartsAtCancelAndEnterThenCancels) {
                                                "UseCacheCheckBox",
                                                "ClearCacheBtn",
                                                "PruneEmptyCheckBox",
+                                               "KeepJournalsSpinBox",
                                                "OKBtn",
                                                "CancelBtn"}));
 

@@ -97,7 +97,9 @@ TEST_F(RemovalThreadTest, WhileFilesGoTheWindowAnswersAndNoScanOrOtherRemovalSta
     for (const char* button : {"ScanToolButton", "RemoveToolButton", "TrashToolButton",
                                "HardLinkToolButton", "CloneToolButton"})
         EXPECT_FALSE(Find<QWidget>(form, button)->isEnabled()) << button;
-    for (const char* action : {"DeleteDuplicateFiles1", "MoveToTrash1", "ReplaceWithHardLinks1"})
+    // An undo would take the running clean-up's own journal for the last one.
+    for (const char* action : {"DeleteDuplicateFiles1", "MoveToTrash1", "ReplaceWithHardLinks1",
+                               "UndoLastCleanup1", "CleanupHistory1"})
         EXPECT_FALSE(Find<QAction>(form, action)->isEnabled()) << action;
     const std::size_t asked = dialogs.confirmations.size();
     form.ScanToolButtonClick();
@@ -114,6 +116,7 @@ TEST_F(RemovalThreadTest, WhileFilesGoTheWindowAnswersAndNoScanOrOtherRemovalSta
     EXPECT_EQ(form.Files().Count(), 0);
     EXPECT_EQ(FilesLeft(), 4);
     EXPECT_TRUE(Find<QWidget>(form, "ScanToolButton")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(form, "UndoLastCleanup1")->isEnabled());
 }
 
 TEST_F(RemovalThreadTest, AWindowDestroyedMidRemovalStopsItBetweenGroupsAndWaitsForIt) {
