@@ -3,24 +3,51 @@
 #include <algorithm>
 
 #include "removal/PlannedRemoval.h"
-#include "ui/FilesModel.h"
+#include "results/ScanResult.h"
 
 namespace vz {
 
-std::vector<CheckedGroup> CheckedGroups(const ScanResult& result) {
+namespace {
+
+// A catalogue copy's folder reads LABEL:/original/folder/.
+std::string DriveOf(const std::string& folder) {
+    const std::size_t colon = folder.find(":/");
+    return colon == std::string::npos ? folder : folder.substr(0, colon);
+}
+
+// The drive of a group whose only copies that stay are a catalogue's, or empty: such a copy
+// was matched by SHA-256 and is not here to compare, so the group's checked files stay.
+std::string OnlyCatalogueStays(const ScanResult& result, const PlannedGroup& planned) {
+    if (planned.staying.empty()) return {};
+    for (const std::uint32_t file : planned.staying)
+        if (!result.files[file].catalogue) return {};
+    return DriveOf(result.FolderOf(planned.staying.front()));
+}
+
+}  // namespace
+
+std::vector<CheckedGroup> CheckedGroups(const ScanResult& result, ActTally& beside) {
     std::vector<CheckedGroup> groups;
     for (PlannedGroup& planned : PlanRemoval(result)) {
-        std::vector<GroupMember> members = MembersOf(result, planned, true);
-        groups.push_back({std::move(planned), std::move(members)});
+        const std::string drive = OnlyCatalogueStays(result, planned);
+        if (drive.empty()) {
+            std::vector<GroupMember> members = MembersOf(result, planned, true);
+            groups.push_back({std::move(planned), std::move(members)});
+            continue;
+        }
+        for (const std::uint32_t file : planned.going) {
+            beside.kept.emplace_back(static_cast<int>(file),
+                                     "its other copy is on " + drive + ", not here to compare");
+            ++beside.stayed;
+            ++beside.dealtWith;
+        }
     }
     return groups;
 }
 
-ActTally TallyOutcomes(FilesModel& files, const ActRequest& request,
-                       const std::vector<CheckedGroup>& groups,
-                       const std::vector<std::vector<ActResult>>& outcomes) {
-    ActTally tally;
-    const ScanResult& result = files.Result();
+void TallyOutcomes(const ScanResult& result, const ActRequest& request,
+                   const std::vector<CheckedGroup>& groups,
+                   const std::vector<std::vector<ActResult>>& outcomes, ActTally& tally) {
     for (std::size_t g = 0; g < outcomes.size(); ++g) {
         const PlannedGroup& planned = groups[g].planned;
         int doneHere = 0;
@@ -37,7 +64,7 @@ ActTally TallyOutcomes(FilesModel& files, const ActRequest& request,
                 ++doneHere;
             }
             if (outcome.outcome == ActOutcome::Kept) {
-                files.SetKeptReason(row, outcome.reason);
+                tally.kept.emplace_back(row, outcome.reason);
                 ++tally.stayed;
             }
         }
@@ -45,7 +72,22 @@ ActTally TallyOutcomes(FilesModel& files, const ActRequest& request,
         tally.dealtWith += static_cast<int>(planned.going.size());
     }
     std::sort(tally.done.begin(), tally.done.end());
-    return tally;
+}
+
+std::vector<int> WithLoneRows(const ScanResult& result, const std::vector<int>& removed) {
+    std::vector<int> rows = removed;
+    for (const ResultGroup& group : result.groups) {
+        int leftCount = 0, left = -1;
+        for (int row = static_cast<int>(group.begin); row < static_cast<int>(group.end); ++row)
+            if (!std::binary_search(removed.begin(), removed.end(), row)) {
+                ++leftCount;
+                left = row;
+            }
+        if (leftCount == 1 && !result.files[static_cast<std::size_t>(left)].checked)
+            rows.push_back(left);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 }  // namespace vz

@@ -17,8 +17,6 @@ constexpr int kFoldersColumnWidths[FoldersModel::ColumnCount] = {420, 70, 60, 10
 }  // namespace
 
 void TCloneForm::SetUpFolderGroups() {
-    foldersModel_ = new FoldersModel(format_, this);
-    FoldersListView->setModel(foldersModel_);
     for (int column = 0; column < FoldersModel::ColumnCount; ++column)
         FoldersListView->setColumnWidth(column, kFoldersColumnWidths[column]);
     FoldersListView->setTextElideMode(Qt::ElideMiddle);
@@ -33,7 +31,6 @@ void TCloneForm::SetUpFolderGroups() {
         FoldersListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
             ShadeRow(option, index.data(FoldersModel::ShadeRole).toInt() == 1);
         }));
-    connect(filesModel_, &FilesModel::RowsLeaving, foldersModel_, &FoldersModel::DropGroupsHolding);
     connect(FoldersListView, &QAbstractItemView::doubleClicked, this,
             [this] { RunHandler(&TCloneForm::FoldersListViewDblClick); });
 }
@@ -41,7 +38,7 @@ void TCloneForm::SetUpFolderGroups() {
 void TCloneForm::FoldersListViewDblClick() {
     const QModelIndex current = FoldersListView->currentIndex();
     if (!current.isValid()) return;
-    FilterEdit->setText(QString::fromUtf8(foldersModel_->Member(current.row()).path));
+    FilterEdit->setText(QString::fromUtf8(FolderGroupsModel().Member(current.row()).path));
     ShowPage(TabSheet2);
     FilesListView->setFocus();
 }

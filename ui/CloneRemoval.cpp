@@ -1,5 +1,6 @@
-// A removal or replacement of the checked files under way: its thread acts on copies of the
-// groups while the window answers, and the rows go once it is done.
+// A removal or replacement of the checked files under way: its thread takes the groups from the
+// list, which stays as it is meanwhile, acts on them while the window answers, and tallies
+// their outcomes; the rows go once it is done.
 #include <string>
 #include <vector>
 
@@ -10,49 +11,10 @@
 #include "ui/FilesModel.h"
 #include "ui/RemovalController.h"
 #include "ui/RemovalProgress.h"
+#include "ui/ResultsController.h"
 #include "ui/VevizodavApplication.h"
 
 namespace vz {
-
-namespace {
-
-// A catalogue copy's folder reads LABEL:/original/folder/.
-std::string DriveOf(const std::string& folder) {
-    const std::size_t colon = folder.find(":/");
-    return colon == std::string::npos ? folder : folder.substr(0, colon);
-}
-
-// The drive of a group whose only copies that stay are a catalogue's, or empty: such a copy
-// was matched by SHA-256 and is not here to compare, so the group's checked files stay.
-std::string OnlyCatalogueStays(const ScanResult& result, const PlannedGroup& planned) {
-    if (planned.staying.empty()) return {};
-    for (const std::uint32_t file : planned.staying)
-        if (!result.files[file].catalogue) return {};
-    return DriveOf(result.FolderOf(planned.staying.front()));
-}
-
-}  // namespace
-
-// Takes out the groups whose only copies that stay are on an absent drive, their checked files
-// kept with the reason; returns how many were kept.
-int TCloneForm::KeepBesideCatalogues(std::vector<CheckedGroup>& groups) {
-    int kept = 0;
-    std::vector<CheckedGroup> acted;
-    for (CheckedGroup& group : groups) {
-        const std::string drive = OnlyCatalogueStays(Files().Result(), group.planned);
-        if (drive.empty()) {
-            acted.push_back(std::move(group));
-            continue;
-        }
-        for (const std::uint32_t file : group.planned.going) {
-            Files().SetKeptReason(static_cast<int>(file),
-                                  "its other copy is on " + drive + ", not here to compare");
-            ++kept;
-        }
-    }
-    groups = std::move(acted);
-    return kept;
-}
 
 void TCloneForm::SetUpRemoval() {
     removal_ = std::make_unique<RemovalController>();
@@ -73,10 +35,9 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
         std::make_unique<RemovalProgress>(this, request.act, checked, RemovalProgressDelay);
     removalProgress_->OnCancel([this] { removal_->Cancel(); });
     // Removal->Protect and Linking->Protect were told the protected folders: the walk to each
-    // file refuses them too.
-    std::vector<CheckedGroup> groups = CheckedGroups(Files().Result());
-    keptBesideCatalogues_ = KeepBesideCatalogues(groups);
-    removal_->Start(std::move(groups), request, *Removal, *Linking);
+    // file refuses them too. The thread reads the list: no mark changes until it ends.
+    Files().SetFrozen(true);
+    removal_->Start(Files().Result(), request, *Removal, *Linking);
     RemovalBusyDisplay(true);
 }
 
@@ -84,16 +45,16 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
 // shown once the files it dealt with are told.
 void TCloneForm::EndRemoval() {
     RemovalRun run = removal_->TakeRun();
+    const ActTally& tally = run.tally;
     CloseJournal();
-    ActTally tally = TallyOutcomes(Files(), run.request, run.groups, run.outcomes);
-    tally.stayed += keptBesideCatalogues_;
-    tally.dealtWith += keptBesideCatalogues_;
+    Files().SetFrozen(false);
+    Files().SetKeptReasons(tally.kept);
     removalProgress_->ShowDone(tally.dealtWith);
     const int left = removalProgress_->Left();
     removalProgress_.reset();
     repaintSuspended_.reset();
     RemovalBusyDisplay(false);
-    DropRows(tally.done);
+    Results().DropRows(tally.leaving);
     if (Replaces(run.request.act))
         NoteLinking(run.request.act, tally, left);
     else

@@ -12,6 +12,7 @@
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/FoldersModel.h"
+#include "ui/ResultsController.h"
 #include "ui/ScanController.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
@@ -113,15 +114,9 @@ void TCloneForm::TakeScanRun(ScanRun& run) {
     skipped_ = std::move(run.skipped);
     foldersMissing_ = run.foldersMissing;
     scanOutcome_ = run.outcome;
-    Files().Result() = std::move(run.result);
-    FolderGroupsModel().SetGroups(std::move(run.folderGroups));
-    Files().Flush();
+    Results().ShowResult(std::move(run.result), std::move(run.folderGroups));
     if (run.failure) std::rethrow_exception(run.failure);
-    SelectLastCheckedRow();
-    Files().ShowCopiesReordered();
-    Files().DropProtectedGroups();
-    if (run.onlyProtected) Files().KeepOnlyProtectedGroups();
-    Files().Mark(CheckBesideProtectedCopies);
+    Results().SettleResult(run.onlyProtected);
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.
@@ -159,27 +154,12 @@ void TCloneForm::ClearResults() {
     foldersMissing_ = 0;
     scanOutcome_ = ScanOutcome::Complete;
     Lists.Clear();
-    Files().Clear();
-    FolderGroupsModel().Clear();
-    sortColumn_ = -1;  // a new scan lists its groups as it finds them
-    ShowSortIndicator();
+    Results().Clear();
 }
 
 void TCloneForm::FocusCancelButton() {
     if (ScanRunning() && CancelButton->isVisibleTo(this) && CancelButton->isEnabled())
         CancelButton->setFocus();
-}
-
-// The last checked file the grouping added is the selected row.
-void TCloneForm::SelectLastCheckedRow() {
-    const std::vector<ResultFile>& files = Files().Result().files;
-    for (std::size_t i = files.size(); i-- > 0;) {
-        if (!files[i].checked) continue;
-        FilesListView->selectionModel()->select(
-            Files().index(static_cast<int>(i), 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return;
-    }
 }
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -39,6 +40,10 @@ public:
     bool SetChecked(int i, bool checked);
     // Why a removal left the row's file where it was; shown as the row's tool tip.
     void SetKeptReason(int i, const std::string& reason);
+    // The same for many rows, the view told once.
+    void SetKeptReasons(const std::vector<std::pair<int, std::string>>& reasons);
+    // While another thread reads the result, a click or key changes no mark.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
     // Sets marks on the whole result at once and tells the view once, not once per row.
     void Mark(const std::function<void(ScanResult&)>& marks);
     // The groups in another order, each group's rows together; the view starts over.
@@ -68,8 +73,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // Before rows leave the list, with their files' paths: the files went or are links now.
-    void RowsLeaving(const std::vector<std::string>& paths);
+    // Before rows leave the list, with their files' folders, each once: the files went or
+    // are links now.
+    void RowsLeaving(const std::vector<std::string>& folders);
     // A click or key would have checked a protected file.
     void CheckRefused(int row);
 
@@ -80,6 +86,7 @@ private:
     QIcon lockIcon_;  // beside a protected file's name
     ScanResult result_;
     int shown_ = 0;  // the first files, the ones the view knows of
+    bool frozen_ = false;
     std::unordered_map<std::size_t, std::string> keptReasons_;  // by file
     mutable ResultCounts counts_;
     mutable bool counted_ = true;

@@ -15,12 +15,12 @@ RemovalController::~RemovalController() {
     if (worker_.joinable()) worker_.join();
 }
 
-void RemovalController::Start(std::vector<CheckedGroup> groups, const ActRequest& request,
+void RemovalController::Start(const ScanResult& result, const ActRequest& request,
                               RemovalOps& removing, LinkOps& linking) {
     if (Running()) throw std::logic_error("A removal is already running");
+    result_ = &result;
     run_ = RemovalRun{};
     run_.request = request;
-    run_.groups = std::move(groups);
     stopped_ = false;
     dealtWith_ = 0;
     refreshPosted_ = false;
@@ -41,19 +41,36 @@ RemovalRun RemovalController::TakeRun() {
     return std::exchange(run_, RemovalRun{});
 }
 
+// The groups and their outcomes, a copy of every checked path, go with the thread: freeing
+// them would hold up the window.
 void RemovalController::Work(RemovalOps& removing, LinkOps& linking) {
+    std::vector<CheckedGroup> groups;
+    std::vector<std::vector<ActResult>> outcomes;
     try {
-        for (const CheckedGroup& group : run_.groups) {
-            if (Stopped()) break;
-            run_.outcomes.push_back(
-                ActOnCheckedCopies(group.members, run_.request, removing, linking));
-            NoteGroupDone(static_cast<int>(group.planned.going.size()));
-        }
+        groups = CheckedGroups(*result_, run_.tally);
+        ActOn(groups, removing, linking, outcomes);
     } catch (...) {
         run_.failure = std::current_exception();
     }
+    try {
+        TallyOutcomes(*result_, run_.request, groups, outcomes, run_.tally);
+        run_.tally.leaving = WithLoneRows(*result_, run_.tally.done);
+    } catch (...) {
+        if (!run_.failure) run_.failure = std::current_exception();
+    }
+    groups = {};
+    outcomes = {};
     QMetaObject::invokeMethod(
         this, [this] { Finish(); }, Qt::QueuedConnection);
+}
+
+void RemovalController::ActOn(const std::vector<CheckedGroup>& groups, RemovalOps& removing,
+                              LinkOps& linking, std::vector<std::vector<ActResult>>& outcomes) {
+    for (const CheckedGroup& group : groups) {
+        if (Stopped()) break;
+        outcomes.push_back(ActOnCheckedCopies(group.members, run_.request, removing, linking));
+        NoteGroupDone(static_cast<int>(group.planned.going.size()));
+    }
 }
 
 void RemovalController::NoteGroupDone(int files) {

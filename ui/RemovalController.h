@@ -1,7 +1,8 @@
 #pragma once
 // Runs the window's removals and replacements on a thread of their own, so the window answers
 // while files go: the progress box hears of each group dealt with through the window's event
-// loop, and the outcomes come back to the list once the thread is done.
+// loop. The thread also takes the groups from the list and tallies their outcomes, so that the
+// window's thread only shows the tally: the list must stay as it is until Finished.
 #include <QObject>
 #include <exception>
 #include <mutex>
@@ -15,13 +16,13 @@ namespace vz {
 
 class LinkOps;
 class RemovalOps;
+class ScanResult;
 
 // All a finished removal hands to the window.
 struct RemovalRun {
     ActRequest request;
-    std::vector<CheckedGroup> groups;
-    std::vector<std::vector<ActResult>> outcomes;  // of the groups dealt with, in their order
-    std::exception_ptr failure;                    // what stopped it short, if anything
+    ActTally tally;
+    std::exception_ptr failure;  // what stopped it short, if anything
 };
 
 class RemovalController final : public QObject {
@@ -34,7 +35,8 @@ public:
     RemovalController& operator=(const RemovalController&) = delete;
 
     // The ops are called on the removal's thread only, until Finished.
-    void Start(std::vector<CheckedGroup> groups, const ActRequest& request, RemovalOps& removing,
+    // `result` is read on the removal's thread until Finished.
+    void Start(const ScanResult& result, const ActRequest& request, RemovalOps& removing,
                LinkOps& linking);
     // Takes effect between groups, so no group is left half checked and half gone by it.
     void Cancel();
@@ -56,6 +58,10 @@ private:
     // On the window thread: tells Advanced the latest count.
     void Refresh();
 
+    void ActOn(const std::vector<CheckedGroup>& groups, RemovalOps& removing, LinkOps& linking,
+               std::vector<std::vector<ActResult>>& outcomes);
+
+    const ScanResult* result_ = nullptr;
     RemovalRun run_;  // the worker's alone while it runs
 
     mutable std::mutex mutex_;  // guards what follows
