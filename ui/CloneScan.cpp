@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -61,9 +62,18 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
 // Called by the scan's controller on the window thread; a failure of the scan is shown here
 // as any command's is.
 void TCloneForm::EndScan() {
-    ScanRun run = scan_->TakeRun();
+    auto run = std::make_shared<ScanRun>(scan_->TakeRun());
+    skipped_ = std::move(run->skipped);
+    foldersMissing_ = run->foldersMissing;
+    scanOutcome_ = run->outcome;
+    Results().ShowResult(std::move(run->result), std::move(run->folderGroups),
+                         [this, run] { SettleScan(*run); });
+}
+
+void TCloneForm::SettleScan(const ScanRun& run) {
     try {
-        TakeScanRun(run);
+        if (run.failure) std::rethrow_exception(run.failure);
+        Results().SettleResult(run.onlyProtected);
     } catch (...) {
         IdleDisplay();
         ShowCurrentException();
@@ -108,15 +118,6 @@ void TCloneForm::ShowComparing(const ScanProgress& progress) {
     FileNamePanel->setText(BytesReadText(compare, left, format_));
     ShowScanStatus(ComparingText(compare, left, format_));
     ShowScanProgress(PercentRead(compare));
-}
-
-void TCloneForm::TakeScanRun(ScanRun& run) {
-    skipped_ = std::move(run.skipped);
-    foldersMissing_ = run.foldersMissing;
-    scanOutcome_ = run.outcome;
-    Results().ShowResult(std::move(run.result), std::move(run.folderGroups));
-    if (run.failure) std::rethrow_exception(run.failure);
-    Results().SettleResult(run.onlyProtected);
 }
 
 // Busy and idle are one switch each: everything a scan changes in the window is here.

@@ -255,7 +255,8 @@ private:
     std::string CatalogueRowFile(int row) const;
     // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
     void EndScan();
-    void TakeScanRun(ScanRun& run);
+    // Once its rows are in the list: the protection applied to them, the window idle again.
+    void SettleScan(const ScanRun& run);
     // The busy panel and the status bar, as far as the scan got.
     void ShowScanProgressOf(const ScanProgress& progress);
     void ShowListing(const ScanProgress& progress);

@@ -21,6 +21,17 @@ void FilesModel::Flush() {
     endInsertRows();
 }
 
+bool FilesModel::FlushSome(int rows) {
+    counted_ = false;
+    const int last = std::min(AppendedCount(), Count() + rows) - 1;
+    if (last >= Count()) {
+        beginInsertRows({}, Count(), last);
+        shown_ = last + 1;
+        endInsertRows();
+    }
+    return Count() == AppendedCount();
+}
+
 const ResultCounts& FilesModel::Counts() const {
     if (!counted_) counts_ = CountResult(result_);
     counted_ = true;

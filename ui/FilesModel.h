@@ -31,6 +31,8 @@ public:
     ScanResult& Result() { return result_; }
     const ScanResult& Result() const { return result_; }
     void Flush();  // makes every added file a row of the model
+    // Makes up to `rows` more added files rows of the model; false while some are left.
+    bool FlushSome(int rows);
     int AppendedCount() const { return static_cast<int>(result_.files.size()); }
 
     int Count() const { return shown_; }

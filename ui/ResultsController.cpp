@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +19,9 @@
 namespace vz {
 
 namespace {
+
+// About 5 ms of the view's and the filter's work on a loaded machine.
+constexpr int kRowsPerSlice = 100000;
 
 static_assert(ResultsController::SpaceToFreeOrder == FilesModel::ColumnCount,
               "the space to free orders by no column");
@@ -80,9 +84,8 @@ private:
 
 }  // namespace
 
-ResultsController::ResultsController(QTableView& files, QTableView& folderGroups,
-                                     QLineEdit& filter, const RegionalFormat& format,
-                                     QObject* parent)
+ResultsController::ResultsController(QTableView& files, QTableView& folderGroups, QLineEdit& filter,
+                                     const RegionalFormat& format, QObject* parent)
     : QObject(parent), view_(files), filter_(filter), format_(format) {
     files_ = new FilesModel(format_, this);
     folders_ = new FoldersModel(format_, this);
@@ -95,15 +98,27 @@ ResultsController::ResultsController(QTableView& files, QTableView& folderGroups
     connect(files_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { ApplyFilter(first, last); });
     view_.horizontalHeader()->setSectionsClickable(true);
+    sliceTimer_ = new QTimer(this);
+    sliceTimer_->setInterval(0);
+    connect(sliceTimer_, &QTimer::timeout, this, &ResultsController::ShowSlice);
     ShowSortIndicator();
 }
 
 ResultsController::~ResultsController() = default;
 
-void ResultsController::ShowResult(ScanResult result, std::vector<FolderGroup> folderGroups) {
+void ResultsController::ShowResult(ScanResult result, std::vector<FolderGroup> folderGroups,
+                                   std::function<void()> shown) {
     files_->Result() = std::move(result);
     folders_->SetGroups(std::move(folderGroups));
-    files_->Flush();
+    shown_ = std::move(shown);
+    sliceTimer_->start();
+}
+
+// A command run meanwhile takes the rest at once; the next slice then finds none left.
+void ResultsController::ShowSlice() {
+    if (!files_->FlushSome(kRowsPerSlice)) return;
+    sliceTimer_->stop();
+    std::exchange(shown_, nullptr)();
 }
 
 void ResultsController::SettleResult(bool onlyProtected) {

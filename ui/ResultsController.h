@@ -17,6 +17,7 @@
 
 class QLineEdit;
 class QTableView;
+class QTimer;
 
 namespace vz {
 
@@ -39,8 +40,10 @@ public:
     const FilesModel& Files() const { return *files_; }
     FoldersModel& FolderGroups() { return *folders_; }
 
-    // A finished scan's groups become the page's.
-    void ShowResult(ScanResult result, std::vector<FolderGroup> folderGroups);
+    // A finished scan's groups become the page's, their rows reaching the view a slice at a
+    // time so that the window answers in between; `shown` follows once they are all in.
+    void ShowResult(ScanResult result, std::vector<FolderGroup> folderGroups,
+                    std::function<void()> shown);
     // Then the protection is applied to them, the last checked row selected; `onlyProtected`:
     // the scan's setting, only the groups with a protected copy stay.
     void SettleResult(bool onlyProtected);
@@ -86,6 +89,7 @@ public:
 
 private:
     void ShowSortIndicator();
+    void ShowSlice();
     QString CurrentGroupText() const;
 
     QTableView& view_;
@@ -95,6 +99,8 @@ private:
     FoldersModel* folders_ = nullptr;
     int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
     bool sortDescending_ = false;
+    QTimer* sliceTimer_ = nullptr;  // while a result's rows reach the view
+    std::function<void()> shown_;
 };
 
 }  // namespace vz
