@@ -36,8 +36,8 @@ void TCloneForm::StartRemoval(ActRequest request, int checked) {
     removalProgress_->OnCancel([this] { removal_->Cancel(); });
     // Removal->Protect and Linking->Protect were told the protected folders: the walk to each
     // file refuses them too. The thread reads the list: no mark changes until it ends.
-    Files().SetFrozen(true);
     removal_->Start(Files().Result(), request, *Removal, *Linking);
+    Files().SetFrozen(true);
     RemovalBusyDisplay(true);
 }
 
