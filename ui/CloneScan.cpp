@@ -29,7 +29,8 @@ void TCloneForm::SetUpScan() {
 }
 
 void TCloneForm::ScanToolButtonClick() {
-    if (RemovalInProgress()) return;
+    // A scan's rows still reaching the list are its own: the next one waits as for the scan.
+    if (scanInProgress_ || RemovalInProgress()) return;
     ShowPage(TabSheet2);
     if (FolderListView->rowCount() == 0) {
         Dialogs().Information(this, QStringLiteral("Please select one Folder."));
