@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Peak memory of the window against the headless scan on the same tree, in the same run: the
-# window showing about 1,000,000 duplicate rows should take at most 2x the peak of
+# window showing about 1,000,000 duplicate rows should take at most 1.2x the peak of
 # `vevizodav-scan`, and give the memory back when its list is emptied.
 #
 # usage: bench/memory_bench.sh [BUILD_DIR] [WORK_DIR]
@@ -56,7 +56,7 @@ awk -v h="$headless" -v rows="$rows" -v line="$line" 'BEGIN {
         if (f[i] == "scan") after = f[i + 1]
         if (f[i] == "emptied") emptied = f[i + 1]
     }
-    printf "window peak / headless peak: %.2fx (target at most 2x); %.0f vs %.0f bytes a row\n",
+    printf "window peak / headless peak: %.2fx (target at most 1.2x); %.0f vs %.0f bytes a row\n",
            peak / h, peak * 1024 / rows, h * 1024 / rows
     printf "window after the scan %+d KiB over its start, list emptied %+d KiB over its start\n",
            after - start, emptied - start

@@ -47,6 +47,13 @@ public:
         timer_.start(10);
     }
     qint64 LongestMs() const { return longest_; }
+    // The work right before an end signal delays the next tick: waiting for it counts that gap.
+    qint64 LongestMsWithLastGap() {
+        QEventLoop loop;
+        QObject::connect(&timer_, &QTimer::timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+        return longest_;
+    }
 
 private:
     QTimer timer_;
@@ -104,7 +111,7 @@ int Scan(const QString& folder) {
     WaitForScanEnd(form);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("window scan %.3f s, %d rows, longest event wait %lld ms\n", seconds,
-                form.Files().Count(), static_cast<long long>(watch.LongestMs()));
+                form.Files().Count(), static_cast<long long>(watch.LongestMsWithLastGap()));
     vz::SetDialogs(nullptr);
     return 0;
 }
@@ -135,7 +142,7 @@ int Remove(const QString& folder) {
     std::printf(
         "window removal of %lld checked files %.3f s, %d rows left, longest event wait %lld ms\n",
         static_cast<long long>(checked), seconds, form.Files().Count(),
-        static_cast<long long>(watch.LongestMs()));
+        static_cast<long long>(watch.LongestMsWithLastGap()));
     vz::SetDialogs(nullptr);
     return 0;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Acting on the checked files of the list, whichever the act: the window's one path to
-// removal, the trash, hard links and clones. The groups are taken from the list on the window
-// thread, acted on by the removal's thread, and their outcomes told back to the list.
+// removal, the trash, hard links and reflinks. The removal's thread takes the groups from the
+// list, acts on them and tallies their outcomes, the list staying as it is meanwhile; the
+// window then shows the tally and drops the rows.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "removal/CopyAct.h"
@@ -10,7 +13,6 @@
 
 namespace vz {
 
-class FilesModel;
 class ScanResult;
 
 struct ActTally {
@@ -19,9 +21,11 @@ struct ActTally {
     int sharing = 0;         // of a replacement: paths that now share content, copies included
     int stayed = 0;
     int dealtWith = 0;  // checked files acted on or kept; the rest were left by Cancel
+    std::vector<std::pair<int, std::string>> kept;  // rows that stayed, with the reason
+    std::vector<int> leaving;  // `done` with the copies they left alone, ascending
 };
 
-// One group as the removal's thread sees it: a copy, so the list may go on meanwhile.
+// One group as the removal's thread acts on it.
 struct CheckedGroup {
     PlannedGroup planned;
     std::vector<GroupMember> members;  // the going first, then the staying
@@ -35,15 +39,32 @@ struct CheckedGroup {
 ActRequest RequestFor(const CheckedGroup& group, const ActRequest& request);
 
 // The members come unchecked last in the list's order, so each group shares its first
-// unchecked copy as it would in the list.
-std::vector<CheckedGroup> CheckedGroups(const ScanResult& result);
+// unchecked copy as it would in the list. A group whose only copies that stay are a
+// catalogue's, on a drive that may not be here, trusts the catalogue when `trusted`, else it
+// is left out: its checked files go to `beside.kept` with the reason.
+std::vector<CheckedGroup> CheckedGroups(const ScanResult& result, bool trusted, ActTally& beside);
+
+// The drives of the catalogues that would have to be trusted, and their checked files.
+struct BesideCatalogues {
+    std::vector<std::string> drives;
+    std::int64_t files = 0, bytes = 0;
+};
+BesideCatalogues FindBesideCatalogues(const ScanResult& result);
+
+// Of a deletion: the files that went to the trash instead, on a catalogue's word.
+int TrashedOnTrust(const std::vector<CheckedGroup>& groups,
+                   const std::vector<std::vector<ActResult>>& outcomes);
 
 // Each checked file is acted on only while it is the file the scan read and, unless the
 // request allows every copy of a group, while an unchecked copy still holds the same bytes.
 // One that stays keeps its row, still checked, and says why. `outcomes` holds one list per
-// group dealt with, in the order of `groups`.
-ActTally TallyOutcomes(FilesModel& files, const ActRequest& request,
-                       const std::vector<CheckedGroup>& groups,
-                       const std::vector<std::vector<ActResult>>& outcomes);
+// group dealt with, in the order of `groups`; `tally` holds what CheckedGroups kept.
+void TallyOutcomes(const ScanResult& result, const ActRequest& request,
+                   const std::vector<CheckedGroup>& groups,
+                   const std::vector<std::vector<ActResult>>& outcomes, ActTally& tally);
+
+// A group down to one unchecked row lists no duplicate any more: that row leaves the list, its
+// file stays. A checked row that stayed is kept in sight for its tool tip.
+std::vector<int> WithLoneRows(const ScanResult& result, const std::vector<int>& removed);
 
 }  // namespace vz

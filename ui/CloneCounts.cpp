@@ -9,6 +9,7 @@
 #include "results/ResultTexts.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 #include "ui/ScanStatus.h"
 
 namespace vz {
@@ -26,18 +27,19 @@ void TCloneForm::SetUpCounts() {
     CountsPanel->hide();
 
     // Check All sends one change per row; the text follows once they are all in.
-    connect(filesModel_, &FilesModel::rowsInserted, this, &TCloneForm::ScheduleCountsRefresh);
-    connect(filesModel_, &FilesModel::rowsRemoved, this, &TCloneForm::ScheduleCountsRefresh);
-    connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::ScheduleCountsRefresh);
-    connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::ScheduleCountsRefresh);
+    FilesModel* files = &Files();
+    connect(files, &FilesModel::rowsInserted, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(files, &FilesModel::rowsRemoved, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(files, &FilesModel::dataChanged, this, &TCloneForm::ScheduleCountsRefresh);
+    connect(files, &FilesModel::modelReset, this, &TCloneForm::ScheduleCountsRefresh);
     // At once, not with the text: a Delete right after a click on a box finds them on.
-    connect(filesModel_, &FilesModel::dataChanged, this, &TCloneForm::EnableRemovalCommands);
-    connect(filesModel_, &FilesModel::modelReset, this, &TCloneForm::EnableRemovalCommands);
+    connect(files, &FilesModel::dataChanged, this, &TCloneForm::EnableRemovalCommands);
+    connect(files, &FilesModel::modelReset, this, &TCloneForm::EnableRemovalCommands);
     // The current row's group is told with the counts.
     connect(FilesListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TCloneForm::ScheduleCountsRefresh);
     // The removal's news is old once the user marks anew or scans again.
-    connect(filesModel_, &FilesModel::dataChanged, this,
+    connect(files, &FilesModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (roles.contains(Qt::CheckStateRole)) news_.clear();
             });
@@ -50,10 +52,10 @@ void TCloneForm::ScheduleCountsRefresh() {
 }
 
 QString TCloneForm::CountsText() const {
-    if (scanInProgress_ || (!scanned_ && filesModel_->Count() == 0)) return {};
+    if (scanInProgress_ || (!scanned_ && Results().Files().Count() == 0)) return {};
     QString text = scanOutcome_ == ScanOutcome::NothingCompared
                        ? QStringLiteral("Scan cancelled — nothing was compared")
-                       : ListCountsText();
+                       : Results().CountsText();
     if (scanOutcome_ == ScanOutcome::Partial)
         text.prepend(QStringLiteral("Scan cancelled — the list is partial: "));
     const std::int64_t unread = static_cast<std::int64_t>(skipped_.size()) - foldersMissing_;
@@ -65,31 +67,6 @@ QString TCloneForm::CountsText() const {
                     .arg(Counted(unread, "file or folder", "files or folders"));
     if (!skipped_.empty()) text += QStringLiteral(" (Skipped Files...)");
     return text;
-}
-
-// Every file is counted, the copies that stay apart: not every listed file is one to remove.
-QString TCloneForm::ListCountsText() const {
-    const ResultCounts& counts = filesModel_->Counts();
-    QString text =
-        QStringLiteral("%1, %2 (%3 to keep), %4 checked: %5 to free")
-            .arg(Counted(counts.groups, "group", "groups"), Counted(counts.files, "file", "files"),
-                 Counted(counts.files - counts.checked, "copy", "copies"))
-            .arg(counts.checked)
-            .arg(QString::fromUtf8(FormatFileSize(counts.checkedBytes, format_)));
-    const QString group = CurrentGroupText();
-    if (!group.isEmpty()) text += QStringLiteral("; ") + group;
-    return text;
-}
-
-// Only a row the user went to: a row selected by the scan is not where the user looks.
-QString TCloneForm::CurrentGroupText() const {
-    const int row = FilesListView->currentIndex().row();
-    if (row < 0 || row >= filesModel_->Count() || FilesListView->isRowHidden(row)) return {};
-    const ScanResult& result = filesModel_->Result();
-    const ResultGroup& group = result.GroupOf(static_cast<std::size_t>(row));
-    return QStringLiteral("this group: %1, %2 to free")
-        .arg(Counted(group.Size(), "copy", "copies"),
-             QString::fromUtf8(FormatFileSize(SpaceToFree(result, group), format_)));
 }
 
 // A trashed file still takes its room on the disk until the trash is emptied.

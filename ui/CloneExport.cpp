@@ -10,6 +10,7 @@
 #include "results/RowWriter.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
 #include "ui/VevizodavApplication.h"
@@ -22,10 +23,10 @@ void TCloneForm::ExportList1Click() {
     if (!Dialogs().SaveFileName(this, QStringLiteral("Export List"), path)) return;
     LastExport = path;
 
-    const std::int64_t hidden = HiddenGroupCount();
+    const std::int64_t hidden = Results().HiddenGroupCount();
     std::string text;
     RowWriter writer(RowFormat::Csv, text);
-    writer.Write(hidden > 0 ? ShownPart() : Files().Result());
+    writer.Write(hidden > 0 ? Results().ShownPart() : Files().Result());
     writer.Finish();
     // A reader of the old file, or a crash halfway, never sees half a list.
     std::string reason;
@@ -40,24 +41,6 @@ void TCloneForm::ExportList1Click() {
     if (hidden > 0)
         news_ += QStringLiteral(": the ones the filter shows, %1 left out")
                      .arg(Counted(hidden, "hidden group", "hidden groups"));
-}
-
-std::int64_t TCloneForm::HiddenGroupCount() const {
-    const std::vector<bool> shown = ShownGroups();
-    return static_cast<std::int64_t>(std::count(shown.begin(), shown.end(), false));
-}
-
-// The rows in sight, in their groups, as the list shows them.
-ScanResult TCloneForm::ShownPart() const {
-    ScanResult part = filesModel_->Result();
-    const std::vector<bool> shown = ShownGroups();
-    std::vector<std::size_t> hiddenFiles;
-    for (std::size_t g = 0; g < part.groups.size(); ++g)
-        if (!shown[g])
-            for (std::uint32_t i = part.groups[g].begin; i < part.groups[g].end; ++i)
-                hiddenFiles.push_back(i);
-    part.RemoveFiles(hiddenFiles);
-    return part;
 }
 
 }  // namespace vz

@@ -30,8 +30,6 @@ QString Counted(std::uint64_t n, const char* one, const char* many) {
 }  // namespace
 
 void TCloneForm::SetUpFolderGroups() {
-    foldersModel_ = new FoldersModel(format_, this);
-    FoldersListView->setModel(foldersModel_);
     for (int column = 0; column < FoldersModel::ColumnCount; ++column)
         FoldersListView->setColumnWidth(column, kFoldersColumnWidths[column]);
     FoldersListView->setTextElideMode(Qt::ElideMiddle);
@@ -46,7 +44,6 @@ void TCloneForm::SetUpFolderGroups() {
         FoldersListView, [this](QStyleOptionViewItem& option, const QModelIndex& index) {
             ShadeRow(option, index.data(FoldersModel::ShadeRole).toInt() == 1);
         }));
-    connect(filesModel_, &FilesModel::RowsLeaving, foldersModel_, &FoldersModel::DropGroupsHolding);
     connect(FoldersListView, &QAbstractItemView::doubleClicked, this,
             [this] { RunHandler(&TCloneForm::FoldersListViewDblClick); });
     auto* deleteFolders = new QAction(QStringLiteral("Delete Checked Folders"), FoldersListView);
@@ -89,7 +86,7 @@ void TCloneForm::CloneCheckedFolders1Click() {
 
 void TCloneForm::RemoveCheckedFolders(CopyAct act) {
     if (scanInProgress_ || RemovalInProgress()) return;
-    if (foldersModel_->Checked().folders == 0) {
+    if (FolderGroupsModel().Checked().folders == 0) {
         Dialogs().Information(this, QStringLiteral("Please check some folders to remove."));
         return;
     }
@@ -100,21 +97,21 @@ void TCloneForm::RemoveCheckedFolders(CopyAct act) {
     // The walk to each file refuses them too.
     Removal->Protect(Files().Result().ProtectedFolders());
     Linking->Protect(Files().Result().ProtectedFolders());
-    std::vector<CheckedFolder> folders =
-        PlanFolderRemoval(Files().Result(), foldersModel_->Census(), foldersModel_->Groups(), true);
+    std::vector<CheckedFolder> folders = PlanFolderRemoval(
+        Files().Result(), FolderGroupsModel().Census(), FolderGroupsModel().Groups(), true);
     int files = 0;
     for (const CheckedFolder& folder : folders) files += static_cast<int>(folder.files.size());
     repaintSuspended_ = std::make_unique<RepaintSuspended>(*FilesListView);
     removalProgress_ = std::make_unique<RemovalProgress>(this, act, files, RemovalProgressDelay);
     removalProgress_->OnCancel([this] { removal_->Cancel(); });
-    keptBesideCatalogues_ = 0;
-    removal_->StartFolders(std::move(folders), request, *Removal, *Linking);
+    removal_->StartFolders(Files().Result(), std::move(folders), request, *Removal, *Linking);
+    Files().SetFrozen(true);
     RemovalBusyDisplay(true);
 }
 
 // How many folders, files and bytes go. No is the default for a permanent delete.
 bool TCloneForm::ConfirmFolderRemoval(CopyAct act) {
-    const FoldersModel::CheckedCounts counts = foldersModel_->Checked();
+    const FoldersModel::CheckedCounts counts = FolderGroupsModel().Checked();
     if (Replaces(act)) {
         const bool hard = act == CopyAct::HardLink;
         return Dialogs().AskYesNo(
@@ -150,27 +147,11 @@ bool TCloneForm::ConfirmFolderRemoval(CopyAct act) {
 
 // Each file of the list that was acted on becomes a group of its own with its counterpart, so
 // its row goes, or says why it stayed, as after a removal of checked files.
-void TCloneForm::TakeFolderOutcomes(RemovalRun& run) {
-    for (std::size_t k = 0; k < run.folderOutcomes.size(); ++k) {
-        const CheckedFolder& folder = run.folders[k];
-        const FolderOutcome& outcome = run.folderOutcomes[k];
-        std::unordered_map<std::string, const FolderFile*> byPath;
-        for (const FolderFile& file : folder.files) byPath.emplace(file.file.path, &file);
-        for (const auto& [path, result] : outcome.files) {
-            const auto found = byPath.find(path);
-            if (found == byPath.end() || found->second->listed == NotListed) continue;
-            const FolderFile& file = *found->second;
-            CheckedGroup group;
-            group.planned.group = Files().Result().files[file.listed].group;
-            group.planned.going = {file.listed};
-            group.planned.staying = {file.counterpartListed};
-            group.members = {file.file, file.counterpart};
-            run.groups.push_back(std::move(group));
-            run.outcomes.push_back({result, ActResult{}});
-        }
-        if (!outcome.gone && !Replaces(run.request.act))
-            foldersModel_->SetKeptReason(folder.path, outcome.reason);
-    }
+void TCloneForm::TakeFolderOutcomes(const RemovalRun& run) {
+    if (Replaces(run.request.act)) return;
+    for (std::size_t k = 0; k < run.folderOutcomes.size(); ++k)
+        if (!run.folderOutcomes[k].gone)
+            FolderGroupsModel().SetKeptReason(run.folders[k].path, run.folderOutcomes[k].reason);
 }
 
 void TCloneForm::NoteFolderRemoval(const RemovalRun& run) {
@@ -190,7 +171,7 @@ void TCloneForm::NoteFolderRemoval(const RemovalRun& run) {
 void TCloneForm::FoldersListViewDblClick() {
     const QModelIndex current = FoldersListView->currentIndex();
     if (!current.isValid()) return;
-    FilterEdit->setText(QString::fromUtf8(foldersModel_->Member(current.row()).path));
+    FilterEdit->setText(QString::fromUtf8(FolderGroupsModel().Member(current.row()).path));
     ShowPage(TabSheet2);
     FilesListView->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "platform/DirListing.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
@@ -102,7 +103,7 @@ void TCloneForm::ApplyProtection() {
     const std::vector<std::string> folders = ProtectedFolderPaths();
     Files().Mark([&](ScanResult& result) { result.Protect(folders); });
     Files().DropProtectedGroups();
-    ShadeShownGroups(0);
+    Results().ShadeShownGroups(0);
 }
 
 std::vector<std::string> TCloneForm::ProtectedFolderPaths() const {

@@ -5,6 +5,7 @@
 #include "settings/KeepPrioritiesUnit.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
@@ -30,15 +31,16 @@ void TCloneForm::ApplyKeepRule(KeepRule rule) {
     std::vector<std::string> folders;
     for (int row = 0; row < FolderListView->rowCount(); ++row)
         folders.push_back(FolderRowPath(row));
-    MarkShown([&](ScanResult& result) { vz::ApplyKeepRule(result, rule, folders); });
+    if (RemovalInProgress()) return;
+    Results().ApplyKeepRule(rule, folders);
 }
 
 // The rows of a running removal keep their places until it ends.
 void TCloneForm::ApplyKeepPriorities() {
     if (RemovalInProgress()) return;
     ShowPage(TabSheet2);
-    Files().OrderCopies(PrioritiesFromSaved(Settings.KeepOrder),
-                        WalkedFolderPaths(FolderRowPaths()));
+    Results().ApplyKeepPriorities(PrioritiesFromSaved(Settings.KeepOrder),
+                                  WalkedFolderPaths(FolderRowPaths()));
 }
 
 void TCloneForm::KeepPriorities1Click() {

@@ -9,6 +9,7 @@
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 
 namespace vz {
 
@@ -32,36 +33,20 @@ void TCloneForm::SetUpRowActions() {
     });
 }
 
-std::vector<int> TCloneForm::SelectedFileRows() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : FilesListView->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-// The row the user last clicked or moved to; a selected one when there is none.
-int TCloneForm::CurrentFileRow() const {
-    const QModelIndex current = FilesListView->currentIndex();
-    if (current.isValid()) return current.row();
-    const std::vector<int> selected = SelectedFileRows();
-    return selected.empty() ? -1 : selected.front();
-}
-
 // From the folder list the row actions would reach rows out of sight: off while its menu is up.
 void TCloneForm::PrepareRowActions(QAbstractItemView* view) {
-    const bool onRows = view == FilesListView && CurrentFileRow() >= 0;
+    const bool onRows = view == FilesListView && Results().CurrentRow() >= 0;
     for (QAction* action : {OpenFile1, OpenContainingFolder1, CopyPath1})
         action->setEnabled(onRows);
 }
 
 void TCloneForm::OpenFile1Click() {
-    const int row = CurrentFileRow();
+    const int row = Results().CurrentRow();
     if (row >= 0) OpenOnDesktop(PathOf(Files(), row));
 }
 
 void TCloneForm::OpenContainingFolder1Click() {
-    const int row = CurrentFileRow();
+    const int row = Results().CurrentRow();
     if (row >= 0) OpenOnDesktop(QFileInfo(PathOf(Files(), row)).path());
 }
 
@@ -76,8 +61,8 @@ void TCloneForm::OpenOnDesktop(const QString& path) {
 }
 
 void TCloneForm::CopyPath1Click() {
-    std::vector<int> rows = SelectedFileRows();
-    if (rows.empty() && CurrentFileRow() >= 0) rows.push_back(CurrentFileRow());
+    std::vector<int> rows = Results().SelectedRows();
+    if (rows.empty() && Results().CurrentRow() >= 0) rows.push_back(Results().CurrentRow());
     if (rows.empty()) return;
     QStringList paths;
     for (int row : rows) paths << PathOf(Files(), row);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 #include "ui/FoldersModel.h"
+#include "ui/ResultsController.h"
 #include "ui/ScanController.h"
 #include "ui/ScanStatus.h"
 #include "ui/UserDialogs.h"
@@ -27,7 +29,8 @@ void TCloneForm::SetUpScan() {
 }
 
 void TCloneForm::ScanToolButtonClick() {
-    if (RemovalInProgress()) return;
+    // A scan's rows still reaching the list are its own: the next one waits as for the scan.
+    if (scanInProgress_ || RemovalInProgress()) return;
     ShowPage(TabSheet2);
     if (FolderListView->rowCount() == 0) {
         Dialogs().Information(this, QStringLiteral("Please select one Folder."));
@@ -60,9 +63,19 @@ void TCloneForm::FindDuplicates(const std::vector<std::string>& folders) {
 // Called by the scan's controller on the window thread; a failure of the scan is shown here
 // as any command's is.
 void TCloneForm::EndScan() {
-    ScanRun run = scan_->TakeRun();
+    auto run = std::make_shared<ScanRun>(scan_->TakeRun());
+    skipped_ = std::move(run->skipped);
+    foldersMissing_ = run->foldersMissing;
+    scanOutcome_ = run->outcome;
+    FolderGroupsModel().SetCensus(std::move(run->census));
+    Results().ShowResult(std::move(run->result), std::move(run->folderGroups),
+                         [this, run] { SettleScan(*run); });
+}
+
+void TCloneForm::SettleScan(const ScanRun& run) {
     try {
-        TakeScanRun(run);
+        if (run.failure) std::rethrow_exception(run.failure);
+        Results().SettleResult(run.onlyProtected);
     } catch (...) {
         IdleDisplay();
         ShowCurrentException();
@@ -109,22 +122,6 @@ void TCloneForm::ShowComparing(const ScanProgress& progress) {
     ShowScanProgress(PercentRead(compare));
 }
 
-void TCloneForm::TakeScanRun(ScanRun& run) {
-    skipped_ = std::move(run.skipped);
-    foldersMissing_ = run.foldersMissing;
-    scanOutcome_ = run.outcome;
-    Files().Result() = std::move(run.result);
-    FolderGroupsModel().SetGroups(std::move(run.folderGroups));
-    FolderGroupsModel().SetCensus(std::move(run.census));
-    Files().Flush();
-    if (run.failure) std::rethrow_exception(run.failure);
-    SelectLastCheckedRow();
-    Files().ShowCopiesReordered();
-    Files().DropProtectedGroups();
-    if (run.onlyProtected) Files().KeepOnlyProtectedGroups();
-    Files().Mark(CheckBesideProtectedCopies);
-}
-
 // Busy and idle are one switch each: everything a scan changes in the window is here.
 void TCloneForm::BusyDisplay() {
     scanInProgress_ = true;
@@ -160,28 +157,13 @@ void TCloneForm::ClearResults() {
     foldersMissing_ = 0;
     scanOutcome_ = ScanOutcome::Complete;
     Lists.Clear();
-    Files().Clear();
-    FolderGroupsModel().Clear();
+    Results().Clear();
     rowsOfCleanups_.clear();
-    sortColumn_ = -1;  // a new scan lists its groups as it finds them
-    ShowSortIndicator();
 }
 
 void TCloneForm::FocusCancelButton() {
     if (ScanRunning() && CancelButton->isVisibleTo(this) && CancelButton->isEnabled())
         CancelButton->setFocus();
-}
-
-// The last checked file the grouping added is the selected row.
-void TCloneForm::SelectLastCheckedRow() {
-    const std::vector<ResultFile>& files = Files().Result().files;
-    for (std::size_t i = files.size(); i-- > 0;) {
-        if (!files[i].checked) continue;
-        FilesListView->selectionModel()->select(
-            Files().index(static_cast<int>(i), 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return;
-    }
 }
 
 }  // namespace vz

@@ -13,69 +13,12 @@
 #include "results/Selections.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
+#include "ui/ResultsController.h"
 #include "ui/UserDialogs.h"
 
 namespace vz {
 
 namespace {
-
-// Removing many rows in one go makes the view start over; the rows that stay keep the
-// selection, the current row and the top of the view they had.
-class ViewPlace {
-public:
-    ViewPlace(QTableView& view, const std::vector<int>& removed) : view_(view), removed_(removed) {
-        top_ = view.rowAt(0);
-        current_ = view.currentIndex().row();
-        for (const QModelIndex& index : view.selectionModel()->selectedRows())
-            selected_.push_back(index.row());
-    }
-
-    void Restore() const {
-        const QAbstractItemModel& model = *view_.model();
-        if (top_ >= 0 && model.rowCount() > 0)
-            view_.scrollTo(model.index(std::min(Shifted(top_), model.rowCount() - 1), 0),
-                           QAbstractItemView::PositionAtTop);
-        if (Kept(current_))
-            view_.selectionModel()->setCurrentIndex(model.index(Shifted(current_), 0),
-                                                    QItemSelectionModel::NoUpdate);
-        for (int row : selected_)
-            if (Kept(row))
-                view_.selectionModel()->select(
-                    model.index(Shifted(row), 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-private:
-    bool Kept(int row) const {
-        return row >= 0 && !std::binary_search(removed_.begin(), removed_.end(), row);
-    }
-    int Shifted(int row) const {
-        return row - static_cast<int>(std::lower_bound(removed_.begin(), removed_.end(), row) -
-                                      removed_.begin());
-    }
-
-    QTableView& view_;
-    const std::vector<int>& removed_;
-    int top_ = -1, current_ = -1;
-    std::vector<int> selected_;
-};
-
-// A group down to one unchecked row lists no duplicate any more: that row leaves the list, its
-// file stays. A checked row that stayed is kept in sight for its tool tip.
-std::vector<int> WithLoneRows(const FilesModel& files, const std::vector<int>& removed) {
-    std::vector<int> rows = removed;
-    for (const ResultGroup& group : files.Result().groups) {
-        int leftCount = 0, left = -1;
-        for (int row = static_cast<int>(group.begin); row < static_cast<int>(group.end); ++row)
-            if (!std::binary_search(removed.begin(), removed.end(), row)) {
-                ++leftCount;
-                left = row;
-            }
-        if (leftCount == 1 && !files.File(left).checked) rows.push_back(left);
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 // Space on several selected rows gives them all the mark the current row's box would take; on
 // one row the list toggles it as ever.
@@ -138,29 +81,16 @@ void TCloneForm::InvertMarks1Click() {
     MarkSelected(MarkChange::Invert);
 }
 
-std::vector<bool> TCloneForm::ShownGroups() const {
-    const std::vector<ResultGroup>& groups = filesModel_->Result().groups;
-    std::vector<bool> shown(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        shown[g] = !FilesListView->isRowHidden(static_cast<int>(groups[g].begin));
-    return shown;
-}
-
 void TCloneForm::MarkShown(const std::function<void(ScanResult&)>& marks) {
     if (RemovalInProgress()) return;
-    const std::vector<bool> shown = ShownGroups();
-    Files().Mark([&](ScanResult& result) { MarkShownGroups(result, shown, marks); });
+    Results().MarkShown(marks);
 }
 
 // A selected row the filter hid since stays as it is.
 void TCloneForm::MarkSelected(MarkChange change) {
     if (RemovalInProgress()) return;
     ShowPage(TabSheet2);
-    std::vector<std::size_t> files;
-    for (int row : SelectedFileRows())
-        if (!FilesListView->isRowHidden(row)) files.push_back(static_cast<std::size_t>(row));
-    if (files.empty()) return;
-    Files().Mark([&](ScanResult& result) { MarkFiles(result, files, change); });
+    Results().MarkSelected(change);
 }
 
 void TCloneForm::SetUpSelectionKeys() {
@@ -208,13 +138,6 @@ void TCloneForm::RemoveCheckedRows(CopyAct act) {
     request.pruneEmptyFolders = Settings.PruneEmpty;  // Scan Options' "Remove folders left empty"
     if (request.pruneEmptyFolders) request.listedFolders = ListedAndAbove(FolderRowPaths());
     StartRemoval(request, static_cast<int>(Files().Counts().checked));
-}
-
-void TCloneForm::DropRows(const std::vector<int>& gone) {
-    const std::vector<int> rows = WithLoneRows(Files(), gone);
-    const ViewPlace place(*FilesListView, rows);
-    Files().RemoveRows(rows);
-    place.Restore();
 }
 
 // The question, then how much goes. No is the default where Enter would lose something for

@@ -7,10 +7,12 @@
 #include "removal/CleanupJournal.h"
 #include "ui/CatalogueJob.h"
 #include "ui/FilesModel.h"
+#include "ui/FoldersModel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/MenuCommands.h"
 #include "ui/RemovalController.h"
 #include "ui/RemovalProgress.h"
+#include "ui/ResultsController.h"
 #include "ui/ScanController.h"
 #include "ui/VevizodavApplication.h"
 
@@ -51,6 +53,14 @@ TCloneForm::TCloneForm(std::string iniFileName, QWidget* parent)
 
 TCloneForm::~TCloneForm() = default;
 
+FilesModel& TCloneForm::Files() {
+    return results_->Files();
+}
+
+FoldersModel& TCloneForm::FolderGroupsModel() {
+    return results_->FolderGroups();
+}
+
 void TCloneForm::FormCreate() {
     PageControl->setCurrentWidget(TabSheet1);
     format_ = UserRegionalFormat();
@@ -70,8 +80,7 @@ void TCloneForm::FormCreate() {
 }
 
 void TCloneForm::SetUpLists() {
-    filesModel_ = new FilesModel(format_, this);
-    FilesListView->setModel(filesModel_);
+    results_ = new ResultsController(*FilesListView, *FoldersListView, *FilterEdit, format_, this);
     const QStringList widest = WidestColumnTexts(format_);
     for (int column = 0; column < FilesModel::ColumnCount; ++column) {
         const int needed = fontMetrics().horizontalAdvance(widest[column]) + kTextPadding;
@@ -193,7 +202,7 @@ void TCloneForm::ConnectHandlers() {
             [this](const QPoint& at) { ShowPopupMenu(FilesListView, at); });
     connect(FolderListView, &QWidget::customContextMenuRequested, this,
             &TCloneForm::ShowFolderPopupMenu);
-    connect(filesModel_, &FilesModel::CheckRefused, this, &TCloneForm::ShowCheckRefused);
+    connect(&Files(), &FilesModel::CheckRefused, this, &TCloneForm::ShowCheckRefused);
 }
 
 // Every command runs here: a failure it does not handle itself is shown and the window goes

@@ -43,6 +43,7 @@ class ScanController;
 class CatalogueJob;
 class CleanupJournal;
 class RemovalController;
+class ResultsController;
 struct CheckedGroup;
 class RemovalProgress;
 class RepaintSuspended;
@@ -75,9 +76,12 @@ public:
     // A removal that lasts longer shows its progress, with Cancel.
     std::chrono::milliseconds RemovalProgressDelay{500};
 
-    FilesModel& Files() { return *filesModel_; }
+    FilesModel& Files();
     // The Duplicate Folders page's groups, as the last scan found them.
-    FoldersModel& FolderGroupsModel() { return *foldersModel_; }
+    FoldersModel& FolderGroupsModel();
+    // The results page's marks, order, filter and rows, which the handlers drive.
+    ResultsController& Results() { return *results_; }
+    const ResultsController& Results() const { return *results_; }
     bool ScanRunning() const;
     // From a scan's start until the window shows its end; Cancel does not end it sooner.
     bool ScanInProgress() const { return scanInProgress_; }
@@ -253,12 +257,11 @@ private:
     // Both on and off together: the commands a running removal would clash with.
     void RemovalBusyDisplay(bool busy);
     void StartRemoval(ActRequest request, int checked);
-    bool TrustCatalogues(const std::vector<CheckedGroup>& groups, CopyAct act);
-    int KeepBesideCatalogues(std::vector<CheckedGroup>& groups, bool trusted);
+    bool TrustCatalogues(CopyAct act);
     void RemoveCheckedFolders(CopyAct act);
     bool ConfirmFolderRemoval(CopyAct act);
-    // The folders' file outcomes as groups the list's tally takes, their rows going.
-    void TakeFolderOutcomes(RemovalRun& run);
+    // The reasons the folders that stayed were kept, on the Duplicate Folders page.
+    void TakeFolderOutcomes(const RemovalRun& run);
     void NoteFolderRemoval(const RemovalRun& run);
     void EndRemoval();
     void NoteLinking(CopyAct kind, const ActTally& tally, int left);
@@ -267,25 +270,22 @@ private:
     std::string CatalogueRowFile(int row) const;
     // The scan's thread finished: its rows, what it skipped and how it ended become the window's.
     void EndScan();
-    void TakeScanRun(ScanRun& run);
+    // Once its rows are in the list: the protection applied to them, the window idle again.
+    void SettleScan(const ScanRun& run);
     // The busy panel and the status bar, as far as the scan got.
     void ShowScanProgressOf(const ScanProgress& progress);
     void ShowListing(const ScanProgress& progress);
     void ShowComparing(const ScanProgress& progress);
     void ClearResults();
     void FocusCancelButton();
-    void SelectLastCheckedRow();
     void RemoveCheckedRows(CopyAct act);
     bool ConfirmRemoval(CopyAct act);
-    // Rows whose files went or now share a copy leave the list, and so does a copy left alone.
-    void DropRows(const std::vector<int>& gone);
     void LinkCheckedRows(CopyAct kind);
     // False when the user said no; `anyOwner` true when files of other owners go too.
     bool ConfirmLinking(CopyAct kind, bool& anyOwner);
 
     void ApplyKeepRule(KeepRule rule);
     // Commands over many groups reach only the groups the filter shows.
-    std::vector<bool> ShownGroups() const;
     void MarkShown(const std::function<void(ScanResult&)>& marks);
     void MarkSelected(MarkChange change);
     void SetUpSelectionKeys();
@@ -295,7 +295,6 @@ private:
     void SetUpCounts();
     void ScheduleCountsRefresh();
     void ShowCounts();
-    QString ListCountsText() const;
     // While a scan runs, the status bar says how far it got.
     void ShowScanStatus(const QString& text);
     void ShowScanProgress(std::optional<int> percent);
@@ -306,25 +305,14 @@ private:
     void ShowFilters(const std::string& text);
     // `left`: checked files a Cancel left alone.
     void NoteRemoval(CopyAct act, int removed, std::int64_t bytes, int stayed, int left);
-    // The current row's group: its copies and the space they take beyond one.
-    QString CurrentGroupText() const;
     // Opens a file or folder in the desktop's program for it, or says why it could not.
     void OpenOnDesktop(const QString& path);
 
     void SetUpResultViews();
-    void ApplyFilter(int first, int last);
-    // From the group of `row` on, the shown groups alternate their shades again.
-    void ShadeShownGroups(int row);
     bool ChooseResultFolder(const QString& title, std::string& folder);
-    void ShowSortIndicator();
     void OrderByClickedColumn();
 
-    std::int64_t HiddenGroupCount() const;
-    ScanResult ShownPart() const;
-
     void SetUpRowActions();
-    std::vector<int> SelectedFileRows() const;
-    int CurrentFileRow() const;
     void PrepareRowActions(QAbstractItemView* view);
 
     std::vector<QAction*> ResultListActions() const;
@@ -341,8 +329,7 @@ private:
     void KeepEveryToolButtonVisible();
     void KeepFocusVisible();
 
-    FilesModel* filesModel_ = nullptr;
-    FoldersModel* foldersModel_ = nullptr;
+    ResultsController* results_ = nullptr;
     RegionalFormat format_;
     // From a scan's start until its handler returns; Cancel hides the busy panel sooner.
     bool scanInProgress_ = false;
@@ -359,8 +346,6 @@ private:
     bool scanFoundNothing_ = false;  // the last scan listed no row
     QString news_;  // what the last removal, export or opening did, until the marks change
     QString newsDetailsFor_, newsDetails_;  // the tool tip of news_ while it is newsDetailsFor_
-    int sortColumn_ = -1;  // the column the groups are ordered by; -1: as the scan found them
-    bool sortDescending_ = false;
     int clickedColumn_ = -1;
     QRect normalPlace_;  // the frame's place and the size, out of the maximized state
     bool windowSaveFailureTold_ = false;
@@ -373,7 +358,6 @@ private:
     std::unique_ptr<CleanupJournal> journal_;             // while a removal runs
     // By journal: the groups each clean-up of this result took rows out of, for its undo.
     std::map<std::string, std::vector<LeavingGroup>> rowsOfCleanups_;
-    int keptBesideCatalogues_ = 0;                // of the removal running
     std::unique_ptr<RemovalController> removal_;  // stopped before the rest goes
     std::unique_ptr<ScanController> scan_;        // last: stopped before the rest goes
 };

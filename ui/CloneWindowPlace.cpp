@@ -113,7 +113,7 @@ int TCloneForm::ResultListWidth() const {
 }
 
 void TCloneForm::SetUpNameColumnFit() {
-    connect(filesModel_, &QAbstractItemModel::rowsInserted, this,
+    connect(&Files(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { FitFileNameColumn(first, last); });
     connect(FilesListView->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column) {

@@ -21,6 +21,17 @@ void FilesModel::Flush() {
     endInsertRows();
 }
 
+bool FilesModel::FlushSome(int rows) {
+    counted_ = false;
+    const int last = std::min(AppendedCount(), Count() + rows) - 1;
+    if (last >= Count()) {
+        beginInsertRows({}, Count(), last);
+        shown_ = last + 1;
+        endInsertRows();
+    }
+    return Count() == AppendedCount();
+}
+
 const ResultCounts& FilesModel::Counts() const {
     if (!counted_) counts_ = CountResult(result_);
     counted_ = true;
@@ -59,9 +70,14 @@ void FilesModel::OrderGroups(GroupOrderKey key, bool descending) {
 
 void FilesModel::RemoveRows(const std::vector<int>& ascendingRows) {
     if (ascendingRows.empty()) return;
+    std::vector<bool> folderLeaving(result_.folders.size(), false);
     std::vector<std::string> leaving;
-    leaving.reserve(ascendingRows.size());
-    for (const int row : ascendingRows) leaving.push_back(Path(row));
+    for (const int row : ascendingRows) {
+        const std::uint32_t folder = File(row).folder;
+        if (folderLeaving[folder]) continue;
+        folderLeaving[folder] = true;
+        leaving.push_back(result_.folders[folder]);
+    }
     emit RowsLeaving(leaving);
     beginResetModel();
     std::vector<std::size_t> files(ascendingRows.begin(), ascendingRows.end());
@@ -189,6 +205,17 @@ void FilesModel::SetKeptReason(int i, const std::string& reason) {
     emit dataChanged(index(i, 0), index(i, ColumnCount - 1), {Qt::ToolTipRole});
 }
 
+void FilesModel::SetKeptReasons(const std::vector<std::pair<int, std::string>>& reasons) {
+    if (reasons.empty()) return;
+    int first = Count(), last = -1;
+    for (const auto& [row, reason] : reasons) {
+        keptReasons_[static_cast<std::size_t>(row)] = reason;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1), {Qt::ToolTipRole});
+}
+
 QVariant FilesModel::DisplayText(int row, int column) const {
     const ResultFile& file = File(row);
     switch (column) {
@@ -206,7 +233,8 @@ QVariant FilesModel::DisplayText(int row, int column) const {
 }
 
 bool FilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != FileNameColumn || role != Qt::CheckStateRole)
+    if (!index.isValid() || index.column() != FileNameColumn || role != Qt::CheckStateRole ||
+        frozen_)
         return false;
     if (SetChecked(index.row(), value.toInt() == Qt::Checked)) return true;
     emit CheckRefused(index.row());

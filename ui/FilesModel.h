@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -32,6 +33,8 @@ public:
     ScanResult& Result() { return result_; }
     const ScanResult& Result() const { return result_; }
     void Flush();  // makes every added file a row of the model
+    // Makes up to `rows` more added files rows of the model; false while some are left.
+    bool FlushSome(int rows);
     int AppendedCount() const { return static_cast<int>(result_.files.size()); }
 
     int Count() const { return shown_; }
@@ -41,6 +44,10 @@ public:
     bool SetChecked(int i, bool checked);
     // Why a removal left the row's file where it was; shown as the row's tool tip.
     void SetKeptReason(int i, const std::string& reason);
+    // The same for many rows, the view told once.
+    void SetKeptReasons(const std::vector<std::pair<int, std::string>>& reasons);
+    // While another thread reads the result, a click or key changes no mark.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
     // Sets marks on the whole result at once and tells the view once, not once per row.
     void Mark(const std::function<void(ScanResult&)>& marks);
     // The groups in another order, each group's rows together; the view starts over.
@@ -72,8 +79,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // Before rows leave the list, with their files' paths: the files went or are links now.
-    void RowsLeaving(const std::vector<std::string>& paths);
+    // Before rows leave the list, with their files' folders, each once: the files went or
+    // are links now.
+    void RowsLeaving(const std::vector<std::string>& folders);
     // A click or key would have checked a protected file.
     void CheckRefused(int row);
 
@@ -84,6 +92,7 @@ private:
     QIcon lockIcon_;  // beside a protected file's name
     ScanResult result_;
     int shown_ = 0;  // the first files, the ones the view knows of
+    bool frozen_ = false;
     std::unordered_map<std::size_t, std::string> keptReasons_;  // by file
     mutable ResultCounts counts_;
     mutable bool counted_ = true;

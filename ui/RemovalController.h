@@ -1,7 +1,8 @@
 #pragma once
 // Runs the window's removals and replacements on a thread of their own, so the window answers
 // while files go: the progress box hears of each group dealt with through the window's event
-// loop, and the outcomes come back to the list once the thread is done.
+// loop. The thread also takes the groups from the list and tallies their outcomes, so that the
+// window's thread only shows the tally: the list must stay as it is until Finished.
 #include <QObject>
 #include <exception>
 #include <mutex>
@@ -16,16 +17,17 @@ namespace vz {
 
 class LinkOps;
 class RemovalOps;
+class ScanResult;
 
 // All a finished removal hands to the window.
 struct RemovalRun {
     ActRequest request;
-    std::vector<CheckedGroup> groups;
-    std::vector<std::vector<ActResult>> outcomes;  // of the groups dealt with, in their order
-    // Of a removal of checked folders, in place of the groups: each folder's files go as one.
+    ActTally tally;
+    // Of a removal of checked folders: each folder's files go as one, tallied as the list's.
     std::vector<CheckedFolder> folders;
     std::vector<FolderOutcome> folderOutcomes;  // of the folders dealt with, in their order
-    std::exception_ptr failure;                 // what stopped it short, if anything
+    int trashedOnTrust = 0;      // of a deletion: files that went to the trash instead
+    std::exception_ptr failure;  // what stopped it short, if anything
 };
 
 class RemovalController final : public QObject {
@@ -38,11 +40,13 @@ public:
     RemovalController& operator=(const RemovalController&) = delete;
 
     // The ops are called on the removal's thread only, until Finished.
-    void Start(std::vector<CheckedGroup> groups, const ActRequest& request, RemovalOps& removing,
-               LinkOps& linking);
+    // `result` is read on the removal's thread until Finished.
+    // A group whose only copies that stay are a catalogue's goes to the trash when `trusted`.
+    void Start(const ScanResult& result, const ActRequest& request, bool trusted,
+               RemovalOps& removing, LinkOps& linking);
     // The same for checked folders, one after another.
-    void StartFolders(std::vector<CheckedFolder> folders, const ActRequest& request,
-                      RemovalOps& removing, LinkOps& linking);
+    void StartFolders(const ScanResult& result, std::vector<CheckedFolder> folders,
+                      const ActRequest& request, RemovalOps& removing, LinkOps& linking);
     // Takes effect between groups, so no group is left half checked and half gone by it.
     void Cancel();
     bool Running() const { return worker_.joinable(); }
@@ -64,6 +68,14 @@ private:
     // On the window thread: tells Advanced the latest count.
     void Refresh();
 
+    void ActOn(const std::vector<CheckedGroup>& groups, RemovalOps& removing, LinkOps& linking,
+               std::vector<std::vector<ActResult>>& outcomes);
+    // Each folder's files become groups of one file and its counterpart, for the list's tally.
+    void ActOnFolders(RemovalOps& removing, LinkOps& linking, std::vector<CheckedGroup>& groups,
+                      std::vector<std::vector<ActResult>>& outcomes);
+
+    const ScanResult* result_ = nullptr;
+    bool trusted_ = false;
     RemovalRun run_;  // the worker's alone while it runs
 
     mutable std::mutex mutex_;  // guards what follows

@@ -171,6 +171,9 @@ void ScanController::Work() {
         std::vector<MatchingCatalogue> catalogues = OpenCatalogues(run_.catalogues);
         ScanPipeline pipeline(settings_, reports, reports);
         pipeline.UseCache(cache ? &*cache : nullptr);
+        // Catalogues are matched against every listed file, so their records must stay; else
+        // each record goes as its group's rows are made, as vevizodav-scan's do.
+        if (catalogues.empty()) pipeline.GiveBackRecords();
         FolderCensus census;
         lists_.census = &census;
         run_.outcome = pipeline.Run(folders_, lists_, run_.result);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/ui/WindowDriver.h"
 
@@ -117,6 +118,41 @@ TEST_F(RemovalThreadTest, WhileFilesGoTheWindowAnswersAndNoScanOrOtherRemovalSta
     EXPECT_EQ(FilesLeft(), 4);
     EXPECT_TRUE(Find<QWidget>(form, "ScanToolButton")->isEnabled());
     EXPECT_TRUE(Find<QAction>(form, "UndoLastCleanup1")->isEnabled());
+}
+
+// The removal's thread reads the marks while it runs: a click on a box or a mark command
+// changes none of them until it ends, and each checked file goes as it was when confirmed.
+TEST_F(RemovalThreadTest, WhileFilesGoNoMarkChangesAndAfterwardsTheyChangeAgain) {
+    ScanPairs(form);
+    HeldOps held;
+    StartDeleting(form, held);
+    std::vector<bool> marks;
+    for (int row = 0; row < form.Files().Count(); ++row)
+        marks.push_back(form.Files().File(row).checked);
+    for (int row = 0; row < form.Files().Count(); ++row) {
+        const QModelIndex box = form.Files().index(row, FilesModel::FileNameColumn);
+        EXPECT_FALSE(form.Files().setData(
+            box, marks[static_cast<std::size_t>(row)] ? Qt::Unchecked : Qt::Checked,
+            Qt::CheckStateRole));
+    }
+    Find<QAction>(form, "UncheckAll1")->trigger();
+    Find<QAction>(form, "KeepNewest1")->trigger();
+    for (int row = 0; row < form.Files().Count(); ++row)
+        EXPECT_EQ(form.Files().File(row).checked, marks[static_cast<std::size_t>(row)]) << row;
+
+    held.Release();
+    WaitForRemovalEnd(form);
+    form.Removal = &SystemRemoval();
+    EXPECT_EQ(FilesLeft(), 4);
+    for (const char* name : kNames)
+        tree.File(std::string("a/") + name, std::string("pair ") + name[0]);
+    Click(form, "ScanToolButton");
+    ASSERT_EQ(form.Files().Count(), 8);
+    const QModelIndex first = form.Files().index(0, FilesModel::FileNameColumn);
+    const bool checked = form.Files().File(0).checked;
+    EXPECT_TRUE(
+        form.Files().setData(first, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+    EXPECT_NE(form.Files().File(0).checked, checked);
 }
 
 TEST_F(RemovalThreadTest, AWindowDestroyedMidRemovalStopsItBetweenGroupsAndWaitsForIt) {

@@ -147,6 +147,19 @@ TEST_F(ScanTest, BusyWhileWalkingWithOnlyTheToolButtonsDisabled) {
     ExpectIdle(form);
 }
 
+// Until a scan's rows are all in the list, a Scan Start reached by its handler (the key, a
+// caller) starts nothing over it and says nothing.
+TEST_F(ScanTest, ScanStartDuringAScanStartsNothingOverIt) {
+    AddThreeFoldersWithAPair();
+    form.SetFileShownHook([&](const std::string&) { form.ScanToolButtonClick(); });
+    Scan();
+
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(StatusText(), "3 groups, 6 files (3 copies to keep), 3 checked: 18 Bytes to free");
+    ExpectIdle(form);
+}
+
 TEST_F(ScanTest, WhileListingTheStatusBarCountsTheFilesAndFoldersShown) {
     AddThreeFoldersWithAPair();
     QString whileListing, pathShown;

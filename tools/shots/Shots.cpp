@@ -167,12 +167,22 @@ QPalette DarkPalette() {
     return dark;
 }
 
+// The scan and the removal run on threads of their own: the window's loop turns until the one
+// clicked has ended, as a user would wait.
+void ClickAndWait(vz::TCloneForm& form, const char* button) {
+    form.findChild<QAbstractButton*>(button)->click();
+    QElapsedTimer waited;
+    waited.start();
+    while ((form.ScanInProgress() || form.RemovalInProgress()) && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 void AddAndScan(vz::TCloneForm& form, ScriptedDialogs& dialogs, const QStringList& folders) {
     for (const QString& folder : folders) {
         dialogs.folders << QDir(folder).absolutePath();
         form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
     }
-    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    ClickAndWait(form, "ScanToolButton");
 }
 
 // A scan of the last folder alone, which finds nothing, and the result page at the window's
@@ -223,9 +233,6 @@ bool SaveFolderGroups(ScriptedDialogs& dialogs, const QStringList& folders, cons
     form.resize(1000, 540);
     form.show();
     AddAndScan(form, dialogs, folders);
-    QElapsedTimer waited;
-    waited.start();
-    while (form.ScanInProgress() && waited.elapsed() < 60000) QCoreApplication::processEvents();
     form.findChild<QTabWidget*>("PageControl")->setCurrentIndex(2);
     form.findChild<QTableView*>("FoldersListView")->setFocus();
     bool saved = Save(form, output, "folder-groups.png");
@@ -323,8 +330,7 @@ bool SaveRemoval(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.Removal = &picturing;
     form.RemovalProgressDelay = std::chrono::milliseconds(0);
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
-    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
-    while (form.RemovalInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ClickAndWait(form, "RemoveToolButton");
     dialogs.removalAnswer = vz::ConfirmAnswer::No;
     form.Removal = &vz::SystemRemoval();
     if (!picturing.saved) std::printf("FAILED removal-progress.png: no box came up\n");
@@ -339,17 +345,15 @@ bool SaveHistory(ScriptedDialogs& dialogs, const QStringList& folders, const QDi
     form.resize(900, 540);
     form.show();
     AddAndScan(form, dialogs, folders);
-    while (form.ScanInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
-    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    ClickAndWait(form, "RemoveToolButton");
     dialogs.removalAnswer = vz::ConfirmAnswer::No;
     form.findChild<QAction*>("UndoLastCleanup1")->trigger();
     bool saved = Save(form, output, "undone.png");
     // Removed again, so the newest clean-up offers its Undo.
-    form.findChild<QAbstractButton*>("ScanToolButton")->click();
-    while (form.ScanInProgress()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ClickAndWait(form, "ScanToolButton");
     dialogs.removalAnswer = vz::ConfirmAnswer::Yes;
-    form.findChild<QAbstractButton*>("RemoveToolButton")->click();
+    ClickAndWait(form, "RemoveToolButton");
     dialogs.removalAnswer = vz::ConfirmAnswer::No;
     vz::HistoryDialog history(&form, [](const std::string&) {});
     history.resize(720, 260);
@@ -412,7 +416,7 @@ bool SaveProtected(ScriptedDialogs& dialogs, const QStringList& folders, const Q
         menu->hide();
         saved &= Save(form, output, "protected-folder.png");
 
-        form.findChild<QAbstractButton*>("ScanToolButton")->click();
+        ClickAndWait(form, "ScanToolButton");
         const std::string under = QDir(folders[1]).canonicalPath().toStdString() + '/';
         for (int row = 0; row < form.Files().Count(); ++row) {
             if (form.Files().Path(row).compare(0, under.size(), under) != 0) continue;
@@ -571,7 +575,7 @@ int main(int argc, char** argv) {
         saved &= Save(form, output, "comparing.png");
     });
     comparing.start(10);
-    form.findChild<QAbstractButton*>("ScanToolButton")->click();
+    ClickAndWait(form, "ScanToolButton");
     comparing.stop();
     form.SetFileShownHook(nullptr);
     if (!comparingSaved) std::printf("FAILED comparing.png: no time left was shown\n");
