@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "grouping/QuickSort.h"
+#include "grouping/CrcTable.h"
 #include "walk/Rounding.h"
 
 namespace vz {
@@ -109,39 +109,23 @@ void RunGrouper::Finish() {
     otherAt_.clear();
 }
 
-// Made here rather than while walking, so the entries take exactly the room they need.
-void MakeCrcEntries(CandidateLists& lists) {
-    lists.FileCrcs.clear();
-    lists.FileCrcs.reserve(lists.Count());
-    for (std::size_t i = 0; i < lists.Count(); ++i)
-        lists.FileCrcs.push_back(CrcEntry{DecimalOrderKey(lists.FileCrc(i)), static_cast<int>(i)});
-}
-
 }  // namespace
 
-void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause) {
-    const auto last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
-    QuickSort(
-        entries, 0, last,
-        [](const CrcEntry& a, const CrcEntry& b) { return a.key < b.key ? -1 : a.key > b.key; },
-        std::move(pause));
-}
-
-void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
-                    ScanResult& result) {
+void ListDuplicates(const CandidateLists& lists, const ProofClasses& classes,
+                    GroupingObserver& observer, ScanResult& result) {
     if (lists.Count() == 0) return;
-    MakeCrcEntries(lists);
-    SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
-    ReserveRows(result, RowsInRuns(lists.FileCrcs.size(), [&lists](std::size_t a, std::size_t b) {
-                    return lists.FileCrcs[a].key == lists.FileCrcs[b].key;
+    const std::vector<CrcEntry> crcs =
+        SortedCrcTable(lists, [&observer] { observer.ProcessPendingEvents(); });
+    ReserveRows(result, RowsInRuns(crcs.size(), [&crcs](std::size_t a, std::size_t b) {
+                    return crcs[a].key == crcs[b].key;
                 }));
     ProgressShown progress(observer);
     RunGrouper grouper(lists, classes, result);
-    const std::size_t count = lists.FileCrcs.size();
+    const std::size_t count = crcs.size();
     std::uint64_t current = 0;
     for (std::size_t i = 0; i < count; ++i) {
         observer.SetProgress(PercentRoundedHalfEven(i, count));
-        const CrcEntry& entry = lists.FileCrcs[i];
+        const CrcEntry& entry = crcs[i];
         if (i == 0 || entry.key != current) {
             grouper.Finish();
             current = entry.key;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "grouping/CrcTable.h"
+
 namespace vz {
 
 namespace {

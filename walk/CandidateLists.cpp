@@ -5,22 +5,6 @@
 
 namespace vz {
 
-std::uint64_t DecimalOrderKey(std::uint32_t value) {
-    // The text padded to ten places with a mark below every digit, read as a base-11 number.
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>(value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::uint64_t key = 0;
-    for (int place = 0; place < 10; ++place) {
-        const int digit = place < count ? digits[count - 1 - place] + 1 : 0;
-        key = key * 11 + static_cast<std::uint64_t>(digit);
-    }
-    return key;
-}
-
 void CandidateLists::Clear() {
     *this = CandidateLists();  // a moved-into vector frees what it held; clear() keeps it
 }

@@ -14,15 +14,6 @@
 
 namespace vz {
 
-// Sorts as the checksum's decimal text would ("10" before "9"), so the sort makes the same
-// exchanges as when it compared the texts themselves.
-std::uint64_t DecimalOrderKey(std::uint32_t value);
-
-struct CrcEntry {
-    std::uint64_t key = 0;  // DecimalOrderKey of the checksum
-    int index = 0;          // the record it belongs to
-};
-
 class CandidateLists {
 public:
     std::size_t Count() const { return count_; }
@@ -56,9 +47,6 @@ public:
     // The checksums of a record listed before it was read.
     void SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash);
 
-    // One entry per record, made and sorted by the grouping; once sorted, only the index links
-    // a checksum to its path, size and date.
-    std::vector<CrcEntry> FileCrcs;
     // Filled by the walk when set; Clear leaves it to its owner.
     FolderCensus* census = nullptr;
 

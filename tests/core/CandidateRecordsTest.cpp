@@ -33,12 +33,10 @@ TEST(CandidateLists, GiveBackEveryRecordAsAppended) {
         ASSERT_EQ(lists.Stamp(k),
                   (FileStamp{k, k + 1, static_cast<std::int64_t>(k) * 3, -5, 999999999, 7, 8}));
     }
-    // Cleared, it holds nothing, the grouping's checksum list included, and starts over.
-    lists.FileCrcs.resize(count);
+    // Cleared, it holds nothing and starts over.
     lists.SetRoot(3);
     lists.Clear();
     EXPECT_EQ(lists.Count(), 0u);
-    EXPECT_EQ(lists.FileCrcs.capacity(), 0u);
     lists.Append("/b/", "x", FileDigest{}, 1);
     EXPECT_EQ(lists.FilePath(0), "/b/x");
     EXPECT_EQ(lists.Root(0), 0u);

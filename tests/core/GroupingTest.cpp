@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ResultRows.h"
+#include "grouping/CrcTable.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
 #include "walk/CandidateLists.h"
@@ -132,8 +133,9 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
     result.rows = RowsOf(result.result, IsoFormat);
 
     std::map<std::string, int> sortedPosition;  // of each file in the sorted run
-    for (std::size_t k = 0; k < lists.FileCrcs.size(); ++k) {
-        sortedPosition[lists.FilePath(static_cast<std::size_t>(lists.FileCrcs[k].index))] =
+    const std::vector<CrcEntry> crcs = SortedCrcTable(lists);
+    for (std::size_t k = 0; k < crcs.size(); ++k) {
+        sortedPosition[lists.FilePath(static_cast<std::size_t>(crcs[k].index))] =
             static_cast<int>(k);
     }
     std::vector<std::string> keys;
