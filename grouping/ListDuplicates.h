@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/ProofClasses.h"
 #include "results/ScanResult.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 #include "walk/Rounding.h"
 
 namespace vz {

@@ -36,21 +36,19 @@ std::uint32_t CandidateLists::FolderIndex(std::string_view folder) {
     return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
-void CandidateLists::Append(std::string_view folder, std::string_view name,
-                            const FileDigest& digest, std::int32_t packedDate) {
+void CandidateLists::Append(std::string_view folder, std::string_view name, const FileStamp& stamp,
+                            std::int32_t packedDate) {
     if (name.size() > 0xffff) throw std::length_error("file name too long");
     Chunk& chunk = ChunkForNext();
     Record record;
-    record.device = digest.stamp.device;
-    record.inode = digest.stamp.inode;
-    record.size = digest.stamp.size;
-    record.mtimeSec = digest.stamp.mtimeSec;
-    record.mtimeNsec = static_cast<std::int32_t>(digest.stamp.mtimeNsec);
-    record.ctimeSec = digest.stamp.ctimeSec;
-    record.ctimeNsec = static_cast<std::int32_t>(digest.stamp.ctimeNsec);
-    record.hash = digest.hash;
+    record.device = stamp.device;
+    record.inode = stamp.inode;
+    record.size = stamp.size;
+    record.mtimeSec = stamp.mtimeSec;
+    record.mtimeNsec = static_cast<std::int32_t>(stamp.mtimeNsec);
+    record.ctimeSec = stamp.ctimeSec;
+    record.ctimeNsec = static_cast<std::int32_t>(stamp.ctimeNsec);
     record.folder = FolderIndex(folder);
-    record.crc = digest.crc;
     record.packedDate = packedDate;
     record.nameAt = static_cast<std::uint32_t>(chunk.names.size());
     chunk.names.append(name);
@@ -58,10 +56,10 @@ void CandidateLists::Append(std::string_view folder, std::string_view name,
     ++count_;
 }
 
-void CandidateLists::Append(std::string_view path, const FileDigest& digest,
+void CandidateLists::Append(std::string_view path, const FileStamp& stamp,
                             std::int32_t packedDate) {
     const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
-    Append(path.substr(0, nameStart), path.substr(nameStart), digest, packedDate);
+    Append(path.substr(0, nameStart), path.substr(nameStart), stamp, packedDate);
 }
 
 void CandidateLists::SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash) {

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/FileDigest.h"
+#include "checksum/DigestTypes.h"
+#include "platform/DirListing.h"
 #include "results/FolderCensus.h"
 
 namespace vz {
@@ -23,10 +24,11 @@ public:
     // been visited; the folders stay until Clear. No record is left.
     void GiveBackVisiting(const std::function<void(std::size_t)>& visit);
     // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
-    void Append(std::string_view folder, std::string_view name, const FileDigest& digest,
+    // Its checksums come with SetChecksums once read.
+    void Append(std::string_view folder, std::string_view name, const FileStamp& stamp,
                 std::int32_t packedDate);
     // The same with the path split after its last '/'.
-    void Append(std::string_view path, const FileDigest& digest, std::int32_t packedDate);
+    void Append(std::string_view path, const FileStamp& stamp, std::int32_t packedDate);
 
     std::string FilePath(std::size_t i) const;  // raw bytes
     std::string_view FolderName(std::size_t i) const;
@@ -44,7 +46,7 @@ public:
 
     // Records appended from now on were found under listed folder `root`.
     void SetRoot(std::uint32_t root) { root_ = root; }
-    // The checksums of a record listed before it was read.
+    // The checksums of a record, once read.
     void SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash);
 
     // Filled by the walk when set; Clear leaves it to its owner.

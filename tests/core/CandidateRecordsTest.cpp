@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "reading/FileDigest.h"
 #include "walk/SeenFiles.h"
 
 namespace vz {
@@ -19,7 +20,8 @@ TEST(CandidateLists, GiveBackEveryRecordAsAppended) {
         digest.crc = static_cast<std::uint32_t>(k * 2654435761u);
         digest.hash = {k, ~k};
         digest.stamp = {k, k + 1, static_cast<std::int64_t>(k) * 3, -5, 999999999, 7, 8};
-        lists.Append(folderOf(k), nameOf(k), digest, static_cast<std::int32_t>(k) - 100);
+        lists.Append(folderOf(k), nameOf(k), digest.stamp, static_cast<std::int32_t>(k) - 100);
+        lists.SetChecksums(k, digest.crc, digest.hash);
     }
     ASSERT_EQ(lists.Count(), count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -37,7 +39,7 @@ TEST(CandidateLists, GiveBackEveryRecordAsAppended) {
     lists.SetRoot(3);
     lists.Clear();
     EXPECT_EQ(lists.Count(), 0u);
-    lists.Append("/b/", "x", FileDigest{}, 1);
+    lists.Append("/b/", "x", FileStamp{}, 1);
     EXPECT_EQ(lists.FilePath(0), "/b/x");
     EXPECT_EQ(lists.Root(0), 0u);
 }
@@ -53,7 +55,8 @@ TEST(SeenFiles, FindsEveryRecordedIdentityAndNoOther) {
         digest.stamp.device = 1 + k % 2;
         digest.stamp.inode = 100 + k / 2 * 8;  // steps, like inode numbers often run
         ASSERT_FALSE(seen.Contains(digest.stamp.device, digest.stamp.inode)) << k;
-        lists.Append("/d/f" + std::to_string(k), digest, 0);
+        lists.Append("/d/f" + std::to_string(k), digest.stamp, 0);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
         seen.Insert(lists.Count() - 1);
     }
     for (std::uint64_t k = 0; k < count; ++k) {

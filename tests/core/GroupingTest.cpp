@@ -9,6 +9,7 @@
 #include "grouping/CrcTable.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
+#include "reading/FileDigest.h"
 #include "walk/CandidateLists.h"
 
 namespace vz {
@@ -48,7 +49,8 @@ CandidateLists ListsOf(const std::vector<Record>& records) {
         digest.crc = r.crc;
         digest.hash.low = r.content != 0 ? r.content : r.crc;
         digest.stamp.size = r.size;
-        lists.Append("/data/" + r.name, digest, SomeDate);
+        lists.Append("/data/" + r.name, digest.stamp, SomeDate);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
     }
     return lists;
 }
