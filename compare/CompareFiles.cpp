@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -49,8 +50,11 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside,
     const Skip& skip) const {
+    // `place` ranks (device, first inode of the folder): a few bytes a task, for a stage that
+    // runs while every record is held.
     struct Placed {
-        std::uint64_t device, folderStart, inode;
+        std::uint64_t inode;
+        std::uint32_t place;
         Task task;
     };
     const auto inUnits = [this, alongside](const CandidateSet& set) {
@@ -72,11 +76,10 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
         for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
             if (skipped(s, m)) continue;
-            Placed p{0, 0, 0, Task{}};
+            Placed p{0, 0, Task{}};
             p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
             p.task.set = static_cast<std::uint32_t>(s);
             p.task.member = static_cast<std::uint32_t>(m);
-            p.device = lists_.Device(p.task.record);
             p.inode = lists_.Inode(p.task.record);
             placed.push_back(p);
         }
@@ -88,10 +91,17 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         const auto [at, added] = folderStart.emplace(lists_.FolderNumber(p.task.record), p.inode);
         if (!added) at->second = std::min(at->second, p.inode);
     }
-    for (Placed& p : placed) p.folderStart = folderStart[lists_.FolderNumber(p.task.record)];
+    using Place = std::pair<std::uint64_t, std::uint64_t>;  // device, folder start
+    const auto placeOf = [this, &folderStart](const Placed& p) {
+        return Place{lists_.Device(p.task.record), folderStart[lists_.FolderNumber(p.task.record)]};
+    };
+    std::map<Place, std::uint32_t> places;
+    for (const Placed& p : placed) places.emplace(placeOf(p), 0);
+    std::uint32_t rank = 0;
+    for (auto& place : places) place.second = rank++;
+    for (Placed& p : placed) p.place = places[placeOf(p)];
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.device != b.device) return a.device < b.device;
-        if (a.folderStart != b.folderStart) return a.folderStart < b.folderStart;
+        if (a.place != b.place) return a.place < b.place;
         return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
     });
     std::vector<Task> tasks;
