@@ -325,7 +325,7 @@ OpenedFile FileJobPool::Reach(std::shared_ptr<FileJob> job, const SharedFolder& 
 }
 
 bool FileJobPool::RecordReached(CandidateLists& lists, const std::string& folder,
-                                const std::string& name, std::int32_t packedDate, int& readError,
+                                const std::string& name, int& readError,
                                 const KeepReadingFunction& keepReading) {
     const std::shared_ptr<FileJob> job = std::move(reached_);
     if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
@@ -339,7 +339,7 @@ bool FileJobPool::RecordReached(CandidateLists& lists, const std::string& folder
     }
     readError = job->readError;
     if (!job->digest) return false;
-    lists.Append(folder, name, job->digest->stamp, packedDate);
+    lists.Append(folder, name, job->digest->stamp);
     lists.SetChecksums(lists.Count() - 1, job->digest->crc, job->digest->hash);
     return true;
 }

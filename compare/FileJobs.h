@@ -110,8 +110,7 @@ public:
                      const std::string& name, const ScanSettings& now, FolderWriters writers,
                      const std::vector<FileJob*>& later) override;
     bool RecordReached(CandidateLists& lists, const std::string& folder, const std::string& name,
-                       std::int32_t packedDate, int& readError,
-                       const KeepReadingFunction& keepReading) override;
+                       int& readError, const KeepReadingFunction& keepReading) override;
     void LeaveReached() override { reached_.reset(); }
 
 private:

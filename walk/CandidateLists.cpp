@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/DateTime.h"
+
 namespace vz {
 
 void CandidateLists::Clear() {
@@ -36,12 +38,20 @@ std::uint32_t CandidateLists::FolderIndex(std::string_view folder) {
     return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
-void CandidateLists::Append(std::string_view folder, std::string_view name, const FileStamp& stamp,
-                            std::int32_t packedDate) {
+std::uint32_t CandidateLists::DeviceIndex(std::uint64_t device) {
+    if (!devices_.empty() && devices_[lastDevice_] == device) return lastDevice_;
+    auto at = std::find(devices_.begin(), devices_.end(), device);
+    if (at == devices_.end()) at = devices_.insert(devices_.end(), device);
+    lastDevice_ = static_cast<std::uint32_t>(at - devices_.begin());
+    return lastDevice_;
+}
+
+void CandidateLists::Append(std::string_view folder, std::string_view name,
+                            const FileStamp& stamp) {
     if (name.size() > 0xffff) throw std::length_error("file name too long");
     Chunk& chunk = ChunkForNext();
     Record record;
-    record.device = stamp.device;
+    record.device = DeviceIndex(stamp.device);
     record.inode = stamp.inode;
     record.size = stamp.size;
     record.mtimeSec = stamp.mtimeSec;
@@ -49,17 +59,15 @@ void CandidateLists::Append(std::string_view folder, std::string_view name, cons
     record.ctimeSec = stamp.ctimeSec;
     record.ctimeNsec = static_cast<std::int32_t>(stamp.ctimeNsec);
     record.folder = FolderIndex(folder);
-    record.packedDate = packedDate;
     record.nameAt = static_cast<std::uint32_t>(chunk.names.size());
     chunk.names.append(name);
     chunk.records.push_back(record);
     ++count_;
 }
 
-void CandidateLists::Append(std::string_view path, const FileStamp& stamp,
-                            std::int32_t packedDate) {
+void CandidateLists::Append(std::string_view path, const FileStamp& stamp) {
     const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
-    Append(path.substr(0, nameStart), path.substr(nameStart), stamp, packedDate);
+    Append(path.substr(0, nameStart), path.substr(nameStart), stamp);
 }
 
 void CandidateLists::SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash) {
@@ -87,10 +95,14 @@ std::string_view CandidateLists::FileName(std::size_t i) const {
         .substr(chunk.records[k].nameAt, end - chunk.records[k].nameAt);
 }
 
+std::int32_t CandidateLists::FileDate(std::size_t i) const {
+    return PackedFromUnixTime(At(i).mtimeSec);
+}
+
 FileStamp CandidateLists::Stamp(std::size_t i) const {
     const Record& r = At(i);
     FileStamp stamp;
-    stamp.device = r.device;
+    stamp.device = devices_[r.device];
     stamp.inode = r.inode;
     stamp.size = r.size;
     stamp.mtimeSec = r.mtimeSec;

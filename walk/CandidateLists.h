@@ -25,20 +25,20 @@ public:
     void GiveBackVisiting(const std::function<void(std::size_t)>& visit);
     // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
     // Its checksums come with SetChecksums once read.
-    void Append(std::string_view folder, std::string_view name, const FileStamp& stamp,
-                std::int32_t packedDate);
+    void Append(std::string_view folder, std::string_view name, const FileStamp& stamp);
     // The same with the path split after its last '/'.
-    void Append(std::string_view path, const FileStamp& stamp, std::int32_t packedDate);
+    void Append(std::string_view path, const FileStamp& stamp);
 
     std::string FilePath(std::size_t i) const;  // raw bytes
     std::string_view FolderName(std::size_t i) const;
     std::uint32_t FolderNumber(std::size_t i) const { return At(i).folder; }
     std::string_view FileName(std::size_t i) const;
     std::int64_t FileSize(std::size_t i) const { return At(i).size; }
-    std::int32_t FileDate(std::size_t i) const { return At(i).packedDate; }  // packed date-time
+    // The packed local date-time of its modification time, made when asked for.
+    std::int32_t FileDate(std::size_t i) const;
     std::uint32_t FileCrc(std::size_t i) const { return At(i).crc; }
     ContentHash Hash(std::size_t i) const { return At(i).hash; }
-    std::uint64_t Device(std::size_t i) const { return At(i).device; }
+    std::uint64_t Device(std::size_t i) const { return devices_[At(i).device]; }
     std::uint64_t Inode(std::size_t i) const { return At(i).inode; }
     FileStamp Stamp(std::size_t i) const;  // what deletion re-checks
     // The position in the folder list of the listed folder the record was found under.
@@ -54,13 +54,13 @@ public:
 
 private:
     struct Record {
-        std::uint64_t device = 0, inode = 0;
+        std::uint64_t inode = 0;
         std::int64_t size = 0, mtimeSec = 0, ctimeSec = 0;
         ContentHash hash;
         std::int32_t mtimeNsec = 0, ctimeNsec = 0;
         std::uint32_t folder = 0;
         std::uint32_t crc = 0;
-        std::int32_t packedDate = 0;
+        std::uint32_t device = 0;  // in devices_
         std::uint32_t nameAt = 0;  // in its chunk's names; the name ends where the next begins
     };
     struct Chunk {
@@ -74,11 +74,14 @@ private:
     Record& At(std::size_t i) { return chunks_[i / RecordsPerChunk].records[i % RecordsPerChunk]; }
     Chunk& ChunkForNext();
     std::uint32_t FolderIndex(std::string_view folder);
+    std::uint32_t DeviceIndex(std::uint64_t device);
 
     std::vector<Chunk> chunks_;
     std::vector<std::string> folders_;  // a folder walked again after its subfolders recurs
     std::vector<std::uint32_t> folderRoots_;
+    std::vector<std::uint64_t> devices_;  // a scan meets a few
     std::uint32_t root_ = 0;
+    std::uint32_t lastDevice_ = 0;
     std::size_t count_ = 0;
 };
 

@@ -60,7 +60,7 @@ public:
     // `folder`; false when it has no checksums. `readError` gets a failed read's errno;
     // `keepReading` may stop a large file's read.
     virtual bool RecordReached(CandidateLists& lists, const std::string& folder,
-                               const std::string& name, std::int32_t packedDate, int& readError,
+                               const std::string& name, int& readError,
                                const KeepReadingFunction& keepReading) = 0;
     // Closes the file last reached, left out.
     virtual void LeaveReached() = 0;

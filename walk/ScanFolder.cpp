@@ -323,11 +323,10 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     }
     int readError = 0;
     // Cancel during a large file leaves it out rather than wait for its end.
-    const bool recorded =
-        sink_->RecordReached(lists_, path_, entry.name, packedDate, readError, [this] {
-            observer_.ProcessPendingEvents();
-            return observer_.ScanRunning();
-        });
+    const bool recorded = sink_->RecordReached(lists_, path_, entry.name, readError, [this] {
+        observer_.ProcessPendingEvents();
+        return observer_.ScanRunning();
+    });
     if (readError != 0) observer_.Skipped(path_ + entry.name, readError);
     if (!recorded) {
         // Read through without an error, yet no checksums: the file changed while it was read
@@ -437,7 +436,7 @@ void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name)
     if (stamp.size == 0) NoteEmpty(name, packedDate);
     if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
     // A file reached twice is told by its identity among the files of its size, later.
-    lists_.Append(path_, name, stamp, packedDate);
+    lists_.Append(path_, name, stamp);
 }
 
 }  // namespace vz
