@@ -96,7 +96,11 @@ std::string_view CandidateLists::FileName(std::size_t i) const {
 }
 
 std::int32_t CandidateLists::FileDate(std::size_t i) const {
-    return PackedFromUnixTime(At(i).mtimeSec);
+    if (At(i).mtimeSec != datedTime_) {
+        datedTime_ = At(i).mtimeSec;
+        date_ = PackedFromUnixTime(datedTime_);
+    }
+    return date_;
 }
 
 FileStamp CandidateLists::Stamp(std::size_t i) const {

@@ -34,7 +34,8 @@ public:
     std::uint32_t FolderNumber(std::size_t i) const { return At(i).folder; }
     std::string_view FileName(std::size_t i) const;
     std::int64_t FileSize(std::size_t i) const { return At(i).size; }
-    // The packed local date-time of its modification time, made when asked for.
+    // The packed local date-time of its modification time, made when asked for; the last one
+    // made is kept, as files listed together share their times (so one thread at a time).
     std::int32_t FileDate(std::size_t i) const;
     std::uint32_t FileCrc(std::size_t i) const { return At(i).crc; }
     ContentHash Hash(std::size_t i) const { return At(i).hash; }
@@ -82,6 +83,8 @@ private:
     std::vector<std::uint64_t> devices_;  // a scan meets a few
     std::uint32_t root_ = 0;
     std::uint32_t lastDevice_ = 0;
+    mutable std::int64_t datedTime_ = INT64_MIN;
+    mutable std::int32_t date_ = 0;
     std::size_t count_ = 0;
 };
 
