@@ -1,6 +1,5 @@
 // vevizodav-scan: the window program's search, headless, printing the result rows. It only
 // reads: nothing is ever written to or deleted from the scanned folders.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -377,9 +376,6 @@ bool OpenCatalogues(const std::vector<std::string>& files,
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Each stage's large vectors get pages of their own, given back the moment the stage hands
-    // its sets on: left to grow, the threshold kept them in a heap that never shrank.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::setlocale(LC_ALL, "");
     RaiseOpenFileLimit(OpenFilesForAWalk);
     ToolArguments args;

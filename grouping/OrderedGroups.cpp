@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "grouping/CrcTable.h"
+#include "platform/FreeMemory.h"
 
 namespace vz {
 
@@ -184,6 +185,7 @@ void ListOrderedDuplicatesGivingBack(CandidateLists& lists, std::vector<std::uin
     const std::size_t firstGroup = result.groups.size();
     std::vector<std::uint32_t> rows =
         PlanRows(lists, SortedRecords(lists, std::move(records), classes, observer), start, result);
+    GiveBackFreeMemory();  // the sort's room, before the rows take the records' place
     constexpr std::uint32_t NoRow = UINT32_MAX;
     std::vector<std::uint32_t> rowOf(lists.Count(), NoRow);
     for (std::uint32_t r = 0; r < rows.size(); ++r) rowOf[rows[r]] = r;

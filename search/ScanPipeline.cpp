@@ -10,6 +10,7 @@
 #include "compare/StackedViews.h"
 #include "grouping/OrderedGroups.h"
 #include "platform/DirListing.h"
+#include "platform/FreeMemory.h"
 #include "results/CopyOrder.h"
 
 namespace vz {
@@ -126,11 +127,13 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     {
         // The sets, the cache's entries and the reading threads go before the rows come.
         std::vector<CandidateSet> sets = SetsBySize(lists);
+        GiveBackFreeMemory();  // each stage's work space goes once its sets are handed on
         FileComparer comparer(lists, walk_, opener_, cold);
         if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, sets);
         if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
         read = comparer.ReadWhole(sets, classes, complete);
     }
+    GiveBackFreeMemory();
     SetApartStackedViews(lists, read, classes);
     if (giveBackRecords_) {
         ListOrderedDuplicatesGivingBack(lists, std::move(read), classes, grouping_, result);
