@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -92,14 +92,26 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         if (!added) at->second = std::min(at->second, p.inode);
     }
     using Place = std::pair<std::uint64_t, std::uint64_t>;  // device, folder start
+    struct PlaceHash {
+        std::size_t operator()(const Place& p) const {
+            return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15u ^ p.second);
+        }
+    };
     const auto placeOf = [this, &folderStart](const Placed& p) {
         return Place{lists_.Device(p.task.record), folderStart[lists_.FolderNumber(p.task.record)]};
     };
-    std::map<Place, std::uint32_t> places;
-    for (const Placed& p : placed) places.emplace(placeOf(p), 0);
-    std::uint32_t rank = 0;
-    for (auto& place : places) place.second = rank++;
-    for (Placed& p : placed) p.place = places[placeOf(p)];
+    std::unordered_map<Place, std::uint32_t, PlaceHash> places;
+    for (Placed& p : placed) {
+        const auto [at, added] =
+            places.emplace(placeOf(p), static_cast<std::uint32_t>(places.size()));
+        p.place = at->second;
+    }
+    // The places as first met, ranked in their order.
+    std::vector<std::pair<Place, std::uint32_t>> ranked(places.begin(), places.end());
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::uint32_t> rankOf(ranked.size());
+    for (std::uint32_t r = 0; r < ranked.size(); ++r) rankOf[ranked[r].second] = r;
+    for (Placed& p : placed) p.place = rankOf[p.place];
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         if (a.place != b.place) return a.place < b.place;
         return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
