@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "compare/SameContent.h"
+
 namespace vz {
 
 namespace {
@@ -90,9 +92,7 @@ std::vector<CandidateSet> SetsBySameChecksums(const CandidateLists& lists,
                                               std::vector<std::uint32_t> records,
                                               const ProofClasses& classes) {
     const auto content = [&lists, &classes](std::uint32_t r) {
-        const ContentHash h = lists.Hash(r);
-        return std::make_tuple(lists.FileSize(r), lists.FileCrc(r), h.low, h.high,
-                               ClassOf(classes, r));
+        return ContentOf(lists, r, ClassOf(classes, r));
     };
     std::sort(records.begin(), records.end(), [&content](std::uint32_t a, std::uint32_t b) {
         return content(a) != content(b) ? content(a) < content(b) : a < b;

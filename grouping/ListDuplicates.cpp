@@ -4,28 +4,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "compare/SameContent.h"
 #include "grouping/CrcTable.h"
 #include "walk/Rounding.h"
 
 namespace vz {
 
 namespace {
-
-struct ContentKey {
-    std::int64_t size;
-    ContentHash hash;
-    std::uint32_t proofClass;
-    bool operator==(const ContentKey& o) const {
-        return size == o.size && hash == o.hash && proofClass == o.proofClass;
-    }
-};
-
-struct ContentKeyHash {
-    std::size_t operator()(const ContentKey& key) const {
-        return static_cast<std::size_t>(key.hash.low ^ (key.hash.high * 31) ^
-                                        static_cast<std::uint64_t>(key.size) ^ key.proofClass);
-    }
-};
 
 // Turns the records of one run of equal checksum texts into groups of rows. Files with the
 // run's first content are shown the moment they are met, exactly as without a collision;
@@ -50,10 +35,10 @@ private:
     std::uint32_t ClassOf(int record) const {
         return ::vz::ClassOf(classes_, static_cast<std::uint32_t>(record));
     }
-    bool SameContent(int a, int b) const {
-        return lists_.FileSize(At(a)) == lists_.FileSize(At(b)) &&
-               lists_.Hash(At(a)) == lists_.Hash(At(b)) && ClassOf(a) == ClassOf(b);
+    ContentKey Content(int record) const {
+        return ContentOf(lists_, static_cast<std::uint32_t>(record), ClassOf(record));
     }
+    bool SameContent(int a, int b) const { return Content(a) == Content(b); }
     void AddToOtherContent(int record);
     void StartGroup() { result_.StartGroup(lists_.FileCrc(At(firstRecord_))); }
     void AddFile(int record, bool checked) { AddResultFile(lists_, At(record), checked, result_); }
@@ -90,8 +75,7 @@ void RunGrouper::Add(int record) {
 }
 
 void RunGrouper::AddToOtherContent(int record) {
-    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record)), ClassOf(record)};
-    const auto [at, added] = otherAt_.emplace(key, others_.size());
+    const auto [at, added] = otherAt_.emplace(Content(record), others_.size());
     if (added) {
         others_.push_back(OtherContent{{record}});
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "compare/SameContent.h"
 #include "grouping/CrcTable.h"
 #include "platform/FreeMemory.h"
 
@@ -19,9 +20,7 @@ struct Ordered {
 };
 
 bool SameContent(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
-    const std::uint32_t a = x.record, b = y.record;
-    return lists.FileCrc(a) == lists.FileCrc(b) && lists.FileSize(a) == lists.FileSize(b) &&
-           lists.Hash(a) == lists.Hash(b) && x.proofClass == y.proofClass;
+    return ContentOf(lists, x.record, x.proofClass) == ContentOf(lists, y.record, y.proofClass);
 }
 
 // Content first (checksum text, then size and hash, which keep colliding checksums apart),
