@@ -302,12 +302,12 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
     observer_.ShowFile(entry.name);
     observer_.ProcessPendingEvents();
     if (entry.job) --jobsOut_;
-    std::vector<FileJob*> later;
+    later_.clear();
     for (const Upcoming& next : upcoming) {
-        if (next.job) later.push_back(next.job.get());
+        if (next.job) later_.push_back(next.job.get());
     }
     const OpenedFile opened =
-        sink_->Reach(std::move(entry.job), folder, entry.name, settings_, writers_, later);
+        sink_->Reach(std::move(entry.job), folder, entry.name, settings_, writers_, later_);
     if (opened.error != 0) {
         sink_->LeaveReached();
         ReportUnopened(*folder, entry.name, opened.error);

@@ -128,8 +128,9 @@ private:
     FileSink* sink_;
     FolderWriters writers_ = FolderWriters::Others;  // of the folder being walked
     WalkMode mode_;
-    std::size_t jobsOut_ = 0;   // read ahead and not yet reached by the walk
-    std::size_t censusAt_ = 0;  // the census entry of the folder being walked
+    std::size_t jobsOut_ = 0;      // read ahead and not yet reached by the walk
+    std::vector<FileJob*> later_;  // the jobs after the file reached, kept for the next file
+    std::size_t censusAt_ = 0;     // the census entry of the folder being walked
 };
 
 }  // namespace vz
