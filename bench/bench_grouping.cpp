@@ -10,6 +10,7 @@
 
 #include "grouping/ListDuplicates.h"
 #include "grouping/OrderedGroups.h"
+#include "reading/FileDigest.h"
 #include "search/NoProgress.h"
 
 namespace {
@@ -23,7 +24,8 @@ vz::CandidateLists Records(int records, bool oneCrc) {
         digest.crc = oneCrc ? 12345u : static_cast<std::uint32_t>(content * 2654435761u + 1);
         digest.hash = {content * 0x9e3779b97f4a7c15u, content};
         digest.stamp = {1, static_cast<std::uint64_t>(i + 1), 4096, 1700000000, 0};
-        lists.Append("/data/f" + std::to_string(i % 500) + "/" + std::to_string(i), digest, 0);
+        lists.Append("/data/f" + std::to_string(i % 500) + "/" + std::to_string(i), digest.stamp);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
     }
     return lists;
 }

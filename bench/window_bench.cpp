@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "grouping/ListDuplicates.h"
+#include "reading/FileDigest.h"
 #include "tools/shots/ScriptedDialogs.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
@@ -158,7 +159,9 @@ vz::CandidateLists MakeRecords(int records) {
         digest.stamp = {1, static_cast<std::uint64_t>(i + 1), 1000 + content % 5000, 1700000000, 0};
         const std::string path = "/data/folder" + std::to_string(i % 500) + "/file" +
                                  std::to_string(i) + (i % 2 ? ".jpg" : ".dat");
-        lists.Append(path, digest, vz::PackedFromUnixTime(1700000000 + i));
+        digest.stamp.mtimeSec = 1700000000 + i;
+        lists.Append(path, digest.stamp);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
     }
     return lists;
 }

@@ -4,6 +4,8 @@
 #include <tuple>
 #include <utility>
 
+#include "compare/SameContent.h"
+
 namespace vz {
 
 namespace {
@@ -30,55 +32,67 @@ void AppendRuns(const std::vector<Keyed>& keyed, std::vector<CandidateSet>& out)
 }
 
 // A file reached twice (a hard link, or folders that overlap) has one size: among the
-// files of a size, the first record of each identity stands for it.
-std::vector<Keyed> FirstOfEachIdentity(const CandidateLists& lists) {
+// files of a size, the first record of each identity stands for it. Sorted twice in one
+// vector, a few bytes a record: this runs while every record is held.
+std::vector<CandidateSet> FirstOfEachIdentityBySize(const CandidateLists& lists) {
     struct Identified {
-        std::uint64_t size, device, inode;
+        std::uint64_t size, inode;
+        std::uint32_t device;  // its place among the scan's devices
         std::uint32_t record;
-        bool operator<(const Identified& o) const {
-            if (size != o.size) return size < o.size;
-            if (device != o.device) return device < o.device;
-            return inode != o.inode ? inode < o.inode : record < o.record;
-        }
     };
+    std::vector<std::uint64_t> devices;
     std::vector<Identified> all;
     all.reserve(lists.Count());
     for (std::size_t i = 0; i < lists.Count(); ++i) {
         const std::int64_t size = lists.FileSize(i);
-        if (size > 0)
-            all.push_back(Identified{static_cast<std::uint64_t>(size), lists.Device(i),
-                                     lists.Inode(i), static_cast<std::uint32_t>(i)});
+        if (size <= 0) continue;
+        auto at = std::find(devices.begin(), devices.end(), lists.Device(i));
+        if (at == devices.end()) at = devices.insert(devices.end(), lists.Device(i));
+        all.push_back(Identified{static_cast<std::uint64_t>(size), lists.Inode(i),
+                                 static_cast<std::uint32_t>(at - devices.begin()),
+                                 static_cast<std::uint32_t>(i)});
     }
-    std::sort(all.begin(), all.end());
-    std::vector<Keyed> keyed;
-    keyed.reserve(all.size());
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k > 0 && all[k].size == all[k - 1].size && all[k].device == all[k - 1].device &&
-            all[k].inode == all[k - 1].inode)
-            continue;
-        keyed.push_back(Keyed{all[k].size, all[k].record});
+    const auto identity = [](const Identified& a) {
+        return std::make_tuple(a.size, a.device, a.inode);
+    };
+    std::sort(all.begin(), all.end(), [&identity](const Identified& a, const Identified& b) {
+        return identity(a) != identity(b) ? identity(a) < identity(b) : a.record < b.record;
+    });
+    const auto firsts =
+        std::unique(all.begin(), all.end(), [&identity](const Identified& a, const Identified& b) {
+            return identity(a) == identity(b);
+        });
+    all.erase(firsts, all.end());
+    // Within a size the records were ordered by identity; a set lists them in record order.
+    std::sort(all.begin(), all.end(), [](const Identified& a, const Identified& b) {
+        return a.size != b.size ? a.size < b.size : a.record < b.record;
+    });
+    std::vector<CandidateSet> sets;
+    for (std::size_t begin = 0; begin < all.size();) {
+        std::size_t end = begin + 1;
+        while (end < all.size() && all[end].size == all[begin].size) ++end;
+        if (end - begin >= 2) {
+            CandidateSet set;
+            set.reserve(end - begin);
+            for (std::size_t k = begin; k < end; ++k) set.push_back(all[k].record);
+            sets.push_back(std::move(set));
+        }
+        begin = end;
     }
-    return keyed;
+    return sets;
 }
 
 }  // namespace
 
 std::vector<CandidateSet> SetsBySize(const CandidateLists& lists) {
-    std::vector<Keyed> keyed = FirstOfEachIdentity(lists);
-    // Within a size the records were ordered by identity; a set lists them in record order.
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<CandidateSet> sets;
-    AppendRuns(keyed, sets);
-    return sets;
+    return FirstOfEachIdentityBySize(lists);
 }
 
 std::vector<CandidateSet> SetsBySameChecksums(const CandidateLists& lists,
                                               std::vector<std::uint32_t> records,
                                               const ProofClasses& classes) {
     const auto content = [&lists, &classes](std::uint32_t r) {
-        const ContentHash h = lists.Hash(r);
-        return std::make_tuple(lists.FileSize(r), lists.FileCrc(r), h.low, h.high,
-                               ClassOf(classes, r));
+        return ContentOf(lists, r, ClassOf(classes, r));
     };
     std::sort(records.begin(), records.end(), [&content](std::uint32_t a, std::uint32_t b) {
         return content(a) != content(b) ? content(a) < content(b) : a < b;

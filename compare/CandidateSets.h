@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "compare/ProofClasses.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 
 namespace vz {
 

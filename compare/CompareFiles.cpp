@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -49,8 +50,11 @@ FileComparer::FileComparer(CandidateLists& lists, ScanObserver& observer, FileOp
 std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
     const std::vector<CandidateSet>& sets, std::int64_t minSize, bool alongside,
     const Skip& skip) const {
+    // `place` ranks (device, first inode of the folder): a few bytes a task, for a stage that
+    // runs while every record is held.
     struct Placed {
-        std::uint64_t device, folderStart, inode;
+        std::uint64_t inode;
+        std::uint32_t place;
         Task task;
     };
     const auto inUnits = [this, alongside](const CandidateSet& set) {
@@ -72,11 +76,10 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         const std::size_t step = inUnits(sets[s]) ? FilesAlongside : 1;
         for (std::size_t m = inUnits(sets[s]) ? 1 : 0; m < sets[s].size(); m += step) {
             if (skipped(s, m)) continue;
-            Placed p{0, 0, 0, Task{}};
+            Placed p{0, 0, Task{}};
             p.task.record = inUnits(sets[s]) ? sets[s].front() : sets[s][m];
             p.task.set = static_cast<std::uint32_t>(s);
             p.task.member = static_cast<std::uint32_t>(m);
-            p.device = lists_.Device(p.task.record);
             p.inode = lists_.Inode(p.task.record);
             placed.push_back(p);
         }
@@ -88,10 +91,29 @@ std::vector<FileComparer::Task> FileComparer::TasksInDiskOrder(
         const auto [at, added] = folderStart.emplace(lists_.FolderNumber(p.task.record), p.inode);
         if (!added) at->second = std::min(at->second, p.inode);
     }
-    for (Placed& p : placed) p.folderStart = folderStart[lists_.FolderNumber(p.task.record)];
+    using Place = std::pair<std::uint64_t, std::uint64_t>;  // device, folder start
+    struct PlaceHash {
+        std::size_t operator()(const Place& p) const {
+            return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15u ^ p.second);
+        }
+    };
+    const auto placeOf = [this, &folderStart](const Placed& p) {
+        return Place{lists_.Device(p.task.record), folderStart[lists_.FolderNumber(p.task.record)]};
+    };
+    std::unordered_map<Place, std::uint32_t, PlaceHash> places;
+    for (Placed& p : placed) {
+        const auto [at, added] =
+            places.emplace(placeOf(p), static_cast<std::uint32_t>(places.size()));
+        p.place = at->second;
+    }
+    // The places as first met, ranked in their order.
+    std::vector<std::pair<Place, std::uint32_t>> ranked(places.begin(), places.end());
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<std::uint32_t> rankOf(ranked.size());
+    for (std::uint32_t r = 0; r < ranked.size(); ++r) rankOf[ranked[r].second] = r;
+    for (Placed& p : placed) p.place = rankOf[p.place];
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.device != b.device) return a.device < b.device;
-        if (a.folderStart != b.folderStart) return a.folderStart < b.folderStart;
+        if (a.place != b.place) return a.place < b.place;
         return a.inode != b.inode ? a.inode < b.inode : a.task.record < b.task.record;
     });
     std::vector<Task> tasks;

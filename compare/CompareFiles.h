@@ -10,11 +10,11 @@
 #include "cache/ChecksumCache.h"
 #include "compare/CandidateSets.h"
 #include "compare/ParallelReads.h"
+#include "compare/ProofClasses.h"
 #include "compare/RecordedFile.h"
 #include "reading/ContentComparison.h"
 #include "reading/FileDigest.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "compare/ProofClasses.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 
 namespace vz {
 

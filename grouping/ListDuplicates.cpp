@@ -4,28 +4,13 @@
 #include <unordered_map>
 #include <utility>
 
-#include "grouping/QuickSort.h"
+#include "compare/SameContent.h"
+#include "grouping/CrcTable.h"
 #include "walk/Rounding.h"
 
 namespace vz {
 
 namespace {
-
-struct ContentKey {
-    std::int64_t size;
-    ContentHash hash;
-    std::uint32_t proofClass;
-    bool operator==(const ContentKey& o) const {
-        return size == o.size && hash == o.hash && proofClass == o.proofClass;
-    }
-};
-
-struct ContentKeyHash {
-    std::size_t operator()(const ContentKey& key) const {
-        return static_cast<std::size_t>(key.hash.low ^ (key.hash.high * 31) ^
-                                        static_cast<std::uint64_t>(key.size) ^ key.proofClass);
-    }
-};
 
 // Turns the records of one run of equal checksum texts into groups of rows. Files with the
 // run's first content are shown the moment they are met, exactly as without a collision;
@@ -50,10 +35,10 @@ private:
     std::uint32_t ClassOf(int record) const {
         return ::vz::ClassOf(classes_, static_cast<std::uint32_t>(record));
     }
-    bool SameContent(int a, int b) const {
-        return lists_.FileSize(At(a)) == lists_.FileSize(At(b)) &&
-               lists_.Hash(At(a)) == lists_.Hash(At(b)) && ClassOf(a) == ClassOf(b);
+    ContentKey Content(int record) const {
+        return ContentOf(lists_, static_cast<std::uint32_t>(record), ClassOf(record));
     }
+    bool SameContent(int a, int b) const { return Content(a) == Content(b); }
     void AddToOtherContent(int record);
     void StartGroup() { result_.StartGroup(lists_.FileCrc(At(firstRecord_))); }
     void AddFile(int record, bool checked) { AddResultFile(lists_, At(record), checked, result_); }
@@ -90,8 +75,7 @@ void RunGrouper::Add(int record) {
 }
 
 void RunGrouper::AddToOtherContent(int record) {
-    const ContentKey key{lists_.FileSize(At(record)), lists_.Hash(At(record)), ClassOf(record)};
-    const auto [at, added] = otherAt_.emplace(key, others_.size());
+    const auto [at, added] = otherAt_.emplace(Content(record), others_.size());
     if (added) {
         others_.push_back(OtherContent{{record}});
     } else {
@@ -109,39 +93,23 @@ void RunGrouper::Finish() {
     otherAt_.clear();
 }
 
-// Made here rather than while walking, so the entries take exactly the room they need.
-void MakeCrcEntries(CandidateLists& lists) {
-    lists.FileCrcs.clear();
-    lists.FileCrcs.reserve(lists.Count());
-    for (std::size_t i = 0; i < lists.Count(); ++i)
-        lists.FileCrcs.push_back(CrcEntry{DecimalOrderKey(lists.FileCrc(i)), static_cast<int>(i)});
-}
-
 }  // namespace
 
-void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause) {
-    const auto last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
-    QuickSort(
-        entries, 0, last,
-        [](const CrcEntry& a, const CrcEntry& b) { return a.key < b.key ? -1 : a.key > b.key; },
-        std::move(pause));
-}
-
-void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
-                    ScanResult& result) {
+void ListDuplicates(const CandidateLists& lists, const ProofClasses& classes,
+                    GroupingObserver& observer, ScanResult& result) {
     if (lists.Count() == 0) return;
-    MakeCrcEntries(lists);
-    SortCrcEntries(lists.FileCrcs, [&observer] { observer.ProcessPendingEvents(); });
-    ReserveRows(result, RowsInRuns(lists.FileCrcs.size(), [&lists](std::size_t a, std::size_t b) {
-                    return lists.FileCrcs[a].key == lists.FileCrcs[b].key;
+    const std::vector<CrcEntry> crcs =
+        SortedCrcTable(lists, [&observer] { observer.ProcessPendingEvents(); });
+    ReserveRows(result, RowsInRuns(crcs.size(), [&crcs](std::size_t a, std::size_t b) {
+                    return crcs[a].key == crcs[b].key;
                 }));
     ProgressShown progress(observer);
     RunGrouper grouper(lists, classes, result);
-    const std::size_t count = lists.FileCrcs.size();
+    const std::size_t count = crcs.size();
     std::uint64_t current = 0;
     for (std::size_t i = 0; i < count; ++i) {
         observer.SetProgress(PercentRoundedHalfEven(i, count));
-        const CrcEntry& entry = lists.FileCrcs[i];
+        const CrcEntry& entry = crcs[i];
         if (i == 0 || entry.key != current) {
             grouper.Finish();
             current = entry.key;

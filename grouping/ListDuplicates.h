@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "compare/ProofClasses.h"
 #include "results/ScanResult.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 #include "walk/Rounding.h"
 
 namespace vz {
@@ -39,12 +39,11 @@ inline int PercentRoundedHalfEven(std::size_t i, std::size_t count) {
     return static_cast<int>(DivideRoundedHalfEven<std::size_t>(i * 100, count));
 }
 
-// Fills lists.FileCrcs from the records and sorts it, then adds the groups to `result`. The sort is
+// Sorts the records' checksums (SortedCrcTable), then adds the groups to `result`. The sort is
 // unstable on purpose: its exchanges decide which copy of a group stays unchecked, as users have
 // always seen it. `classes` keeps files whose checksums agree but whose bytes differ apart.
-void ListDuplicates(CandidateLists& lists, const ProofClasses& classes, GroupingObserver& observer,
-                    ScanResult& result);
-void SortCrcEntries(std::vector<CrcEntry>& entries, std::function<void()> pause = nullptr);
+void ListDuplicates(const CandidateLists& lists, const ProofClasses& classes,
+                    GroupingObserver& observer, ScanResult& result);
 
 // How many of `count` sorted entries are in runs of two or more, `same` telling whether two
 // entries belong to one run: at most the rows the grouping adds.

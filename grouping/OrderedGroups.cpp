@@ -5,6 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "compare/SameContent.h"
+#include "grouping/CrcTable.h"
+#include "platform/FreeMemory.h"
+
 namespace vz {
 
 namespace {
@@ -16,9 +20,7 @@ struct Ordered {
 };
 
 bool SameContent(const CandidateLists& lists, const Ordered& x, const Ordered& y) {
-    const std::uint32_t a = x.record, b = y.record;
-    return lists.FileCrc(a) == lists.FileCrc(b) && lists.FileSize(a) == lists.FileSize(b) &&
-           lists.Hash(a) == lists.Hash(b) && x.proofClass == y.proofClass;
+    return ContentOf(lists, x.record, x.proofClass) == ContentOf(lists, y.record, y.proofClass);
 }
 
 // Content first (checksum text, then size and hash, which keep colliding checksums apart),
@@ -112,18 +114,25 @@ void EachGroup(const CandidateLists& lists, const std::vector<Ordered>& ordered,
     }
 }
 
-struct PlannedGroup {
-    std::uint32_t checksum = 0, begin = 0, end = 0;  // rows, from the first row made
-};
-
-// The rows the groups will take, as records in row order, and the groups over them.
+// The rows the groups will take, as records in row order; the groups over them go straight
+// into `result`, their rows from `start` on, each room made once.
 std::vector<std::uint32_t> PlanRows(const CandidateLists& lists, std::vector<Ordered> ordered,
-                                    std::vector<PlannedGroup>& groups) {
-    std::vector<std::uint32_t> rows;
+                                    std::size_t start, ScanResult& result) {
+    std::size_t rowCount = 0, groupCount = 0;
     EachGroup(lists, ordered, [&](std::size_t begin, std::size_t end) {
-        const auto first = static_cast<std::uint32_t>(rows.size());
-        groups.push_back({lists.FileCrc(ordered[begin].record), first,
-                          first + static_cast<std::uint32_t>(end - begin)});
+        rowCount += end - begin;
+        ++groupCount;
+    });
+    std::vector<std::uint32_t> rows;
+    rows.reserve(rowCount);
+    result.groups.reserve(result.groups.size() + groupCount);
+    EachGroup(lists, ordered, [&](std::size_t begin, std::size_t end) {
+        ResultGroup group;
+        group.checksum = lists.FileCrc(ordered[begin].record);
+        group.begin = static_cast<std::uint32_t>(start + rows.size());
+        group.end = group.begin + static_cast<std::uint32_t>(end - begin);
+        group.shade = result.groups.empty() ? 0 : 1 - result.groups.back().shade;
+        result.groups.push_back(group);
         for (std::size_t k = begin; k < end; ++k) rows.push_back(ordered[k].record);
     });
     return rows;
@@ -171,15 +180,17 @@ void ListOrderedDuplicatesGivingBack(CandidateLists& lists, std::vector<std::uin
         lists.Clear();
         return;
     }
-    std::vector<PlannedGroup> groups;
+    const std::size_t start = result.files.size();
+    const std::size_t firstGroup = result.groups.size();
     std::vector<std::uint32_t> rows =
-        PlanRows(lists, SortedRecords(lists, std::move(records), classes, observer), groups);
+        PlanRows(lists, SortedRecords(lists, std::move(records), classes, observer), start, result);
+    GiveBackFreeMemory();  // the sort's room, before the rows take the records' place
     constexpr std::uint32_t NoRow = UINT32_MAX;
     std::vector<std::uint32_t> rowOf(lists.Count(), NoRow);
     for (std::uint32_t r = 0; r < rows.size(); ++r) rowOf[rows[r]] = r;
     std::vector<bool> firstRow(rows.size(), false);
-    for (const PlannedGroup& group : groups) firstRow[group.begin] = true;
-    const std::size_t start = result.files.size();
+    for (std::size_t g = firstGroup; g < result.groups.size(); ++g)
+        firstRow[result.groups[g].begin - start] = true;
     ReserveRows(result, rows.size());
     std::vector<std::uint32_t> rowAt;  // of each file made
     rowAt.reserve(rows.size());
@@ -201,16 +212,11 @@ void ListOrderedDuplicatesGivingBack(CandidateLists& lists, std::vector<std::uin
     });
     lists.Clear();
     rowOf = {};
+    firstRow = {};
     MoveToRows(result.files, start, std::move(rowAt));
-    for (const PlannedGroup& planned : groups) {
-        ResultGroup group;
-        group.checksum = planned.checksum;
-        group.begin = static_cast<std::uint32_t>(start) + planned.begin;
-        group.end = static_cast<std::uint32_t>(start) + planned.end;
-        group.shade = result.groups.empty() ? 0 : 1 - result.groups.back().shade;
-        for (std::uint32_t k = group.begin; k < group.end; ++k)
-            result.files[k].group = static_cast<std::uint32_t>(result.groups.size());
-        result.groups.push_back(group);
+    for (std::size_t g = firstGroup; g < result.groups.size(); ++g) {
+        for (std::uint32_t k = result.groups[g].begin; k < result.groups[g].end; ++k)
+            result.files[k].group = static_cast<std::uint32_t>(g);
     }
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "compare/ProofClasses.h"
 #include "grouping/ListDuplicates.h"
 #include "walk/CandidateLists.h"
-#include "walk/ProofClasses.h"
 
 namespace vz {
 

@@ -6,11 +6,12 @@
 #include "checksum/KeyedHash.h"
 #include "compare/CandidateSets.h"
 #include "compare/CompareFiles.h"
+#include "compare/FileJobs.h"
 #include "compare/StackedViews.h"
 #include "grouping/OrderedGroups.h"
 #include "platform/DirListing.h"
+#include "platform/FreeMemory.h"
 #include "results/CopyOrder.h"
-#include "walk/FileJobs.h"
 
 namespace vz {
 
@@ -93,6 +94,7 @@ ScanOutcome ScanPipeline::ReadEveryFile(const std::vector<std::string>& folders,
                                         CandidateLists& lists, ScanResult& result) {
     {
         FileJobPool pool(FileThreads());
+        pool.UseCache(WorkingCache());
         WalkFolders(folders, lists, pool, WalkMode::ReadEveryFile);
     }
     const bool cancelled = !walk_.ScanRunning();
@@ -115,7 +117,8 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     {
         // No thread until the listing looks cold.
         FileJobPool pool(0, ColdReadThreads, false, FileJobPool::Warming::EntriesOnly);
-        cold = WalkFolders(folders, lists, pool, WalkMode::ListOnly);
+        WalkFolders(folders, lists, pool, WalkMode::ListOnly);
+        cold = pool.ListingCold();
     }
     if (!walk_.ScanRunning()) return ScanOutcome::NothingCompared;
     bool complete = true;
@@ -124,11 +127,13 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     {
         // The sets, the cache's entries and the reading threads go before the rows come.
         std::vector<CandidateSet> sets = SetsBySize(lists);
+        GiveBackFreeMemory();  // each stage's work space goes once its sets are handed on
         FileComparer comparer(lists, walk_, opener_, cold);
         if (ChecksumCache* cache = WorkingCache()) comparer.UseCache(*cache, sets);
         if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
         read = comparer.ReadWhole(sets, classes, complete);
     }
+    GiveBackFreeMemory();
     SetApartStackedViews(lists, read, classes);
     if (giveBackRecords_) {
         ListOrderedDuplicatesGivingBack(lists, std::move(read), classes, grouping_, result);
@@ -139,10 +144,9 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
     return complete ? ScanOutcome::Complete : ScanOutcome::Partial;
 }
 
-bool ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
+void ScanPipeline::WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                                FileJobPool& pool, WalkMode mode) {
     FolderWalker walker(settings_, lists, walk_, &pool, mode);
-    if (mode == WalkMode::ReadEveryFile) walker.UseCache(WorkingCache());
     for (std::size_t k = 0; k < folders.size(); ++k) {
         lists.SetRoot(static_cast<std::uint32_t>(k));
         // Walked, shown and later removed from under the one path that reaches it without a
@@ -153,7 +157,6 @@ bool ScanPipeline::WalkFolders(const std::vector<std::string>& folders, Candidat
             walk_.FolderMissing(folders[k]);
         }
     }
-    return walker.ListingCold();
 }
 
 }  // namespace vz

@@ -16,6 +16,8 @@
 
 namespace vz {
 
+class FileJobPool;
+
 // How a scan ended: every listed file compared; cancelled before anything was compared (no
 // row); or cancelled while reading, the rows being the groups whose files were all read.
 enum class ScanOutcome { Complete, NothingCompared, Partial };
@@ -56,8 +58,7 @@ private:
                               ScanResult& result);
     ScanOutcome ReadWhatCanBeDuplicate(const std::vector<std::string>& folders,
                                        CandidateLists& lists, ScanResult& result);
-    // Whether the listing found the cache cold.
-    bool WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
+    void WalkFolders(const std::vector<std::string>& folders, CandidateLists& lists,
                      FileJobPool& pool, WalkMode mode);
     // The cache while it works, having said why it no longer does.
     ChecksumCache* WorkingCache();

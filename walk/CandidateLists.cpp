@@ -3,23 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace vz {
+#include "platform/DateTime.h"
 
-std::uint64_t DecimalOrderKey(std::uint32_t value) {
-    // The text padded to ten places with a mark below every digit, read as a base-11 number.
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>(value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::uint64_t key = 0;
-    for (int place = 0; place < 10; ++place) {
-        const int digit = place < count ? digits[count - 1 - place] + 1 : 0;
-        key = key * 11 + static_cast<std::uint64_t>(digit);
-    }
-    return key;
-}
+namespace vz {
 
 void CandidateLists::Clear() {
     *this = CandidateLists();  // a moved-into vector frees what it held; clear() keeps it
@@ -52,32 +38,36 @@ std::uint32_t CandidateLists::FolderIndex(std::string_view folder) {
     return static_cast<std::uint32_t>(folders_.size() - 1);
 }
 
+std::uint32_t CandidateLists::DeviceIndex(std::uint64_t device) {
+    if (!devices_.empty() && devices_[lastDevice_] == device) return lastDevice_;
+    auto at = std::find(devices_.begin(), devices_.end(), device);
+    if (at == devices_.end()) at = devices_.insert(devices_.end(), device);
+    lastDevice_ = static_cast<std::uint32_t>(at - devices_.begin());
+    return lastDevice_;
+}
+
 void CandidateLists::Append(std::string_view folder, std::string_view name,
-                            const FileDigest& digest, std::int32_t packedDate) {
+                            const FileStamp& stamp) {
     if (name.size() > 0xffff) throw std::length_error("file name too long");
     Chunk& chunk = ChunkForNext();
     Record record;
-    record.device = digest.stamp.device;
-    record.inode = digest.stamp.inode;
-    record.size = digest.stamp.size;
-    record.mtimeSec = digest.stamp.mtimeSec;
-    record.mtimeNsec = static_cast<std::int32_t>(digest.stamp.mtimeNsec);
-    record.ctimeSec = digest.stamp.ctimeSec;
-    record.ctimeNsec = static_cast<std::int32_t>(digest.stamp.ctimeNsec);
-    record.hash = digest.hash;
+    record.device = DeviceIndex(stamp.device);
+    record.inode = stamp.inode;
+    record.size = stamp.size;
+    record.mtimeSec = stamp.mtimeSec;
+    record.mtimeNsec = static_cast<std::int32_t>(stamp.mtimeNsec);
+    record.ctimeSec = stamp.ctimeSec;
+    record.ctimeNsec = static_cast<std::int32_t>(stamp.ctimeNsec);
     record.folder = FolderIndex(folder);
-    record.crc = digest.crc;
-    record.packedDate = packedDate;
     record.nameAt = static_cast<std::uint32_t>(chunk.names.size());
     chunk.names.append(name);
     chunk.records.push_back(record);
     ++count_;
 }
 
-void CandidateLists::Append(std::string_view path, const FileDigest& digest,
-                            std::int32_t packedDate) {
+void CandidateLists::Append(std::string_view path, const FileStamp& stamp) {
     const std::size_t nameStart = path.rfind('/') + 1;  // 0 when there is no '/'
-    Append(path.substr(0, nameStart), path.substr(nameStart), digest, packedDate);
+    Append(path.substr(0, nameStart), path.substr(nameStart), stamp);
 }
 
 void CandidateLists::SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash) {
@@ -105,10 +95,18 @@ std::string_view CandidateLists::FileName(std::size_t i) const {
         .substr(chunk.records[k].nameAt, end - chunk.records[k].nameAt);
 }
 
+std::int32_t CandidateLists::FileDate(std::size_t i) const {
+    if (At(i).mtimeSec != datedTime_) {
+        datedTime_ = At(i).mtimeSec;
+        date_ = PackedFromUnixTime(datedTime_);
+    }
+    return date_;
+}
+
 FileStamp CandidateLists::Stamp(std::size_t i) const {
     const Record& r = At(i);
     FileStamp stamp;
-    stamp.device = r.device;
+    stamp.device = devices_[r.device];
     stamp.inode = r.inode;
     stamp.size = r.size;
     stamp.mtimeSec = r.mtimeSec;

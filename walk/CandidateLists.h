@@ -9,19 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/FileDigest.h"
+#include "checksum/DigestTypes.h"
+#include "platform/DirListing.h"
 #include "results/FolderCensus.h"
 
 namespace vz {
-
-// Sorts as the checksum's decimal text would ("10" before "9"), so the sort makes the same
-// exchanges as when it compared the texts themselves.
-std::uint64_t DecimalOrderKey(std::uint32_t value);
-
-struct CrcEntry {
-    std::uint64_t key = 0;  // DecimalOrderKey of the checksum
-    int index = 0;          // the record it belongs to
-};
 
 class CandidateLists {
 public:
@@ -32,20 +24,22 @@ public:
     // been visited; the folders stay until Clear. No record is left.
     void GiveBackVisiting(const std::function<void(std::size_t)>& visit);
     // `folder` ends with '/'; a name is at most 65535 bytes (a folder entry's, at most 255).
-    void Append(std::string_view folder, std::string_view name, const FileDigest& digest,
-                std::int32_t packedDate);
+    // Its checksums come with SetChecksums once read.
+    void Append(std::string_view folder, std::string_view name, const FileStamp& stamp);
     // The same with the path split after its last '/'.
-    void Append(std::string_view path, const FileDigest& digest, std::int32_t packedDate);
+    void Append(std::string_view path, const FileStamp& stamp);
 
     std::string FilePath(std::size_t i) const;  // raw bytes
     std::string_view FolderName(std::size_t i) const;
     std::uint32_t FolderNumber(std::size_t i) const { return At(i).folder; }
     std::string_view FileName(std::size_t i) const;
     std::int64_t FileSize(std::size_t i) const { return At(i).size; }
-    std::int32_t FileDate(std::size_t i) const { return At(i).packedDate; }  // packed date-time
+    // The packed local date-time of its modification time, made when asked for; the last one
+    // made is kept, as files listed together share their times (so one thread at a time).
+    std::int32_t FileDate(std::size_t i) const;
     std::uint32_t FileCrc(std::size_t i) const { return At(i).crc; }
     ContentHash Hash(std::size_t i) const { return At(i).hash; }
-    std::uint64_t Device(std::size_t i) const { return At(i).device; }
+    std::uint64_t Device(std::size_t i) const { return devices_[At(i).device]; }
     std::uint64_t Inode(std::size_t i) const { return At(i).inode; }
     FileStamp Stamp(std::size_t i) const;  // what deletion re-checks
     // The position in the folder list of the listed folder the record was found under.
@@ -53,24 +47,21 @@ public:
 
     // Records appended from now on were found under listed folder `root`.
     void SetRoot(std::uint32_t root) { root_ = root; }
-    // The checksums of a record listed before it was read.
+    // The checksums of a record, once read.
     void SetChecksums(std::size_t i, std::uint32_t crc, const ContentHash& hash);
 
-    // One entry per record, made and sorted by the grouping; once sorted, only the index links
-    // a checksum to its path, size and date.
-    std::vector<CrcEntry> FileCrcs;
     // Filled by the walk when set; Clear leaves it to its owner.
     FolderCensus* census = nullptr;
 
 private:
     struct Record {
-        std::uint64_t device = 0, inode = 0;
+        std::uint64_t inode = 0;
         std::int64_t size = 0, mtimeSec = 0, ctimeSec = 0;
         ContentHash hash;
         std::int32_t mtimeNsec = 0, ctimeNsec = 0;
         std::uint32_t folder = 0;
         std::uint32_t crc = 0;
-        std::int32_t packedDate = 0;
+        std::uint32_t device = 0;  // in devices_
         std::uint32_t nameAt = 0;  // in its chunk's names; the name ends where the next begins
     };
     struct Chunk {
@@ -84,11 +75,16 @@ private:
     Record& At(std::size_t i) { return chunks_[i / RecordsPerChunk].records[i % RecordsPerChunk]; }
     Chunk& ChunkForNext();
     std::uint32_t FolderIndex(std::string_view folder);
+    std::uint32_t DeviceIndex(std::uint64_t device);
 
     std::vector<Chunk> chunks_;
     std::vector<std::string> folders_;  // a folder walked again after its subfolders recurs
     std::vector<std::uint32_t> folderRoots_;
+    std::vector<std::uint64_t> devices_;  // a scan meets a few
     std::uint32_t root_ = 0;
+    std::uint32_t lastDevice_ = 0;
+    mutable std::int64_t datedTime_ = INT64_MIN;
+    mutable std::int32_t date_ = 0;
     std::size_t count_ = 0;
 };
 

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
-#include "cache/CachedDigest.h"
 #include "platform/DateTime.h"
 #include "platform/FileIo.h"
 #include "platform/FolderEntries.h"
 #include "platform/FolderHandle.h"
 #include "platform/UserPaths.h"
-#include "walk/FileJobs.h"
 
 namespace vz {
 
@@ -99,18 +98,21 @@ std::string SkipReasonText(int error) {
 struct FolderWalker::Upcoming {
     std::string name;
     unsigned char type = DT_UNKNOWN;
-    std::shared_ptr<FileJob> job;  // for a file, once queued
+    std::shared_ptr<FileJob> job;  // for a file, once read ahead
 };
 
 FolderWalker::FolderWalker(const ScanSettings& settings, CandidateLists& lists,
-                           ScanObserver& observer, FileJobPool* pool, WalkMode mode)
+                           ScanObserver& observer, FileSink* sink, WalkMode mode)
     : settings_(settings),
       lists_(lists),
       observer_(observer),
       seen_(lists),
       scope_(settings),
-      pool_(pool),
-      mode_(mode) {}
+      sink_(sink),
+      mode_(mode) {
+    if (mode_ == WalkMode::ReadEveryFile && sink_ == nullptr)
+        throw std::invalid_argument("the every-file walk needs a sink that reads its files");
+}
 
 FolderWalker::~FolderWalker() = default;
 
@@ -174,12 +176,12 @@ void FolderWalker::WalkFolder(const SharedFolder& folder, std::size_t depth) {
     }
 }
 
-// Keeps up to FilesAhead entries listed, and the files among them queued, while the pool
-// has room: one handle and one name per queued file.
+// Keeps up to FilesAhead entries listed, and the files among them read ahead while the sink
+// has room: one handle and one name per file read ahead.
 void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
                              std::deque<Upcoming>& upcoming) {
-    const std::size_t ahead = pool_ != nullptr ? FilesAhead : 1;
-    const bool warm = pool_ != nullptr && pool_->Cold() && settings_.SubDir;
+    const std::size_t ahead = sink_->ReadsAhead() ? FilesAhead : 1;
+    const bool warm = sink_->Cold() && settings_.SubDir;
     std::vector<std::string> subFolders;
     RawEntry raw;
     while (more && upcoming.size() < ahead) {
@@ -194,9 +196,9 @@ void FolderWalker::ListAhead(const SharedFolder& folder, FolderEntries& entries,
             subFolders.push_back(entry.name);
         upcoming.push_back(std::move(entry));
     }
-    if (pool_ == nullptr) return;
+    if (!sink_->ReadsAhead()) return;
     QueueAhead(folder, upcoming);
-    pool_->WarmFolders(folder, subFolders);
+    sink_->WarmFolders(folder, subFolders);
 }
 
 FolderWalker::Upcoming FolderWalker::Listed(const FolderHandle& folder, const RawEntry& raw) {
@@ -207,27 +209,19 @@ FolderWalker::Upcoming FolderWalker::Listed(const FolderHandle& folder, const Ra
 }
 
 void FolderWalker::QueueAhead(const SharedFolder& folder, std::deque<Upcoming>& upcoming) {
-    std::vector<std::shared_ptr<FileJob>> batch;
+    std::vector<Upcoming*> files;
+    std::vector<std::string> names;
     for (Upcoming& entry : upcoming) {
-        if (jobsOut_ >= FilesAhead) break;
+        if (jobsOut_ + files.size() >= FilesAhead) break;
         if (entry.type != DT_REG || entry.job) continue;
-        entry.job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
-        entry.job->cache = cache_;
-        batch.push_back(entry.job);
-        ++jobsOut_;
+        files.push_back(&entry);
+        names.push_back(entry.name);
     }
-    pool_->Queue(batch);
-}
-
-// While a thread reads the file, the walk reads the ones after it rather than wait.
-void FolderWalker::TakeJob(FileJob& job, std::deque<Upcoming>& upcoming) {
-    --jobsOut_;
-    if (pool_->TryRun(job)) return;
-    for (Upcoming& later : upcoming) {
-        if (job.state == FileJob::Done) return;
-        if (later.job) pool_->TryRun(*later.job);
-    }
-    pool_->Wait(job);
+    if (files.empty()) return;
+    std::vector<std::shared_ptr<FileJob>> jobs =
+        sink_->ReadAhead(folder, names, settings_, writers_);
+    for (std::size_t k = 0; k < files.size(); ++k) files[k]->job = std::move(jobs[k]);
+    jobsOut_ += files.size();
 }
 
 const ScanScope& FolderWalker::Scope() {
@@ -307,47 +301,40 @@ void FolderWalker::ScanFile(const SharedFolder& folder, Upcoming& entry,
                             std::deque<Upcoming>& upcoming) {
     observer_.ShowFile(entry.name);
     observer_.ProcessPendingEvents();
-    std::shared_ptr<FileJob> job = std::move(entry.job);
-    if (job) {
-        TakeJob(*job, upcoming);
-    } else {
-        job = std::make_shared<FileJob>(folder, entry.name, settings_, writers_);
-        job->cache = cache_;
-        RunFileJob(*job);
+    if (entry.job) --jobsOut_;
+    later_.clear();
+    for (const Upcoming& next : upcoming) {
+        if (next.job) later_.push_back(next.job.get());
     }
-    if (job->openError != 0) {
-        ReportUnopened(*folder, entry.name, job->openError);
+    const OpenedFile opened =
+        sink_->Reach(std::move(entry.job), folder, entry.name, settings_, writers_, later_);
+    if (opened.error != 0) {
+        sink_->LeaveReached();
+        ReportUnopened(*folder, entry.name, opened.error);
         return;
     }
-    // Size and date come from the open file itself, so they are the facts of what is read.
-    const FileStamp stamp = job->file.Stamp();
+    const FileStamp& stamp = opened.stamp;
     const std::int32_t packedDate = PackedFromUnixTime(stamp.mtimeSec);
     if (stamp.size == 0) NoteEmpty(entry.name, packedDate);
-    if (Excluded(settings_, stamp.size, packedDate)) return;
     // A hard link, or a folder reached twice, must not show a file as its own duplicate.
-    if (seen_.Contains(stamp.device, stamp.inode)) return;
-
-    if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
-        job->digest = RecallDigest(cache_, stamp);
-        if (!job->digest) {
-            // Cancel during a large file leaves it out rather than wait for its end.
-            job->digest = DigestQuietly(job->file, job->readError, [this] {
-                observer_.ProcessPendingEvents();
-                return observer_.ScanRunning();
-            });
-            if (job->digest) RememberDigest(cache_, *job->digest);
-        }
-        job->file.Close();
+    if (Excluded(settings_, stamp.size, packedDate) || seen_.Contains(stamp.device, stamp.inode)) {
+        sink_->LeaveReached();
+        return;
     }
-    if (job->readError != 0) observer_.Skipped(path_ + entry.name, job->readError);
-    if (!job->digest) {
-        // Read through without an error, yet no digest: the file changed while it was read
+    int readError = 0;
+    // Cancel during a large file leaves it out rather than wait for its end.
+    const bool recorded = sink_->RecordReached(lists_, path_, entry.name, readError, [this] {
+        observer_.ProcessPendingEvents();
+        return observer_.ScanRunning();
+    });
+    if (readError != 0) observer_.Skipped(path_ + entry.name, readError);
+    if (!recorded) {
+        // Read through without an error, yet no checksums: the file changed while it was read
         // (unless Cancel stopped a large one).
-        if (job->readError == 0 && stamp.size > 0 && observer_.ScanRunning())
+        if (readError == 0 && stamp.size > 0 && observer_.ScanRunning())
             observer_.Skipped(path_ + entry.name, FileChangedWhileRead);
         return;
     }
-    lists_.Append(path_, entry.name, *job->digest, packedDate);
     seen_.Insert(lists_.Count() - 1);
 }
 
@@ -368,21 +355,15 @@ void FolderWalker::ReportUnopened(const FolderHandle& folder, const std::string&
 
 namespace vz {
 
-namespace {
-
-constexpr std::size_t PaceWindow = 256;  // entries judged together
-
-}  // namespace
-
 // On a cold cache the whole folder is listed before its entries are taken in listing order,
 // so that its sub-folders and the stats of its files are read ahead on other threads; on a
 // warm one each entry is taken as it is listed.
 void FolderWalker::ListFolder(const SharedFolder& folder, FolderEntries& entries,
                               std::size_t depth) {
-    const std::size_t count = pace_.cold && pool_ != nullptr
-                                  ? ListAheadThenTake(folder, entries, depth)
-                                  : TakeAsListed(folder, entries, depth);
-    Pace(count);
+    const bool cold = sink_ != nullptr && sink_->Cold();
+    const std::size_t count =
+        cold ? ListAheadThenTake(folder, entries, depth) : TakeAsListed(folder, entries, depth);
+    if (sink_ != nullptr) sink_->CountListed(count);
     if (entries.Error() != 0) {
         LeaveOut();
         observer_.Skipped(path_, entries.Error());
@@ -419,8 +400,8 @@ std::size_t FolderWalker::ListAheadThenTake(const SharedFolder& folder, FolderEn
             subFolders.push_back(entry.name);
         listed.push_back(std::move(entry));
     }
-    pool_->WarmFolders(folder, subFolders);
-    pool_->WarmEntries(folder, std::move(files));
+    sink_->WarmFolders(folder, subFolders);
+    sink_->WarmEntries(folder, std::move(files));
     for (Upcoming& entry : listed) {
         if (!observer_.ScanRunning()) break;
         TakeListed(folder, entry, depth);
@@ -439,16 +420,6 @@ void FolderWalker::TakeListed(const SharedFolder& folder, Upcoming& entry, std::
     observer_.ProcessPendingEvents();
 }
 
-// The reading ahead of a cold listing counts with it: the disk reads of every thread do.
-void FolderWalker::Pace(std::size_t entries) {
-    pace_.entries += entries;
-    if (pace_.entries < PaceWindow) return;
-    const bool cold = pace_.detector.Judge(pace_.entries);
-    if (cold != pace_.cold && pool_ != nullptr) pool_->SetCold(cold);
-    pace_.entries = 0;
-    pace_.cold = cold;
-}
-
 // Nothing is opened: a file whose size no other file has is never read at all.
 void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name) {
     observer_.ShowFile(name);
@@ -465,7 +436,7 @@ void FolderWalker::ListFile(const FolderHandle& folder, const std::string& name)
     if (stamp.size == 0) NoteEmpty(name, packedDate);
     if (stamp.size == 0 || Excluded(settings_, stamp.size, packedDate)) return;
     // A file reached twice is told by its identity among the files of its size, later.
-    lists_.Append(path_, name, FileDigest{0, ContentHash{}, stamp}, packedDate);
+    lists_.Append(path_, name, stamp);
 }
 
 }  // namespace vz

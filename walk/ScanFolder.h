@@ -10,20 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ColdCache.h"
 #include "platform/FileIo.h"
 #include "walk/CandidateLists.h"
+#include "walk/FileSink.h"
 #include "walk/ScanScope.h"
 #include "walk/ScanSettings.h"
 #include "walk/SeenFiles.h"
 
 namespace vz {
 
-class ChecksumCache;
-class FileJobPool;
 class FolderEntries;
 class FolderHandle;
-struct FileJob;
 struct RawEntry;
 
 // Folders nested deeper than this are not walked: no path the system takes could name them,
@@ -76,33 +73,24 @@ public:
 enum class WalkMode { ReadEveryFile, ListOnly };
 
 // One scan: the candidate lists fill across every ScanFolder call. Settings are read afresh
-// for every entry, so the caller may change them while the walk runs. With a pool, the next
-// files of a folder are opened and read on its threads while the walk takes the results in
-// listing order; the records, the observer's calls and Cancel are the same without it.
+// for every entry, so the caller may change them while the walk runs. The every-file mode
+// hands each file to `sink`, which opens and reads it, perhaps on other threads while the walk
+// goes on; a walk that only lists records each file's stat itself, and without a sink reads
+// nothing ahead.
 class FolderWalker {
 public:
     FolderWalker(const ScanSettings& settings, CandidateLists& lists, ScanObserver& observer,
-                 FileJobPool* pool = nullptr, WalkMode mode = WalkMode::ReadEveryFile);
+                 FileSink* sink = nullptr, WalkMode mode = WalkMode::ReadEveryFile);
     ~FolderWalker();
     FolderWalker(const FolderWalker&) = delete;
     FolderWalker& operator=(const FolderWalker&) = delete;
 
     void ScanFolder(std::string path);
-    // Files read whole are first looked up in `cache`, and kept in it once read.
-    void UseCache(ChecksumCache* cache) { cache_ = cache; }
-    // Listing only: whether the folders listed lately looked out of the page cache.
-    bool ListingCold() const { return pace_.cold; }
 
 private:
     using FileId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
     using SharedFolder = std::shared_ptr<const FolderHandle>;
     struct Upcoming;
-    // Entries listed since the cache was last judged, and the judgement.
-    struct ListingPace {
-        ColdCacheDetector detector;
-        std::size_t entries = 0;
-        bool cold = false;
-    };
 
     void WalkFolder(const SharedFolder& folder, std::size_t depth);
     void ListAhead(const SharedFolder& folder, FolderEntries& entries, bool& more,
@@ -119,8 +107,6 @@ private:
     void TakeListed(const SharedFolder& folder, Upcoming& entry, std::size_t depth);
     void ListFile(const FolderHandle& folder, const std::string& name);
     static Upcoming Listed(const FolderHandle& folder, const RawEntry& raw);
-    void Pace(std::size_t entries);
-    void TakeJob(FileJob& job, std::deque<Upcoming>& upcoming);
     void ReportUnopened(const FolderHandle& folder, const std::string& name, int error);
     bool IsOwnAncestor(const FileId& folder) const;
     void Tally(const Upcoming& entry);
@@ -139,13 +125,12 @@ private:
     std::vector<FileId> ancestors_;
     std::string path_;                        // the folder being walked, ending with '/'
     std::deque<std::vector<char>> listings_;  // one buffer per depth, kept for the next folder
-    FileJobPool* pool_;
+    FileSink* sink_;
     FolderWriters writers_ = FolderWriters::Others;  // of the folder being walked
     WalkMode mode_;
-    ListingPace pace_;
-    std::size_t jobsOut_ = 0;  // queued and not yet taken by the walk
-    ChecksumCache* cache_ = nullptr;
-    std::size_t censusAt_ = 0;  // the census entry of the folder being walked
+    std::size_t jobsOut_ = 0;      // read ahead and not yet reached by the walk
+    std::vector<FileJob*> later_;  // the jobs after the file reached, kept for the next file
+    std::size_t censusAt_ = 0;     // the census entry of the folder being walked
 };
 
 }  // namespace vz

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/DateTime.h"
+#include "reading/FileDigest.h"
 #include "walk/SeenFiles.h"
 
 namespace vz {
@@ -19,7 +21,8 @@ TEST(CandidateLists, GiveBackEveryRecordAsAppended) {
         digest.crc = static_cast<std::uint32_t>(k * 2654435761u);
         digest.hash = {k, ~k};
         digest.stamp = {k, k + 1, static_cast<std::int64_t>(k) * 3, -5, 999999999, 7, 8};
-        lists.Append(folderOf(k), nameOf(k), digest, static_cast<std::int32_t>(k) - 100);
+        lists.Append(folderOf(k), nameOf(k), digest.stamp);
+        lists.SetChecksums(k, digest.crc, digest.hash);
     }
     ASSERT_EQ(lists.Count(), count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -28,18 +31,16 @@ TEST(CandidateLists, GiveBackEveryRecordAsAppended) {
         ASSERT_EQ(lists.FileName(k), nameOf(k));
         ASSERT_EQ(lists.FilePath(k), folderOf(k) + nameOf(k));
         ASSERT_EQ(lists.FileCrc(k), static_cast<std::uint32_t>(k * 2654435761u));
-        ASSERT_EQ(lists.FileDate(k), static_cast<std::int32_t>(k) - 100);
+        ASSERT_EQ(lists.FileDate(k), PackedFromUnixTime(-5));
         ASSERT_EQ(lists.Hash(k), (ContentHash{k, ~k}));
         ASSERT_EQ(lists.Stamp(k),
                   (FileStamp{k, k + 1, static_cast<std::int64_t>(k) * 3, -5, 999999999, 7, 8}));
     }
-    // Cleared, it holds nothing, the grouping's checksum list included, and starts over.
-    lists.FileCrcs.resize(count);
+    // Cleared, it holds nothing and starts over.
     lists.SetRoot(3);
     lists.Clear();
     EXPECT_EQ(lists.Count(), 0u);
-    EXPECT_EQ(lists.FileCrcs.capacity(), 0u);
-    lists.Append("/b/", "x", FileDigest{}, 1);
+    lists.Append("/b/", "x", FileStamp{});
     EXPECT_EQ(lists.FilePath(0), "/b/x");
     EXPECT_EQ(lists.Root(0), 0u);
 }
@@ -55,7 +56,8 @@ TEST(SeenFiles, FindsEveryRecordedIdentityAndNoOther) {
         digest.stamp.device = 1 + k % 2;
         digest.stamp.inode = 100 + k / 2 * 8;  // steps, like inode numbers often run
         ASSERT_FALSE(seen.Contains(digest.stamp.device, digest.stamp.inode)) << k;
-        lists.Append("/d/f" + std::to_string(k), digest, 0);
+        lists.Append("/d/f" + std::to_string(k), digest.stamp);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
         seen.Insert(lists.Count() - 1);
     }
     for (std::uint64_t k = 0; k < count; ++k) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/ResultRows.h"
+#include "grouping/CrcTable.h"
 #include "grouping/ListDuplicates.h"
 #include "platform/DateTime.h"
+#include "reading/FileDigest.h"
 #include "walk/CandidateLists.h"
 
 namespace vz {
@@ -38,7 +41,18 @@ struct Record {
 };
 
 const RegionalFormat IsoFormat{"%Y-%m-%d", "%H:%M:%S", "."};
-const std::int32_t SomeDate = PackCivil(CivilTime{2021, 6, 15, 13, 45, 30});
+// 2021-06-15 13:45:30 local time.
+std::int64_t SomeTime() {
+    std::tm local{};
+    local.tm_year = 121;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
+}
 
 CandidateLists ListsOf(const std::vector<Record>& records) {
     CandidateLists lists;
@@ -47,7 +61,9 @@ CandidateLists ListsOf(const std::vector<Record>& records) {
         digest.crc = r.crc;
         digest.hash.low = r.content != 0 ? r.content : r.crc;
         digest.stamp.size = r.size;
-        lists.Append("/data/" + r.name, digest, SomeDate);
+        digest.stamp.mtimeSec = SomeTime();
+        lists.Append("/data/" + r.name, digest.stamp);
+        lists.SetChecksums(lists.Count() - 1, digest.crc, digest.hash);
     }
     return lists;
 }
@@ -132,8 +148,9 @@ TEST(Grouping, CollidingChecksumsNeverShareAGroup) {
     result.rows = RowsOf(result.result, IsoFormat);
 
     std::map<std::string, int> sortedPosition;  // of each file in the sorted run
-    for (std::size_t k = 0; k < lists.FileCrcs.size(); ++k) {
-        sortedPosition[lists.FilePath(static_cast<std::size_t>(lists.FileCrcs[k].index))] =
+    const std::vector<CrcEntry> crcs = SortedCrcTable(lists);
+    for (std::size_t k = 0; k < crcs.size(); ++k) {
+        sortedPosition[lists.FilePath(static_cast<std::size_t>(crcs[k].index))] =
             static_cast<int>(k);
     }
     std::vector<std::string> keys;

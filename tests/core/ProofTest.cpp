@@ -8,6 +8,7 @@
 
 #include "checksum/KeyedHash.h"
 #include "compare/CompareFiles.h"
+#include "compare/FileJobs.h"
 #include "core/ForgedCollision.h"
 #include "core/TempTree.h"
 #include "grouping/ListDuplicates.h"
@@ -15,7 +16,6 @@
 #include "reading/Lockstep.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
-#include "walk/FileJobs.h"
 
 namespace vz {
 namespace {

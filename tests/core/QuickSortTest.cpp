@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "grouping/ListDuplicates.h"
+#include "grouping/CrcTable.h"
 #include "grouping/QuickSort.h"
-#include "walk/CandidateLists.h"
 
 namespace vz {
 namespace {

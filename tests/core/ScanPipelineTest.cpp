@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/TempTree.h"
+#include "platform/DateTime.h"
+#include "results/ResultTexts.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
 
@@ -51,6 +54,44 @@ TEST(ScanPipeline, MissingFolderIsReportedAndTheOthersAreGrouped) {
     const std::vector<std::string> rows = observer.Rows();
     EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()),
               (std::set<std::string>{one.Path("a"), two.Path("b")}));
+}
+
+// A file dated before 1980 or after 2107 shows the nearest date the list can hold, in both
+// ways of scanning: the date is made from the file's time where it is shown or written.
+TEST(ScanPipeline, DatesOutsideThePackedRangeShowAsTheNearestBound) {
+    TempTree tree;
+    struct Dated {
+        const char* name;
+        std::int64_t time;
+        const char* shown;
+    };
+    const Dated files[] = {{"early", -315619200, "1980-01-01"},  // 1960-01-01
+                           {"late", 7258118400, "2107-12-31"}};  // 2200-01-01
+    for (const Dated& file : files) {
+        for (const char* copy : {"-1", "-2"}) {
+            const std::string name = std::string(file.name) + copy;
+            tree.File(name, file.name);
+            const timespec times[2] = {{file.time, 0}, {file.time, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), times, 0), 0);
+        }
+    }
+    const RegionalFormat iso{"%Y-%m-%d", "%H:%M:%S", "."};
+    for (const bool readAll : {false, true}) {
+        SCOPED_TRACE(readAll ? "every file read" : "size first");
+        ScanSettings settings;
+        settings.ReadAll = readAll;
+        CandidateLists lists;
+        Collector observer;
+        ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result);
+        ASSERT_EQ(observer.result.files.size(), 4u);
+        for (const ResultFile& file : observer.result.files) {
+            SCOPED_TRACE(file.name);
+            const Dated& dated = file.name[0] == 'e' ? files[0] : files[1];
+            EXPECT_EQ(file.stamp.mtimeSec, dated.time);
+            EXPECT_EQ(file.date, PackedFromUnixTime(file.stamp.mtimeSec));
+            EXPECT_EQ(FormatFileDate(file.date, iso).substr(0, 10), dated.shown);
+        }
+    }
 }
 
 TEST(ScanPipeline, CancelledWalkStillGroupsWhatItReadWhenReadingEveryFile) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "compare/FileJobs.h"
 #include "core/TempTree.h"
 #include "search/FiltersText.h"
 #include "walk/CandidateLists.h"
-#include "walk/FileJobs.h"
 #include "walk/NamePatterns.h"
 #include "walk/ScanFolder.h"
 
@@ -83,8 +83,8 @@ protected:
 
     // The same names in every way of walking.
     Names Walk(const std::vector<std::string>& folders) {
-        FileJobPool threads(2);
-        const Names once = Walk(folders, WalkMode::ReadEveryFile, nullptr);
+        FileJobPool threads(2), onThisThread(0, 0);
+        const Names once = Walk(folders, WalkMode::ReadEveryFile, &onThisThread);
         EXPECT_EQ(Walk(folders, WalkMode::ReadEveryFile, &threads), once);
         EXPECT_EQ(Walk(folders, WalkMode::ListOnly, nullptr), once);
         FileJobPool cold(1, 4, true, FileJobPool::Warming::EntriesOnly);
@@ -179,7 +179,8 @@ TEST_F(ScopedWalk, AScopeChangedDuringTheWalkAppliesToLaterEntries) {
     for (const char* name : {"1.txt", "2.txt", "3.txt"}) flat.File(name, "same");
     CandidateLists lists;
     ChangingObserver observer(settings);
-    FolderWalker(settings, lists, observer).ScanFolder(flat.Root());
+    FileJobPool onThisThread(0, 0);
+    FolderWalker(settings, lists, observer, &onThisThread).ScanFolder(flat.Root());
     EXPECT_EQ(lists.Count(), 1u);
 }
 

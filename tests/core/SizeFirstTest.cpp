@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "compare/FileJobs.h"
 #include "core/ResultRows.h"
 #include "core/TempTree.h"
 #include "grouping/OrderedGroups.h"
 #include "search/NoProgress.h"
 #include "search/ScanPipeline.h"
-#include "walk/FileJobs.h"
 
 namespace vz {
 namespace {

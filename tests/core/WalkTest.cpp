@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "compare/FileJobs.h"
 #include "core/TempTree.h"
 #include "platform/DateTime.h"
 #include "reading/PieceReader.h"
 #include "walk/CandidateLists.h"
-#include "walk/FileJobs.h"
 #include "walk/ScanFolder.h"
 
 namespace vz {
@@ -81,7 +81,8 @@ protected:
     ScanSettings settings;
     CandidateLists lists;
     RecordingObserver observer;
-    FileJobPool* pool = nullptr;
+    FileJobPool onThisThread{0, 0};  // every file read by the walk's own thread
+    FileJobPool* pool = &onThisThread;
 };
 
 const std::string CrcZeroContent("\x9d\x0a\xd9\x6d", 4);  // these four bytes have CRC-32 0
@@ -253,7 +254,7 @@ TEST_F(WalkTest, ReadingAheadOnThreadsChangesNothing) {
         FileJobPool cold(1, 6, true);
         std::vector<std::string> paths[3], crcs[3], files[3];
         for (int run = 0; run < 3; ++run) {
-            FileJobPool* const with[] = {nullptr, &threads, &cold};
+            FileJobPool* const with[] = {&onThisThread, &threads, &cold};
             settings = ScanSettings{};
             observer = RecordingObserver{};
             observer.onShowFile = [this, c](std::size_t shown) {
@@ -300,8 +301,8 @@ TEST_F(WalkTest, CancelDuringALargeFileEndsTheScanWithoutIt) {
     for (const char* name : {"a", "b", "c", "d"}) tree.File(name, name);
     tree.File("large", std::string(Pieces * std::size_t{PieceSize}, 'L'));
     FileJobPool threads(2);
-    for (FileJobPool* with : {static_cast<FileJobPool*>(nullptr), &threads}) {
-        SCOPED_TRACE(with ? "reading ahead on threads" : "on one thread");
+    for (FileJobPool* with : {&onThisThread, &threads}) {
+        SCOPED_TRACE(with == &threads ? "reading ahead on threads" : "on one thread");
         observer = RecordingObserver{};
         std::size_t callsDuringLarge = 0;  // the first comes right after the file is shown
         observer.onProcessEvents = [&] {

@@ -1,6 +1,7 @@
 #pragma once
 // Opening and reading the next files of a listing on other threads while the walk goes on in
 // listing order: each file is one job, whose results the walk takes when it reaches the file.
+// The same threads read a cold tree ahead of a walk that only lists, judged by one detector.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include "platform/FileIo.h"
 #include "platform/FolderHandle.h"
 #include "reading/FileDigest.h"
+#include "walk/CandidateLists.h"
+#include "walk/FileSink.h"
 #include "walk/ScanSettings.h"
 
 namespace vz {
@@ -59,7 +62,7 @@ constexpr unsigned ColdThreads = 8;
 // disk read for them (ColdCacheDetector) the pool grows to ColdThreads and, between jobs,
 // reads the folders the walk will enter next (WarmFolder) so that they are in the cache when it
 // gets there. A warm cache never pays for either.
-class FileJobPool {
+class FileJobPool final : public FileSink {
 public:
     // What reading a folder ahead brings into the cache: the small files' contents, or only
     // what a listing and a stat of every entry need.
@@ -69,7 +72,10 @@ public:
                          bool startCold = false, Warming warming = Warming::Contents);
     FileJobPool(const FileJobPool&) = delete;
     FileJobPool& operator=(const FileJobPool&) = delete;
-    ~FileJobPool();  // jobs not started are dropped
+    ~FileJobPool() override;  // jobs not started are dropped
+
+    // Files read whole are first looked up in `cache`, and kept in it once read.
+    void UseCache(ChecksumCache* cache) { cache_ = cache; }
 
     // Wakes the threads once for a whole batch.
     void Queue(std::vector<std::shared_ptr<FileJob>>& jobs);
@@ -77,21 +83,42 @@ public:
     bool TryRun(FileJob& job);
     void Wait(const FileJob& job);  // until a job some thread has taken is done
 
-    bool Cold() const { return cold_; }
+    bool Cold() const override { return cold_; }
     // The walk's own judgement, when it has no jobs to count: cold starts the threads and the
     // reading ahead, warm stops the reading ahead (the threads stay, asleep).
-    void SetCold(bool cold);
+    void SetCold(bool cold) override;
+    // `entries` more listed by a walk that only lists; every few hundred, the detector judges
+    // whether the listing is cold, and the reading ahead starts or stops.
+    void CountListed(std::size_t entries) override;
+    // Whether the listing looked out of the page cache lately.
+    bool ListingCold() const { return listing_.cold; }
     // Once cold: the small files of the folders `names` inside `parent` are read into the
     // page cache by threads with no job to run, before folders given earlier (the walk goes
     // depth first). Nothing else is kept of them.
-    void WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
-                     const std::vector<std::string>& names);
+    void WarmFolders(const SharedFolder& parent, const std::vector<std::string>& names) override;
     // Once cold: stats the entries `names` of `folder` ahead of the walk, in parts, on the
     // threads with nothing else to do; served before any folder.
-    void WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
-                     std::vector<std::string> names);
+    void WarmEntries(const SharedFolder& folder, std::vector<std::string> names) override;
+
+    // Not with no thread and none to grow to: every file is read on the walk's thread.
+    bool ReadsAhead() const override { return readsAhead_; }
+    std::vector<std::shared_ptr<FileJob>> ReadAhead(const SharedFolder& folder,
+                                                    const std::vector<std::string>& names,
+                                                    const ScanSettings& now,
+                                                    FolderWriters writers) override;
+    OpenedFile Reach(std::shared_ptr<FileJob> job, const SharedFolder& folder,
+                     const std::string& name, const ScanSettings& now, FolderWriters writers,
+                     const std::vector<FileJob*>& later) override;
+    bool RecordReached(CandidateLists& lists, const std::string& folder, const std::string& name,
+                       int& readError, const KeepReadingFunction& keepReading) override;
+    void LeaveReached() override { reached_.reset(); }
 
 private:
+    // Entries listed since the listing was last judged, and the judgement.
+    struct ListingPace {
+        std::size_t entries = 0;
+        bool cold = false;
+    };
     struct WarmItem {
         std::shared_ptr<const FolderHandle> parent;
         std::string name;                // a folder to read ahead, or
@@ -112,12 +139,16 @@ private:
     std::deque<WarmItem> warming_;   // served only when no job waits
     std::atomic<bool> stop_{false};  // set with the mutex held; also read without it
     const unsigned coldThreads_;
+    const bool readsAhead_;
     const Warming warmingKind_;
     std::atomic<bool> cold_{false};
     std::atomic<unsigned> jobsCounted_{0};
     ColdCacheDetector detector_;
     std::atomic<int> waiters_{0};  // threads in Wait: only then does a finished job wake anyone
     std::vector<std::thread> threads_;
+    ChecksumCache* cache_ = nullptr;
+    ListingPace listing_;               // the walk's thread only
+    std::shared_ptr<FileJob> reached_;  // the walk's thread only
 };
 
 }  // namespace vz

@@ -1,4 +1,4 @@
-#include "walk/FileJobs.h"
+#include "compare/FileJobs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -98,7 +98,9 @@ void RunFileJob(FileJob& job) {
 }
 
 FileJobPool::FileJobPool(unsigned threads, unsigned coldThreads, bool startCold, Warming warming)
-    : coldThreads_(coldThreads), warmingKind_(warming) {
+    : coldThreads_(coldThreads),
+      readsAhead_(threads > 0 || coldThreads > 0),
+      warmingKind_(warming) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         while (threads_.size() < threads && StartThread()) {
@@ -140,8 +142,7 @@ void FileJobPool::Queue(std::vector<std::shared_ptr<FileJob>>& jobs) {
     Wake(wake);
 }
 
-void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
-                              const std::vector<std::string>& names) {
+void FileJobPool::WarmFolders(const SharedFolder& parent, const std::vector<std::string>& names) {
     if (!cold_ || names.empty()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -156,8 +157,7 @@ void FileJobPool::WarmFolders(const std::shared_ptr<const FolderHandle>& parent,
 // Parts small enough that several threads share a large folder's stats.
 constexpr std::size_t EntriesPerPart = 32;
 
-void FileJobPool::WarmEntries(const std::shared_ptr<const FolderHandle>& folder,
-                              std::vector<std::string> names) {
+void FileJobPool::WarmEntries(const SharedFolder& folder, std::vector<std::string> names) {
     if (!cold_ || names.empty()) return;
     std::size_t parts = 0;
     {
@@ -264,6 +264,84 @@ void FileJobPool::WarmNext(std::unique_lock<std::mutex>& lock) {
         StatEntries(*next.parent, next.names, stop_);
     }
     lock.lock();
+}
+
+}  // namespace vz
+
+namespace vz {
+
+namespace {
+
+constexpr std::size_t ListingWindow = 256;  // entries judged together
+
+}  // namespace
+
+// The reading ahead of a cold listing counts with it: the disk reads of every thread do.
+void FileJobPool::CountListed(std::size_t entries) {
+    listing_.entries += entries;
+    if (listing_.entries < ListingWindow) return;
+    const bool cold = detector_.Judge(listing_.entries);
+    if (cold != listing_.cold) SetCold(cold);
+    listing_.entries = 0;
+    listing_.cold = cold;
+}
+
+std::vector<std::shared_ptr<FileJob>> FileJobPool::ReadAhead(const SharedFolder& folder,
+                                                             const std::vector<std::string>& names,
+                                                             const ScanSettings& now,
+                                                             FolderWriters writers) {
+    std::vector<std::shared_ptr<FileJob>> jobs, batch;
+    for (const std::string& name : names) {
+        jobs.push_back(std::make_shared<FileJob>(folder, name, now, writers));
+        jobs.back()->cache = cache_;
+    }
+    batch = jobs;
+    Queue(batch);
+    return jobs;
+}
+
+// While a thread reads the file, the walk reads the ones after it rather than wait.
+OpenedFile FileJobPool::Reach(std::shared_ptr<FileJob> job, const SharedFolder& folder,
+                              const std::string& name, const ScanSettings& now,
+                              FolderWriters writers, const std::vector<FileJob*>& later) {
+    if (job) {
+        if (!TryRun(*job)) {
+            for (FileJob* next : later) {
+                if (job->state == FileJob::Done) break;
+                TryRun(*next);
+            }
+            Wait(*job);
+        }
+    } else {
+        job = std::make_shared<FileJob>(folder, name, now, writers);
+        job->cache = cache_;
+        RunFileJob(*job);
+    }
+    reached_ = std::move(job);
+    OpenedFile opened;
+    opened.error = reached_->openError;
+    if (opened.error == 0) opened.stamp = reached_->file.Stamp();
+    return opened;
+}
+
+bool FileJobPool::RecordReached(CandidateLists& lists, const std::string& folder,
+                                const std::string& name, int& readError,
+                                const KeepReadingFunction& keepReading) {
+    const std::shared_ptr<FileJob> job = std::move(reached_);
+    if (!job->read) {  // a large file, or one the filters of the moment it was queued left out
+        const FileStamp stamp = job->file.Stamp();
+        job->digest = RecallDigest(cache_, stamp);
+        if (!job->digest) {
+            job->digest = DigestQuietly(job->file, job->readError, keepReading);
+            if (job->digest) RememberDigest(cache_, *job->digest);
+        }
+        job->file.Close();
+    }
+    readError = job->readError;
+    if (!job->digest) return false;
+    lists.Append(folder, name, job->digest->stamp);
+    lists.SetChecksums(lists.Count() - 1, job->digest->crc, job->digest->hash);
+    return true;
 }
 
 }  // namespace vz
