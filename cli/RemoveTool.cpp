@@ -137,7 +137,13 @@ struct ToolArguments {
     std::string undoId;  // empty: the last clean-up
     bool history = false;
     bool pruneEmpty = false;
+    // The file-system calls of the whole run: the folders reached stay held, so that the files
+    // of one folder are reached through one descriptor. The act's own walk to each file
+    // refuses the protected folders too.
+    LinkOps* ops = nullptr;
 };
+
+constexpr std::size_t FoldersHeld = 256;
 
 // "first" as before; any other word is a list of keep priorities.
 bool ParseKeep(const char* value, ToolArguments& args) {
@@ -245,21 +251,28 @@ const char* Verb(CopyAct act, ActOutcome outcome) {
     return would ? "would clone" : "cloned";
 }
 
-// True when every checked row of the group went, or now shares its unchecked copy (or would).
-// The act's own walk to each file refuses the protected folders too.
-bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArguments& args) {
-    LinkOps ops;
-    ops.Protect(args.protectedFolders);
-    const std::vector<ActResult> results = ActOnCheckedCopies(group, request, ops, ops);
+// Prints each checked row's outcome; true when every one went, or now shares its unchecked
+// copy (or would).
+bool PrintGroup(const Group& group, const std::vector<ActResult>& results, CopyAct act) {
     bool allWent = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const ActResult& result = results[k];
         if (result.outcome == ActOutcome::NotChecked) continue;
         const bool kept = result.outcome == ActOutcome::Kept;
-        PrintOutcome(Verb(request.act, result.outcome), group[k].path,
-                     kept ? &result.reason : nullptr);
+        PrintOutcome(Verb(act, result.outcome), group[k].path, kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
     }
+    return allWent;
+}
+
+bool ActOnGroups(const std::vector<Group>& groups, const ActRequest& request,
+                 const ToolArguments& args) {
+    if (groups.empty()) return true;
+    const std::vector<std::vector<ActResult>> results =
+        vz::ActOnGroups(groups, request, *args.ops, *args.ops);
+    bool allWent = true;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        allWent = PrintGroup(groups[g], results[g], request.act) && allWent;
     if (request.pruning != nullptr) {
         for (const std::string& folder : request.pruning->pruned)
             PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
@@ -268,6 +281,34 @@ bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArgumen
     }
     return allWent;
 }
+
+bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArguments& args) {
+    return ActOnGroups({group}, request, args);
+}
+
+// Groups acted on together: their journal lines are synced once a batch. A pruning run takes
+// them one by one, each group's emptied folders printed right after its files.
+class GroupBatch {
+public:
+    explicit GroupBatch(const ToolArguments& args) : args_(args) {}
+    bool Add(Group group) {
+        files_ += group.size();
+        groups_.push_back(std::move(group));
+        return files_ >= BatchFiles || args_.pruneEmpty ? Flush() : true;
+    }
+    bool Flush() {
+        const bool allWent = ActOnGroups(groups_, args_.request, args_);
+        groups_.clear();
+        files_ = 0;
+        return allWent;
+    }
+
+private:
+    static constexpr std::size_t BatchFiles = 4096;
+    const ToolArguments& args_;
+    std::vector<Group> groups_;
+    std::size_t files_ = 0;
+};
 
 // The drive label of the catalogue's copies in each file's group, by the file's path.
 using CatalogueDrives = std::unordered_map<std::string, std::string>;
@@ -298,15 +339,18 @@ bool ActBesideCatalogue(const Group& group, const std::string& drive, const Tool
 }
 
 bool ActOnPlannedGroup(const ScanResult& result, const PlannedGroup& planned,
-                       const CatalogueDrives& drives, const ToolArguments& args) {
-    const Group group = MembersOf(result, planned, false);
+                       const CatalogueDrives& drives, const ToolArguments& args,
+                       GroupBatch& batch) {
+    Group group = MembersOf(result, planned, false);
     if (planned.EveryCopyChecked()) {
         for (const GroupMember& member : group) {
             const auto drive = drives.find(member.path);
-            if (drive != drives.end()) return ActBesideCatalogue(group, drive->second, args);
+            if (drive == drives.end()) continue;
+            const bool before = batch.Flush();
+            return ActBesideCatalogue(group, drive->second, args) && before;
         }
     }
-    return ActOnGroup(group, args.request, args);
+    return batch.Add(std::move(group));
 }
 
 int ShowHistory() {
@@ -414,8 +458,14 @@ int main(int argc, char** argv) {
     args.request.pruning = &pruning;
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
+    LinkOps ops;
+    ops.Protect(args.protectedFolders);
+    ops.HoldFolders(FoldersHeld);
+    args.ops = &ops;
+    GroupBatch batch(args);
     for (const PlannedGroup& planned : PlanRemoval(list.result))
-        allWent = ActOnPlannedGroup(list.result, planned, drives, args) && allWent;
+        allWent = ActOnPlannedGroup(list.result, planned, drives, args, batch) && allWent;
+    allWent = batch.Flush() && allWent;
     journal.DiscardWhenEmpty();
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;

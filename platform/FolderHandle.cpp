@@ -79,6 +79,13 @@ int FolderHandle::StatSelf(struct stat& st) const {
     return ErrorOf(::fstat(Fd(), &st));
 }
 
+int FolderHandle::Duplicate(FolderHandle& copy) const {
+    const int fd = ::fcntl(Fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    copy = FolderHandle(UniqueFd(fd));
+    return 0;
+}
+
 int FolderHandle::Stat(const std::string& name, struct stat& st) const {
     return ErrorOf(::fstatat(Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
 }

@@ -45,6 +45,7 @@ public:
     int Fd() const { return fd_.Get(); }
 
     int StatSelf(struct stat& st) const;
+    int Duplicate(FolderHandle& copy) const;  // a descriptor of its own on the same folder
     int Stat(const std::string& name, struct stat& st) const;  // the name itself, not its target
     int OpenFolder(const std::string& name, FolderHandle& folder) const;  // refuses a link
     // Refuses a link; a FIFO opens without waiting for a writer.

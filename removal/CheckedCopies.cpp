@@ -8,6 +8,7 @@
 
 #include "removal/CleanupJournal.h"
 #include "removal/EmptyFolders.h"
+#include "removal/FinishQueue.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
 
@@ -69,58 +70,63 @@ bool Describe(const GroupMember& member, CopyAct act, const KeptCopy& kept, Jour
     return true;
 }
 
-// Only the files written to the journal are acted on: the others are kept, with the reason.
-std::vector<ActResult> ActJournaled(const std::vector<GroupMember>& group,
-                                    const ActRequest& request, RemovalOps& removing,
-                                    LinkOps& linking) {
-    CleanupJournal& journal = *request.journal;
-    std::vector<ActResult> results(group.size());
-    const KeptCopy kept = DigestKeptCopy(group, journal.Seed());
+// A group made ready for the act: its checked files written to the journal as intents (not
+// yet synced), and the members the act is to take. Only the files written to the journal are
+// acted on: the others are kept, with the reason.
+struct JournaledGroup {
+    std::vector<ActResult> results;
     std::vector<JournalEntry> entries;
-    std::vector<std::size_t> entryOf(group.size(), SIZE_MAX);
+    std::vector<std::size_t> entryOf;  // each member's entry, or SIZE_MAX
+    std::vector<GroupMember> members;  // what the act takes
+    std::vector<std::size_t> placeOf;  // each of those members' place in the group
+};
+
+void KeepAll(JournaledGroup& g, const std::string& reason) {
+    for (std::size_t k = 0; k < g.entryOf.size(); ++k)
+        if (g.entryOf[k] != SIZE_MAX) g.results[k] = {ActOutcome::Kept, reason};
+    g.members.clear();
+}
+
+JournaledGroup IntendGroup(const std::vector<GroupMember>& group, const ActRequest& request) {
+    CleanupJournal& journal = *request.journal;
+    JournaledGroup g;
+    g.results.resize(group.size());
+    g.entryOf.assign(group.size(), SIZE_MAX);
+    const KeptCopy kept = DigestKeptCopy(group, journal.Seed());
     std::vector<std::string> folders;
     if (!kept.path.empty()) folders.push_back(ParentPath(kept.path));
     for (std::size_t k = 0; k < group.size(); ++k) {
         if (!group[k].checked) continue;
         JournalEntry entry;
         if (!kept.problem.empty() || !Describe(group[k], request.act, kept, entry)) {
-            results[k] = {ActOutcome::Kept, kept.problem.empty()
-                                                ? "it is not a regular file any more"
-                                                : kept.problem};
+            g.results[k] = {ActOutcome::Kept, kept.problem.empty()
+                                                  ? "it is not a regular file any more"
+                                                  : kept.problem};
             continue;
         }
-        entryOf[k] = entries.size();
-        entries.push_back(entry);
+        g.entryOf[k] = g.entries.size();
+        g.entries.push_back(entry);
         if (std::find(folders.begin(), folders.end(), ParentPath(entry.path)) == folders.end())
             folders.push_back(ParentPath(entry.path));
     }
-    if (entries.empty()) return results;
-    if (!journal.Intend(entries, folders)) {
-        for (std::size_t k = 0; k < group.size(); ++k)
-            if (entryOf[k] != SIZE_MAX)
-                results[k] = {ActOutcome::Kept, "the journal " + journal.Path() +
-                                                    " cannot be written: " + std::strerror(errno)};
-        return results;
-    }
-    std::vector<GroupMember> members;
-    std::vector<std::size_t> placeOf;
+    if (g.entries.empty()) return g;
     for (std::size_t k = 0; k < group.size(); ++k) {
-        if (group[k].checked && entryOf[k] == SIZE_MAX) continue;
-        members.push_back(group[k]);
-        placeOf.push_back(k);
+        if (group[k].checked && g.entryOf[k] == SIZE_MAX) continue;
+        g.members.push_back(group[k]);
+        g.placeOf.push_back(k);
     }
-    const std::vector<ActResult> done = ActUnjournaled(members, request, removing, linking);
-    std::vector<JournalEntry> completed;
-    for (std::size_t m = 0; m < members.size(); ++m) {
-        const std::size_t k = placeOf[m];
-        results[k] = done[m];
-        if (done[m].outcome != ActOutcome::Done || entryOf[k] == SIZE_MAX) continue;
-        JournalEntry entry = entries[entryOf[k]];
-        entry.trashEntry = done[m].trashEntry;
+    if (!journal.Intend(g.entries, folders, false))
+        KeepAll(g, "the journal " + journal.Path() + " cannot be written: " + std::strerror(errno));
+    return g;
+}
+
+void NoteCompleted(const JournaledGroup& g, std::vector<JournalEntry>& completed) {
+    for (std::size_t k = 0; k < g.results.size(); ++k) {
+        if (g.results[k].outcome != ActOutcome::Done || g.entryOf[k] == SIZE_MAX) continue;
+        JournalEntry entry = g.entries[g.entryOf[k]];
+        entry.trashEntry = g.results[k].trashEntry;
         completed.push_back(entry);
     }
-    journal.Completed(completed);
-    return results;
 }
 
 // A link leaves every path, so only a removal or a move to the trash can empty a folder.
@@ -152,22 +158,66 @@ void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActRe
         pruning.pruned.push_back(std::move(folder));
 }
 
+void ResolveAll(std::vector<ActResult>& results) {
+    for (ActResult& result : results) FinishQueue::Resolve(result);
+}
+
 }  // namespace
+
+std::vector<std::vector<ActResult>> ActOnGroups(const std::vector<std::vector<GroupMember>>& groups,
+                                                const ActRequest& given, RemovalOps& removing,
+                                                LinkOps& linking) {
+    FolderPruning ownPruning;
+    FolderPruning& pruning = given.pruning != nullptr ? *given.pruning : ownPruning;
+    FinishQueue finishing;
+    ActRequest request = given;
+    if (groups.size() > 1 && request.act == CopyAct::Remove && !request.dryRun)
+        request.finishing = &finishing;
+    const bool journaled = request.journal != nullptr && !request.dryRun;
+    std::vector<JournaledGroup> intended;
+    if (journaled) {
+        for (const std::vector<GroupMember>& group : groups)
+            intended.push_back(IntendGroup(group, request));
+        if (!request.journal->Sync())
+            for (JournaledGroup& g : intended)
+                KeepAll(g, "the journal " + request.journal->Path() +
+                               " cannot be written: " + std::strerror(errno));
+    }
+    std::vector<std::vector<ActResult>> results(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (MayEmptyFolders(request)) {
+            pruning.protectedFolders = removing.ProtectedFolders();
+            NoteFolderTimes(PathsOf(groups[i], true), SharedFolder(PathsOf(groups[i], false)),
+                            pruning);
+        }
+        if (!journaled) {
+            results[i] = ActUnjournaled(groups[i], request, removing, linking);
+            continue;
+        }
+        JournaledGroup& g = intended[i];
+        if (g.members.empty()) continue;
+        const std::vector<ActResult> done = ActUnjournaled(g.members, request, removing, linking);
+        for (std::size_t m = 0; m < g.members.size(); ++m) g.results[g.placeOf[m]] = done[m];
+    }
+    finishing.Wait();
+    std::vector<JournalEntry> completed;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (journaled) {
+            ResolveAll(intended[i].results);
+            NoteCompleted(intended[i], completed);
+            results[i] = std::move(intended[i].results);
+        }
+        ResolveAll(results[i]);
+        if (MayEmptyFolders(request)) PruneEmptied(groups[i], results[i], request, pruning);
+    }
+    if (journaled) request.journal->Completed(completed);
+    return results;
+}
 
 std::vector<ActResult> ActOnCheckedCopies(const std::vector<GroupMember>& group,
                                           const ActRequest& request, RemovalOps& removing,
                                           LinkOps& linking) {
-    FolderPruning ownPruning;
-    FolderPruning& pruning = request.pruning != nullptr ? *request.pruning : ownPruning;
-    if (MayEmptyFolders(request)) {
-        pruning.protectedFolders = removing.ProtectedFolders();
-        NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)), pruning);
-    }
-    const std::vector<ActResult> results = request.journal == nullptr || request.dryRun
-                                               ? ActUnjournaled(group, request, removing, linking)
-                                               : ActJournaled(group, request, removing, linking);
-    if (MayEmptyFolders(request)) PruneEmptied(group, results, request, pruning);
-    return results;
+    return ActOnGroups({group}, request, removing, linking).front();
 }
 
 }  // namespace vz

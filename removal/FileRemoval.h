@@ -10,6 +10,7 @@
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
 #include "removal/CopyAct.h"
+#include "removal/HeldFolders.h"
 #include "removal/SetAside.h"
 #include "removal/Trash.h"
 
@@ -34,7 +35,7 @@ std::string RemovalReason(RemovalResult result, int error);
 class RemovalOps {
 public:
     virtual ~RemovalOps() = default;
-    virtual ParentFolder OpenParent(const std::string& path) { return OpenParentFolder(path); }
+    virtual ParentFolder OpenParent(const std::string& path) { return held_.OpenParent(path); }
     virtual int Stat(const FolderHandle& folder, const std::string& name, struct stat& st) {
         return folder.Stat(name, st);
     }
@@ -64,8 +65,13 @@ public:
     bool Protects(const ParentFolder& parent) const;
     const std::vector<FolderIdentity>& ProtectedFolders() const { return protected_; }
 
+    // Keeps up to `count` folders open once reached (see HeldFolders), for a run that works
+    // folder by folder; none by default.
+    void HoldFolders(std::size_t count) { held_ = HeldFolders(count); }
+
 private:
     std::vector<FolderIdentity> protected_;
+    HeldFolders held_{0};
 };
 
 RemovalOps& SystemRemoval();
