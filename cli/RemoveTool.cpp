@@ -143,7 +143,7 @@ struct ToolArguments {
     LinkOps* ops = nullptr;
 };
 
-constexpr std::size_t FoldersHeld = 256;
+constexpr std::size_t FoldersHeld = 128;
 
 // "first" as before; any other word is a list of keep priorities.
 bool ParseKeep(const char* value, ToolArguments& args) {

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "removal/CleanupJournal.h"
 #include "removal/EmptyFolders.h"
-#include "removal/FinishQueue.h"
 #include "removal/VerifiedLink.h"
 #include "removal/VerifiedRemoval.h"
 
@@ -70,6 +73,57 @@ bool Describe(const GroupMember& member, CopyAct act, const KeptCopy& kept, Jour
     return true;
 }
 
+// Runs `work` for each index below `count` on up to `threads` threads, the caller's one of
+// them, each taking the next index not yet taken.
+void ForEachSideBySide(std::size_t count, unsigned threads,
+                       const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// The groups of a batch are removed side by side, each on one thread: the reads, the set-aside
+// moves and the unlinks of one overlap the others'.
+unsigned ActingThreads() {
+    return std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+}
+
+// One comparison at a time is reported: another thread's, started meanwhile, goes untold.
+class OneAtATime : public VerifyProgress {
+public:
+    explicit OneAtATime(VerifyProgress* told) : told_(told) {}
+    void Started(const std::string& checked, const std::string& kept, std::int64_t size) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (telling_ != std::thread::id()) return;
+        telling_ = std::this_thread::get_id();
+        told_->Started(checked, kept, size);
+    }
+    void Advanced(std::int64_t done) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (telling_ == std::this_thread::get_id()) told_->Advanced(done);
+    }
+    void Ended() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (telling_ != std::this_thread::get_id()) return;
+        told_->Ended();
+        telling_ = std::thread::id();
+    }
+    bool KeepGoing() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return told_->KeepGoing();
+    }
+
+private:
+    VerifyProgress* told_;
+    std::mutex mutex_;
+    std::thread::id telling_;
+};
+
 // A group made ready for the act: its checked files written to the journal as intents (not
 // yet synced), and the members the act is to take. Only the files written to the journal are
 // acted on: the others are kept, with the reason.
@@ -87,18 +141,25 @@ void KeepAll(JournaledGroup& g, const std::string& reason) {
     g.members.clear();
 }
 
-JournaledGroup IntendGroup(const std::vector<GroupMember>& group, const ActRequest& request) {
-    CleanupJournal& journal = *request.journal;
+// What the journal is to say of a group: the kept copy read for its digest, each checked file
+// looked at. Only reads, so groups are made ready side by side.
+struct PreparedGroup {
     JournaledGroup g;
+    std::vector<std::string> folders;
+};
+
+PreparedGroup PrepareGroup(const std::vector<GroupMember>& group, CopyAct act, std::uint64_t seed) {
+    PreparedGroup prepared;
+    JournaledGroup& g = prepared.g;
+    std::vector<std::string>& folders = prepared.folders;
     g.results.resize(group.size());
     g.entryOf.assign(group.size(), SIZE_MAX);
-    const KeptCopy kept = DigestKeptCopy(group, journal.Seed());
-    std::vector<std::string> folders;
+    const KeptCopy kept = DigestKeptCopy(group, seed);
     if (!kept.path.empty()) folders.push_back(ParentPath(kept.path));
     for (std::size_t k = 0; k < group.size(); ++k) {
         if (!group[k].checked) continue;
         JournalEntry entry;
-        if (!kept.problem.empty() || !Describe(group[k], request.act, kept, entry)) {
+        if (!kept.problem.empty() || !Describe(group[k], act, kept, entry)) {
             g.results[k] = {ActOutcome::Kept, kept.problem.empty()
                                                   ? "it is not a regular file any more"
                                                   : kept.problem};
@@ -109,15 +170,35 @@ JournaledGroup IntendGroup(const std::vector<GroupMember>& group, const ActReque
         if (std::find(folders.begin(), folders.end(), ParentPath(entry.path)) == folders.end())
             folders.push_back(ParentPath(entry.path));
     }
-    if (g.entries.empty()) return g;
+    if (g.entries.empty()) return prepared;
     for (std::size_t k = 0; k < group.size(); ++k) {
         if (group[k].checked && g.entryOf[k] == SIZE_MAX) continue;
         g.members.push_back(group[k]);
         g.placeOf.push_back(k);
     }
-    if (!journal.Intend(g.entries, folders, false))
-        KeepAll(g, "the journal " + journal.Path() + " cannot be written: " + std::strerror(errno));
-    return g;
+    return prepared;
+}
+
+std::string JournalFailure(const CleanupJournal& journal) {
+    return "the journal " + journal.Path() + " cannot be written: " + std::strerror(errno);
+}
+
+// The intents of every group written, then synced once: nothing is touched before that.
+std::vector<JournaledGroup> IntendGroups(const std::vector<std::vector<GroupMember>>& groups,
+                                         CopyAct act, CleanupJournal& journal, unsigned threads) {
+    std::vector<PreparedGroup> prepared(groups.size());
+    const std::uint64_t seed = journal.Seed();
+    ForEachSideBySide(groups.size(), threads,
+                      [&](std::size_t i) { prepared[i] = PrepareGroup(groups[i], act, seed); });
+    std::vector<JournaledGroup> intended;
+    for (PreparedGroup& p : prepared) {
+        if (!p.g.entries.empty() && !journal.Intend(p.g.entries, p.folders, false))
+            KeepAll(p.g, JournalFailure(journal));
+        intended.push_back(std::move(p.g));
+    }
+    if (!journal.Sync())
+        for (JournaledGroup& g : intended) KeepAll(g, JournalFailure(journal));
+    return intended;
 }
 
 void NoteCompleted(const JournaledGroup& g, std::vector<JournalEntry>& completed) {
@@ -158,10 +239,6 @@ void PruneEmptied(const std::vector<GroupMember>& group, const std::vector<ActRe
         pruning.pruned.push_back(std::move(folder));
 }
 
-void ResolveAll(std::vector<ActResult>& results) {
-    for (ActResult& result : results) FinishQueue::Resolve(result);
-}
-
 }  // namespace
 
 std::vector<std::vector<ActResult>> ActOnGroups(const std::vector<std::vector<GroupMember>>& groups,
@@ -169,48 +246,41 @@ std::vector<std::vector<ActResult>> ActOnGroups(const std::vector<std::vector<Gr
                                                 LinkOps& linking) {
     FolderPruning ownPruning;
     FolderPruning& pruning = given.pruning != nullptr ? *given.pruning : ownPruning;
-    FinishQueue finishing;
     ActRequest request = given;
-    if (groups.size() > 1 && request.act == CopyAct::Remove && !request.dryRun)
-        request.finishing = &finishing;
+    // A replacement and a pruning take their groups one by one.
+    const unsigned threads =
+        groups.size() > 1 && !Replaces(request.act) && !MayEmptyFolders(request) ? ActingThreads()
+                                                                                 : 1;
+    OneAtATime progress(given.progress);
+    if (threads > 1 && given.progress != nullptr) request.progress = &progress;
     const bool journaled = request.journal != nullptr && !request.dryRun;
     std::vector<JournaledGroup> intended;
-    if (journaled) {
+    if (journaled) intended = IntendGroups(groups, request.act, *request.journal, threads);
+    if (MayEmptyFolders(request)) {
+        pruning.protectedFolders = removing.ProtectedFolders();
         for (const std::vector<GroupMember>& group : groups)
-            intended.push_back(IntendGroup(group, request));
-        if (!request.journal->Sync())
-            for (JournaledGroup& g : intended)
-                KeepAll(g, "the journal " + request.journal->Path() +
-                               " cannot be written: " + std::strerror(errno));
+            NoteFolderTimes(PathsOf(group, true), SharedFolder(PathsOf(group, false)), pruning);
     }
     std::vector<std::vector<ActResult>> results(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (MayEmptyFolders(request)) {
-            pruning.protectedFolders = removing.ProtectedFolders();
-            NoteFolderTimes(PathsOf(groups[i], true), SharedFolder(PathsOf(groups[i], false)),
-                            pruning);
-        }
+    ForEachSideBySide(groups.size(), threads, [&](std::size_t i) {
         if (!journaled) {
             results[i] = ActUnjournaled(groups[i], request, removing, linking);
-            continue;
+            return;
         }
         JournaledGroup& g = intended[i];
-        if (g.members.empty()) continue;
+        if (g.members.empty()) return;
         const std::vector<ActResult> done = ActUnjournaled(g.members, request, removing, linking);
         for (std::size_t m = 0; m < g.members.size(); ++m) g.results[g.placeOf[m]] = done[m];
-    }
-    finishing.Wait();
+    });
     std::vector<JournalEntry> completed;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (journaled) {
-            ResolveAll(intended[i].results);
             NoteCompleted(intended[i], completed);
             results[i] = std::move(intended[i].results);
         }
-        ResolveAll(results[i]);
         if (MayEmptyFolders(request)) PruneEmptied(groups[i], results[i], request, pruning);
     }
-    if (journaled) request.journal->Completed(completed);
+    if (journaled) request.journal->Completed(completed, false);
     return results;
 }
 

@@ -4,7 +4,6 @@
 // group's unchecked copy, always verified against that copy first. The window and
 // vevizodav-remove ask for all four alike and read one result per file.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 namespace vz {
 
 class CleanupJournal;
-class FinishQueue;
-struct FinishSlot;
 struct FolderPruning;
 
 // A hard link shares the file itself, owner, permissions, ACL, attributes and times included,
@@ -57,9 +54,6 @@ struct ActRequest {
     // What the pruning keeps across groups (a dry run's, the folders it names); each call has
     // its own when none is given.
     FolderPruning* pruning = nullptr;
-    // Where a removal proven safe hands its unlink, to be taken while the next files are
-    // compared; in line when none is given.
-    FinishQueue* finishing = nullptr;
 };
 
 enum class ActOutcome {
@@ -75,8 +69,6 @@ struct ActResult {
     std::int64_t freed =
         0;  // of a replacement: the replaced file's size, when no other name kept it
     std::string trashEntry = std::string();  // of a file moved to the trash: where it is there
-    // Of a file handed to ActRequest::finishing: its result once the queue has taken it.
-    std::shared_ptr<FinishSlot> finishing = nullptr;
 };
 
 }  // namespace vz

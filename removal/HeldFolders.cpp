@@ -23,6 +23,7 @@ ParentFolder HeldFolders::OpenParent(const std::string& path) {
     if (capacity_ == 0 || name.empty() || name == "." || name == "..")
         return OpenParentFolder(path);
     const std::string folder = path.substr(0, slash);
+    std::lock_guard<std::mutex> lock(*mutex_);
     auto found = held_.find(folder);
     if (found == held_.end()) {
         ParentFolder parent = OpenParentFolder(path);

@@ -5,6 +5,8 @@
 // the folder it reached and checked.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +20,7 @@ public:
     explicit HeldFolders(std::size_t capacity) : capacity_(capacity) {}
 
     // What OpenParentFolder(path) gives, its folder a descriptor of its own; the folder is
-    // walked to only when it is not held yet.
+    // walked to only when it is not held yet. Safe to call from several threads.
     ParentFolder OpenParent(const std::string& path);
 
 private:
@@ -32,6 +34,7 @@ private:
     std::size_t capacity_;
     std::uint64_t clock_ = 0;
     std::unordered_map<std::string, Held> held_;
+    std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();  // movable
 };
 
 }  // namespace vz

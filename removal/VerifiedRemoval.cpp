@@ -6,7 +6,6 @@
 
 #include "platform/StackedViews.h"
 #include "reading/ContentComparison.h"
-#include "removal/FinishQueue.h"
 
 namespace vz {
 
@@ -107,9 +106,7 @@ ActResult CompareInPlace(ReachedFile& file, KeptCopies& kept, VerifyProgress* pr
 
 // Out of its name before its copy is looked at: another remover that keeps this file and
 // removes that copy then finds this one gone and puts its own back, so one copy always stays.
-ActResult RemoveSetAside(std::unique_ptr<ReachedFile> owned, KeptCopies& kept,
-                         const ActRequest& request) {
-    ReachedFile& file = *owned;
+ActResult RemoveSetAside(ReachedFile& file, KeptCopies& kept, const ActRequest& request) {
     if (file.SetAside(request.act) != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
     UniqueFd fd;
     if (!file.OpenSetAside(fd)) return Refuse(file, ReasonOf(file));
@@ -117,8 +114,6 @@ ActResult RemoveSetAside(std::unique_ptr<ReachedFile> owned, KeptCopies& kept,
         kept.CompareWith(fd.Get(), file.Stat(), file.Path(), request.progress);
     fd.Reset();
     if (!difference.empty()) return Refuse(file, difference);
-    if (request.finishing != nullptr && request.act == CopyAct::Remove)
-        return request.finishing->Add(std::move(owned));
     if (file.Finish() != RemovalResult::Removed) return Refuse(file, ReasonOf(file));
     return Done(file, request.act);
 }
@@ -126,8 +121,7 @@ ActResult RemoveSetAside(std::unique_ptr<ReachedFile> owned, KeptCopies& kept,
 ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActRequest& request,
                     RemovalOps& ops) {
     const FileStamp* recorded = member.recorded ? &*member.recorded : nullptr;
-    auto owned = std::make_unique<ReachedFile>(member.path, recorded, ops);
-    ReachedFile& file = *owned;
+    ReachedFile file(member.path, recorded, ops);
     if (!file.Ok()) return Kept(ReasonOf(file));
     if (kept == nullptr) {
         if (request.dryRun) return {ActOutcome::WouldDo, ""};
@@ -138,7 +132,7 @@ ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActReques
     if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
         return Kept(early);
     if (request.dryRun) return CompareInPlace(file, *kept, request.progress);
-    return RemoveSetAside(std::move(owned), *kept, request);
+    return RemoveSetAside(file, *kept, request);
 }
 
 }  // namespace
