@@ -434,7 +434,8 @@ int main(int argc, char** argv) {
     for (const LeftAloneRow& row : list.leftAlone)
         std::fprintf(stderr, "vevizodav-remove: %s: line %ld left alone: %s\n",
                      EscapeListField(args.list).c_str(), row.line, row.reason.c_str());
-    std::vector<LeftOut> kept = LeaveOutUnvouched(list);
+    std::vector<LeftOut> kept =
+        LeaveOutUnvouched(list, args.keep.has_value() || args.priorities.has_value());
     for (LeftOut& file : KeepProtected(list, args.protectedFolders))
         kept.push_back(std::move(file));
     for (const LeftOut& file : kept) {

@@ -121,6 +121,11 @@ int FolderHandle::Unlink(const std::string& name) const {
     return ErrorOf(::unlinkat(Fd(), name.c_str(), 0));
 }
 
+int FolderHandle::RenameNoReplace(const std::string& name, const FolderHandle& to,
+                                  const std::string& newName) const {
+    return ErrorOf(::renameat2(Fd(), name.c_str(), to.Fd(), newName.c_str(), RENAME_NOREPLACE));
+}
+
 int FolderHandle::RenameTo(const std::string& name, const FolderHandle& to,
                            const std::string& newName) const {
     if (::renameat2(Fd(), name.c_str(), to.Fd(), newName.c_str(), RENAME_NOREPLACE) == 0) return 0;

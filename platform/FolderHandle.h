@@ -53,6 +53,9 @@ public:
     int CreateNewFile(const std::string& name, mode_t mode, UniqueFd& file) const;  // never reuses
     int MakeFolder(const std::string& name, mode_t mode) const;
     int Unlink(const std::string& name) const;
+    // Never replaces; EINVAL or ENOSYS where the file system cannot promise that.
+    int RenameNoReplace(const std::string& name, const FolderHandle& to,
+                        const std::string& newName) const;
     // Never replaces an entry already under the new name.
     int RenameTo(const std::string& name, const FolderHandle& to, const std::string& newName) const;
     // Never replaces, even where the file system cannot rename without replacing: there the
