@@ -88,9 +88,12 @@ void ForEachSideBySide(std::size_t count, unsigned threads,
 }
 
 // The groups of a batch are removed side by side, each on one thread: the reads, the set-aside
-// moves and the unlinks of one overlap the others'.
-unsigned ActingThreads() {
-    return std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+// moves and the unlinks of one overlap the others'. Every move to the trash lands in the one
+// trash folder, whose lock more threads only wait on, the longer the fuller it is (500,000
+// files: the last tenth at 0.49x the first's pace with four threads, 0.83x with two).
+unsigned ActingThreads(CopyAct act) {
+    const unsigned most = act == CopyAct::Trash ? 2u : 4u;
+    return std::max(1u, std::min(most, std::thread::hardware_concurrency()));
 }
 
 // One comparison at a time is reported: another thread's, started meanwhile, goes untold.
@@ -249,8 +252,9 @@ std::vector<std::vector<ActResult>> ActOnGroups(const std::vector<std::vector<Gr
     ActRequest request = given;
     // A replacement and a pruning take their groups one by one.
     const unsigned threads =
-        groups.size() > 1 && !Replaces(request.act) && !MayEmptyFolders(request) ? ActingThreads()
-                                                                                 : 1;
+        groups.size() > 1 && !Replaces(request.act) && !MayEmptyFolders(request)
+            ? ActingThreads(request.act)
+            : 1;
     OneAtATime progress(given.progress);
     if (threads > 1 && given.progress != nullptr) request.progress = &progress;
     const bool journaled = request.journal != nullptr && !request.dryRun;
