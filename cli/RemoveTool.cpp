@@ -159,6 +159,10 @@ struct ToolArguments {
     bool pruneEmpty = false;
     bool folders = false;
     int keepJournalDays = JournalDaysKept;
+    // The file-system calls of the whole run: the folders reached stay held, so that the files
+    // of one folder are reached through one descriptor. The act's own walk to each file
+    // refuses the protected folders too.
+    LinkOps* ops = nullptr;
 };
 
 struct UsageError : std::runtime_error {
@@ -172,6 +176,8 @@ UsageError Unexpected(const std::string& argument) {
 UsageError KeepFault(const std::string& error) {
     return UsageError("--keep: " + error + "; nothing marked");
 }
+
+constexpr std::size_t FoldersHeld = 128;
 
 // "first" as before; any other word is a list of keep priorities.
 void ParseKeep(const std::string& value, ToolArguments& args) {
@@ -296,21 +302,28 @@ const char* Verb(CopyAct act, ActOutcome outcome) {
     return would ? "would clone" : "cloned";
 }
 
-// True when every checked row of the group went, or now shares its unchecked copy (or would).
-// The act's own walk to each file refuses the protected folders too.
-bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArguments& args) {
-    LinkOps ops;
-    ops.Protect(args.protectedFolders);
-    const std::vector<ActResult> results = ActOnCheckedCopies(group, request, ops, ops);
+// Prints each checked row's outcome; true when every one went, or now shares its unchecked
+// copy (or would).
+bool PrintGroup(const Group& group, const std::vector<ActResult>& results, CopyAct act) {
     bool allWent = true;
     for (std::size_t k = 0; k < group.size(); ++k) {
         const ActResult& result = results[k];
         if (result.outcome == ActOutcome::NotChecked) continue;
         const bool kept = result.outcome == ActOutcome::Kept;
-        PrintOutcome(Verb(request.act, result.outcome), group[k].path,
-                     kept ? &result.reason : nullptr);
+        PrintOutcome(Verb(act, result.outcome), group[k].path, kept ? &result.reason : nullptr);
         allWent = allWent && !kept;
     }
+    return allWent;
+}
+
+bool ActOnGroups(const std::vector<Group>& groups, const ActRequest& request,
+                 const ToolArguments& args) {
+    if (groups.empty()) return true;
+    const std::vector<std::vector<ActResult>> results =
+        vz::ActOnGroups(groups, request, *args.ops, *args.ops);
+    bool allWent = true;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        allWent = PrintGroup(groups[g], results[g], request.act) && allWent;
     if (request.pruning != nullptr) {
         for (const std::string& folder : request.pruning->pruned)
             PrintOutcome(request.dryRun ? "would remove folder" : "removed folder", folder,
@@ -319,6 +332,34 @@ bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArgumen
     }
     return allWent;
 }
+
+bool ActOnGroup(const Group& group, const ActRequest& request, const ToolArguments& args) {
+    return ActOnGroups({group}, request, args);
+}
+
+// Groups acted on together: their journal lines are synced once a batch. A pruning run takes
+// them one by one, each group's emptied folders printed right after its files.
+class GroupBatch {
+public:
+    explicit GroupBatch(const ToolArguments& args) : args_(args) {}
+    bool Add(Group group) {
+        files_ += group.size();
+        groups_.push_back(std::move(group));
+        return files_ >= BatchFiles || args_.pruneEmpty ? Flush() : true;
+    }
+    bool Flush() {
+        const bool allWent = ActOnGroups(groups_, args_.request, args_);
+        groups_.clear();
+        files_ = 0;
+        return allWent;
+    }
+
+private:
+    static constexpr std::size_t BatchFiles = 4096;
+    const ToolArguments& args_;
+    std::vector<Group> groups_;
+    std::size_t files_ = 0;
+};
 
 // The drive label of the catalogue's copies in each file's group, by the file's path.
 using CatalogueDrives = std::unordered_map<std::string, std::string>;
@@ -349,15 +390,18 @@ bool ActBesideCatalogue(const Group& group, const std::string& drive, const Tool
 }
 
 bool ActOnPlannedGroup(const ScanResult& result, const PlannedGroup& planned,
-                       const CatalogueDrives& drives, const ToolArguments& args) {
-    const Group group = MembersOf(result, planned, false);
+                       const CatalogueDrives& drives, const ToolArguments& args,
+                       GroupBatch& batch) {
+    Group group = MembersOf(result, planned, false);
     if (planned.EveryCopyChecked()) {
         for (const GroupMember& member : group) {
             const auto drive = drives.find(member.path);
-            if (drive != drives.end()) return ActBesideCatalogue(group, drive->second, args);
+            if (drive == drives.end()) continue;
+            const bool before = batch.Flush();
+            return ActBesideCatalogue(group, drive->second, args) && before;
         }
     }
-    return ActOnGroup(group, args.request, args);
+    return batch.Add(std::move(group));
 }
 
 int ShowHistory() {
@@ -446,7 +490,8 @@ int main(int argc, char** argv) {
     for (const LeftAloneRow& row : list.leftAlone)
         std::fprintf(stderr, "vevizodav-remove: %s: line %ld left alone: %s\n",
                      EscapeListField(args.list).c_str(), row.line, row.reason.c_str());
-    std::vector<LeftOut> kept = LeaveOutUnvouched(list);
+    std::vector<LeftOut> kept =
+        LeaveOutUnvouched(list, args.keep.has_value() || args.priorities.has_value());
     for (LeftOut& file : KeepProtected(list, args.protectedFolders))
         kept.push_back(std::move(file));
     for (const LeftOut& file : kept) {
@@ -470,8 +515,14 @@ int main(int argc, char** argv) {
     args.request.pruning = &pruning;
     if (args.keep) ApplyKeepRule(list.result, *args.keep);
     if (args.priorities) KeepByPriorities(list.result, *args.priorities, {});
+    LinkOps ops;
+    ops.Protect(args.protectedFolders);
+    ops.HoldFolders(FoldersHeld);
+    args.ops = &ops;
+    GroupBatch batch(args);
     for (const PlannedGroup& planned : PlanRemoval(list.result))
-        allWent = ActOnPlannedGroup(list.result, planned, drives, args) && allWent;
+        allWent = ActOnPlannedGroup(list.result, planned, drives, args, batch) && allWent;
+    allWent = batch.Flush() && allWent;
     journal.DiscardWhenEmpty();
     if (std::fflush(stdout) != 0) return ExitSomeKept;
     return allWent ? 0 : ExitSomeKept;

@@ -79,6 +79,13 @@ int FolderHandle::StatSelf(struct stat& st) const {
     return ErrorOf(::fstat(Fd(), &st));
 }
 
+int FolderHandle::Duplicate(FolderHandle& copy) const {
+    const int fd = ::fcntl(Fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    copy = FolderHandle(UniqueFd(fd));
+    return 0;
+}
+
 int FolderHandle::Stat(const std::string& name, struct stat& st) const {
     return ErrorOf(::fstatat(Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW));
 }
@@ -112,6 +119,11 @@ int FolderHandle::MakeFolder(const std::string& name, mode_t mode) const {
 
 int FolderHandle::Unlink(const std::string& name) const {
     return ErrorOf(::unlinkat(Fd(), name.c_str(), 0));
+}
+
+int FolderHandle::RenameNoReplace(const std::string& name, const FolderHandle& to,
+                                  const std::string& newName) const {
+    return ErrorOf(::renameat2(Fd(), name.c_str(), to.Fd(), newName.c_str(), RENAME_NOREPLACE));
 }
 
 int FolderHandle::RenameTo(const std::string& name, const FolderHandle& to,

@@ -45,6 +45,7 @@ public:
     int Fd() const { return fd_.Get(); }
 
     int StatSelf(struct stat& st) const;
+    int Duplicate(FolderHandle& copy) const;  // a descriptor of its own on the same folder
     int Stat(const std::string& name, struct stat& st) const;  // the name itself, not its target
     int OpenFolder(const std::string& name, FolderHandle& folder) const;  // refuses a link
     // Refuses a link; a FIFO opens without waiting for a writer.
@@ -52,6 +53,9 @@ public:
     int CreateNewFile(const std::string& name, mode_t mode, UniqueFd& file) const;  // never reuses
     int MakeFolder(const std::string& name, mode_t mode) const;
     int Unlink(const std::string& name) const;
+    // Never replaces; EINVAL or ENOSYS where the file system cannot promise that.
+    int RenameNoReplace(const std::string& name, const FolderHandle& to,
+                        const std::string& newName) const;
     // Never replaces an entry already under the new name.
     int RenameTo(const std::string& name, const FolderHandle& to, const std::string& newName) const;
     // Never replaces, even where the file system cannot rename without replacing: there the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/FdIo.h"
 #include "platform/UserPaths.h"
 #include "results/RowFormat.h"
 
@@ -103,7 +104,8 @@ bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int6
     XXH3_state_t* state = XXH3_createState();
     if (state == nullptr) return false;
     XXH3_128bits_reset_withSeed(state, seed);
-    std::vector<char> buffer(1 << 20);
+    // Kept between files: a fresh megabyte zeroed for each kept copy cost more than its read.
+    static thread_local std::vector<char> buffer(1 << 20);
     size = 0;
     bool ok = true;
     for (;;) {
@@ -192,20 +194,24 @@ bool CleanupJournal::WriteFields(const std::vector<std::string>& fields, bool sy
 }
 
 bool CleanupJournal::Intend(std::vector<JournalEntry>& entries,
-                            const std::vector<std::string>& folders) {
+                            const std::vector<std::string>& folders, bool sync) {
     if (!IsOpen()) return false;
-    for (const std::string& folder : folders)
-        if (!WriteFields({"folder", folder}, false)) return false;
+    std::string lines;
+    for (const std::string& folder : folders) lines += JournalLine({"folder", folder});
     for (JournalEntry& e : entries) {
         e.number = next_++;
-        if (!WriteFields({"intent", Number(e.number), ActWord(e.act), e.path, Number(e.device),
-                          Number(e.inode), e.keptPath, Number(e.keptDevice), Number(e.keptInode),
-                          Number(e.size), HashText(e.digest), Number(e.owner), Number(e.group),
-                          Number(e.mode & 07777), Time(e.accessed), Time(e.modified)},
-                         false))
-            return false;
+        lines +=
+            JournalLine({"intent", Number(e.number), ActWord(e.act), e.path, Number(e.device),
+                         Number(e.inode), e.keptPath, Number(e.keptDevice), Number(e.keptInode),
+                         Number(e.size), HashText(e.digest), Number(e.owner), Number(e.group),
+                         Number(e.mode & 07777), Time(e.accessed), Time(e.modified)});
     }
-    return ::fdatasync(fd_.Get()) == 0;
+    if (!WriteAll(fd_.Get(), lines)) return false;
+    return !sync || Sync();
+}
+
+bool CleanupJournal::Sync() {
+    return IsOpen() && ::fdatasync(fd_.Get()) == 0;
 }
 
 bool CleanupJournal::EmptiedFolder(const JournalFolderEntry& f) {
@@ -221,11 +227,13 @@ void CleanupJournal::DiscardWhenEmpty() {
     ::unlink(path_.c_str());
 }
 
-bool CleanupJournal::Completed(const std::vector<JournalEntry>& done) {
+bool CleanupJournal::Completed(const std::vector<JournalEntry>& done, bool sync) {
     if (!IsOpen()) return false;
+    std::string lines;
     for (const JournalEntry& e : done)
-        if (!WriteFields({"done", Number(e.number), e.trashEntry}, false)) return false;
-    return ::fdatasync(fd_.Get()) == 0;
+        lines += JournalLine({"done", Number(e.number), e.trashEntry});
+    if (!WriteAll(fd_.Get(), lines)) return false;
+    return !sync || Sync();
 }
 
 }  // namespace vz

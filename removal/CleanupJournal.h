@@ -74,11 +74,15 @@ public:
     std::uint64_t Seed() const { return seed_; }
     const std::string& Error() const { return error_; }
 
-    // Writes the checked members of a group as intents and syncs them: false when that
-    // failed, and then nothing may be touched. Fills each entry's number.
-    bool Intend(std::vector<JournalEntry>& entries, const std::vector<std::string>& folders);
-    // The outcome of entries written by Intend, synced.
-    bool Completed(const std::vector<JournalEntry>& done);
+    // Writes the checked members of a group as intents and, with `sync`, syncs them: false
+    // when that failed, and then nothing may be touched. Fills each entry's number. Intents
+    // written unsynced wait for Sync() before any of their files is touched.
+    bool Intend(std::vector<JournalEntry>& entries, const std::vector<std::string>& folders,
+                bool sync = true);
+    // The outcome of entries written by Intend, synced when `sync`: a done line lost in a
+    // crash leaves an intent the undo still knows what to do with.
+    bool Completed(const std::vector<JournalEntry>& done, bool sync = true);
+    bool Sync();  // everything written so far on the disk
     // A folder about to be removed, synced.
     bool EmptiedFolder(const JournalFolderEntry& folder);
     bool WriteFields(const std::vector<std::string>& fields, bool sync);

@@ -145,9 +145,6 @@ RemovalResult ReachedFile::SetAside(CopyAct act) {
     if (error != 0) return Fail(RemovalResult::Failed, error);
     aside_ = true;
     asideAct_ = act;
-    struct stat now;
-    if (AsideFolder().Stat(asideName_, now) != 0 || !SameFileMoved(now))
-        return Fail(RemovalResult::Changed);
     return RemovalResult::Removed;
 }
 

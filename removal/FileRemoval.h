@@ -10,6 +10,7 @@
 #include "platform/DirListing.h"
 #include "platform/FolderHandle.h"
 #include "removal/CopyAct.h"
+#include "removal/HeldFolders.h"
 #include "removal/SetAside.h"
 #include "removal/Trash.h"
 
@@ -34,7 +35,7 @@ std::string RemovalReason(RemovalResult result, int error);
 class RemovalOps {
 public:
     virtual ~RemovalOps() = default;
-    virtual ParentFolder OpenParent(const std::string& path) { return OpenParentFolder(path); }
+    virtual ParentFolder OpenParent(const std::string& path) { return held_.OpenParent(path); }
     virtual int Stat(const FolderHandle& folder, const std::string& name, struct stat& st) {
         return folder.Stat(name, st);
     }
@@ -49,6 +50,7 @@ public:
     }
     virtual TrashResult Trash(const FolderHandle& folder, const std::string& name,
                               const std::string& path, TrashFolder& trash) {
+        if (holding_) return trashes_.Move(folder, name, path, trash);
         return MoveToTrash(folder, name, path, trash);
     }
     virtual int SetAside(const FolderHandle& folder, const std::string& name,
@@ -64,8 +66,18 @@ public:
     bool Protects(const ParentFolder& parent) const;
     const std::vector<FolderIdentity>& ProtectedFolders() const { return protected_; }
 
+    // Keeps up to `count` folders open once reached (see HeldFolders), and each trash once
+    // opened, for a run that works folder by folder; none by default.
+    void HoldFolders(std::size_t count) {
+        held_ = HeldFolders(count);
+        holding_ = count > 0;
+    }
+
 private:
     std::vector<FolderIdentity> protected_;
+    HeldFolders held_{0};
+    bool holding_ = false;
+    OpenedTrashes trashes_;
 };
 
 RemovalOps& SystemRemoval();
@@ -93,8 +105,8 @@ public:
     // The removal in two steps, for a file that may go only while a copy of it stays: it is
     // moved out of its name first (under a set-aside name in its folder, or into the trash),
     // then, once its copy is found the same, deleted (Finish) or put back (PutBack).
-    // SetAside looks once more on the held folder; Removed when the file moved and is still
-    // the one checked. When it moved but is not, it is set aside all the same: put it back.
+    // SetAside looks once more on the held folder; Removed when the file moved. Whether what
+    // moved is still the one checked, OpenSetAside tells; when it is not, put it back.
     RemovalResult SetAside(CopyAct act);
     bool IsSetAside() const { return aside_; }
     bool OpenSetAside(UniqueFd& fd);  // false when what opens is not the file checked

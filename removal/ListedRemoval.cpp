@@ -10,9 +10,10 @@ namespace vz {
 namespace {
 
 // Why the file listed as `file` is not to be acted on, or "".
-std::string Unvouched(ListedFiles& list, std::uint32_t file) {
+std::string Unvouched(ListedFiles& list, std::uint32_t file, bool stampsNeeded) {
     if (std::binary_search(list.inexact.begin(), list.inexact.end(), file))
         return "its path is not written exactly in the list";
+    if (!list.stamped && !stampsNeeded) return "";
     ResultFile& listed = list.result.files[file];
     FileStamp now;
     if (!StatFile(list.result.Path(file), now)) return "";  // removal tells what is wrong
@@ -24,11 +25,11 @@ std::string Unvouched(ListedFiles& list, std::uint32_t file) {
 
 }  // namespace
 
-std::vector<LeftOut> LeaveOutUnvouched(ListedFiles& list) {
+std::vector<LeftOut> LeaveOutUnvouched(ListedFiles& list, bool stampsNeeded) {
     std::vector<LeftOut> left;
     std::vector<std::size_t> gone;
     for (std::uint32_t file = 0; file < list.result.files.size(); ++file) {
-        std::string reason = Unvouched(list, file);
+        std::string reason = Unvouched(list, file, stampsNeeded);
         if (reason.empty()) continue;
         left.push_back(
             {list.result.Path(file), list.result.files[file].checked, std::move(reason)});

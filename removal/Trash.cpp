@@ -93,18 +93,29 @@ int WriteWhole(int fd, const std::string& text) {
     return errno != 0 ? errno : EIO;
 }
 
-// Makes `entry` this move's own: its .trashinfo is new and files/ holds nothing by that name.
+// Makes `entry` this move's own in info/: its .trashinfo is new. That files/ holds nothing by
+// that name the move itself finds (MoveIn).
 int ClaimEntry(const TrashFolder& trash, const std::string& entry, const std::string& text) {
     const std::string infoName = entry + ".trashinfo";
     UniqueFd file;
     if (const int error = trash.info.CreateNewFile(infoName, 0600, file)) return error;
-    struct stat st;
-    const int lookup = trash.files.Stat(entry, st);
-    int error = lookup == 0 ? EEXIST : lookup;
-    if (error == ENOENT) error = WriteWhole(file.Get(), text);
+    int error = WriteWhole(file.Get(), text);
     if (error == 0) error = file.Close();
     if (error != 0) trash.info.Unlink(infoName);
     return error;
+}
+
+// Never replaces an entry of files/: where the file system cannot rename without replacing,
+// the name is looked up first, and the move may then take it only when it is free.
+int MoveIn(const TrashFolder& trash, const FolderHandle& parent, const std::string& name,
+           const std::string& entry) {
+    const int moved = parent.RenameNoReplace(name, trash.files, entry);
+    if (moved != EINVAL && moved != ENOSYS) return moved;
+    struct stat st;
+    const int lookup = trash.files.Stat(entry, st);
+    if (lookup == 0) return EEXIST;
+    if (lookup != ENOENT) return lookup;
+    return parent.RenameTo(name, trash.files, entry);
 }
 
 // The file's own name first; when taken, a fresh tag each time, so that the cost of a name
@@ -187,7 +198,7 @@ TrashResult MoveIntoTrashFolder(const TrashFolder& trash, const FolderHandle& pa
         const int claimed = ClaimEntry(trash, entry, text);
         if (claimed == EEXIST) continue;
         if (claimed != 0) return Failed(result, claimed, "write the trash information");
-        const int moved = parent.RenameTo(name, trash.files, entry);
+        const int moved = MoveIn(trash, parent, name, entry);
         if (moved == 0) {
             result.entryName = entry;
             return result;
@@ -214,6 +225,51 @@ TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
         return Failed({}, error, "open the trash");
     }
     return MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));
+}
+
+namespace {
+
+int CopyTrash(const TrashFolder& from, TrashFolder& to) {
+    to.path = from.path;
+    to.topDir = from.topDir;
+    if (const int error = from.files.Duplicate(to.files)) return error;
+    return from.info.Duplicate(to.info);
+}
+
+bool SameMount(const MountIdentity& a, const MountIdentity& b) {
+    return !(a != b);
+}
+
+}  // namespace
+
+bool OpenedTrashes::Find(const MountIdentity& mount, TrashFolder& trash) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [seen, opened] : opened_)
+        if (SameMount(seen, mount)) return CopyTrash(opened, trash) == 0;
+    return false;
+}
+
+void OpenedTrashes::Keep(const MountIdentity& mount, const TrashFolder& trash) {
+    TrashFolder kept;
+    if (CopyTrash(trash, kept) != 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& opened : opened_)
+        if (SameMount(opened.first, mount)) return;
+    opened_.emplace_back(mount, std::move(kept));
+}
+
+TrashResult OpenedTrashes::Move(const FolderHandle& parent, const std::string& name,
+                                const std::string& fullPath, TrashFolder& trash) {
+    MountIdentity mount;
+    if (MountOf(parent, mount) != 0) return MoveToTrash(parent, name, fullPath, trash);
+    if (Find(mount, trash)) {
+        TrashResult result = MoveIntoTrashFolder(trash, parent, name, fullPath, std::time(nullptr));
+        if (result.error != EXDEV) return result;
+        trash = TrashFolder();
+    }
+    TrashResult result = MoveToTrash(parent, name, fullPath, trash);
+    if (result.error == 0) Keep(mount, trash);
+    return result;
 }
 
 int PutBackFromTrash(const TrashFolder& trash, const std::string& entry, const FolderHandle& parent,

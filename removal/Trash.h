@@ -5,7 +5,10 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/FolderHandle.h"
 
@@ -32,6 +35,22 @@ struct TrashFolder {
 // is left open on the trash used, for a caller that may put the entry back.
 TrashResult MoveToTrash(const FolderHandle& parent, const std::string& name,
                         const std::string& fullPath, TrashFolder& trash);
+
+// The trashes a run opened, held by the mount they serve, so that a file's move opens none
+// again. Safe to call from several threads.
+class OpenedTrashes {
+public:
+    // As MoveToTrash, through the trash opened for the mount `parent` is on when there is one.
+    TrashResult Move(const FolderHandle& parent, const std::string& name,
+                     const std::string& fullPath, TrashFolder& trash);
+
+private:
+    bool Find(const MountIdentity& mount, TrashFolder& trash);
+    void Keep(const MountIdentity& mount, const TrashFolder& trash);
+
+    std::mutex mutex_;
+    std::vector<std::pair<MountIdentity, TrashFolder>> opened_;
+};
 
 // Moves `entry` out of the trash to `name` in `parent`, never replacing anything there, and
 // drops its .trashinfo. 0 or the errno of the move; on failure the entry stays in the trash.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -264,13 +265,17 @@ public:
     explicit JournalReadingOps(const CleanupJournal& journal) : journal_(journal) {}
     int SetAside(const FolderHandle& folder, const std::string& name, const std::string& path,
                  std::string& asideName) override {
-        if (seen.empty()) seen = ReadText(journal_.Path());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);  // groups of a batch go side by side
+            if (seen.empty()) seen = ReadText(journal_.Path());
+        }
         return RemovalOps::SetAside(folder, name, path, asideName);
     }
     std::string seen;
 
 private:
     const CleanupJournal& journal_;
+    std::mutex mutex_;
 };
 
 TEST_F(UndoTest, TheJournalIsOnDiskBeforeTheFirstFileIsTouched) {
@@ -296,6 +301,42 @@ TEST_F(UndoTest, TheJournalIsOnDiskBeforeTheFirstFileIsTouched) {
     EXPECT_TRUE(record.entries[0].done);
     EXPECT_EQ(record.entries[0].mode, 0640u);
     EXPECT_EQ(record.entries[0].modified.tv_nsec, OldTime.tv_nsec);
+}
+
+// A batch of groups syncs its journal once: every file of the batch is written as an intent
+// before the first of them is touched, and each one done is marked so once the batch is over.
+TEST_F(UndoTest, ABatchOfGroupsIsJournaledWholeBeforeItsFirstFileIsTouched) {
+    constexpr int Groups = 40;
+    std::vector<std::vector<GroupMember>> groups;
+    for (int g = 0; g < Groups; ++g) {
+        const std::string name = "f" + std::to_string(g);
+        tree.File("a/" + name, "content " + name);
+        tree.File("b/" + name, "content " + name);
+        groups.push_back({{tree.Path("a/" + name), false, {}}, {tree.Path("b/" + name), true, {}}});
+    }
+    test::WriteText(tree.Path("b/f7"), "content changed");  // kept: it differs now
+    CleanupJournal journal;
+    ASSERT_EQ(journal.Open(tree.Path("state/vevizodav"), "remove"), 0) << journal.Error();
+    JournalReadingOps ops(journal);
+    LinkOps linking;
+    ActRequest request;
+    request.journal = &journal;
+    const std::vector<std::vector<ActResult>> results = ActOnGroups(groups, request, ops, linking);
+    for (int g = 0; g < Groups; ++g) {
+        const std::string path = tree.Path("b/f" + std::to_string(g));
+        EXPECT_NE(ops.seen.find("\tremove\t" + path + "\t"), std::string::npos) << path;
+        EXPECT_EQ(results[g][0].outcome, ActOutcome::NotChecked);
+        EXPECT_EQ(results[g][1].outcome, g == 7 ? ActOutcome::Kept : ActOutcome::Done) << g;
+        EXPECT_EQ(Exists(path), g == 7) << path;
+    }
+    EXPECT_EQ(ops.seen.find("done\t"), std::string::npos) << ops.seen;
+
+    JournalRecord record;
+    std::string error;
+    ASSERT_TRUE(ReadJournal(journal.Path(), record, error)) << error;
+    ASSERT_EQ(record.entries.size(), std::size_t{Groups});
+    for (const JournalEntry& entry : record.entries)
+        EXPECT_EQ(entry.done, entry.path != tree.Path("b/f7")) << entry.path;
 }
 
 TEST_F(UndoTest, AJournalFolderOfAnotherUserIsRefused) {

@@ -214,6 +214,34 @@ TEST_F(VerifiedRemovalTest, AFolderSwappedForALinkCannotRedirectTheRemoval) {
     EXPECT_FALSE(Exists(tree.Path("moved/copy")));
 }
 
+// A run that holds the folders it reached: the folder is swapped for a link to another tree
+// between two of its files, and the second still goes from the folder reached, never from the
+// other tree; the next folder is reached anew, and a link on its way is refused.
+TEST_F(VerifiedRemovalTest, AHeldFolderSwappedForALinkIsNeverFollowed) {
+    tree.File("b/second", "same content");
+    tree.Folder("victim");
+    tree.File("victim/second", "same content");
+    RemovalOps holding;
+    holding.HoldFolders(8);
+    const std::vector<GroupMember> first = Pair();
+    ASSERT_EQ(RemoveCheckedCopies(first, {}, holding).at(1).outcome, ActOutcome::Done);
+    ASSERT_EQ(std::rename(tree.Path("b").c_str(), tree.Path("moved").c_str()), 0);
+    tree.Symlink(tree.Path("victim"), "b");
+    const std::vector<GroupMember> second{{tree.Path("a/keep"), false, std::nullopt},
+                                          {tree.Path("b/second"), true, std::nullopt}};
+    EXPECT_EQ(RemoveCheckedCopies(second, {}, holding).at(1).outcome, ActOutcome::Done);
+    EXPECT_TRUE(Exists(tree.Path("victim/second")));
+    EXPECT_FALSE(Exists(tree.Path("moved/second")));
+
+    tree.Folder("c");
+    tree.File("c/copy", "same content");
+    tree.Symlink(tree.Path("c"), "alias");
+    const std::vector<GroupMember> throughLink{{tree.Path("a/keep"), false, std::nullopt},
+                                               {tree.Path("alias/copy"), true, std::nullopt}};
+    EXPECT_EQ(RemoveCheckedCopies(throughLink, {}, holding).at(1).outcome, ActOutcome::Kept);
+    EXPECT_TRUE(Exists(tree.Path("c/copy")));
+}
+
 TEST_F(VerifiedRemovalTest, AFailureOfTheActKeepsTheFileWithTheSystemsReason) {
     test::RefusingOps refusing(tree.Path("b/copy"));
     const ActResult result = RemoveCheckedCopies(Pair(), {}, refusing).at(1);
