@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ToolRun.h"
+#include "support/ToolRun.h"
 #include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FilesModel.h"

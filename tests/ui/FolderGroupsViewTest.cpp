@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "core/ToolRun.h"
+#include "support/ToolRun.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FoldersModel.h"
 

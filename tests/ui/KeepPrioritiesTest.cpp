@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/KeptCopyTree.h"
-#include "core/ToolRun.h"
 #include "results/KeepPriorities.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
+#include "support/KeptCopyTree.h"
+#include "support/ToolRun.h"
 #include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 

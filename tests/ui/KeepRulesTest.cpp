@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "core/ResultRows.h"
 #include "results/KeepRules.h"
 #include "results/ResultCounts.h"
 #include "results/Selections.h"
+#include "support/ResultRows.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {

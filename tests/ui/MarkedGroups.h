@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ToolRun.h"
+#include "support/ToolRun.h"
 #include "ui/CloneUnit.h"
 #include "ui/FilesModel.h"
 

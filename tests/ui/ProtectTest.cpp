@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ToolRun.h"
 #include "settings/SettingsFile.h"
+#include "support/ToolRun.h"
 #include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/FilesModel.h"

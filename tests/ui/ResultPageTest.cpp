@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "core/RefusingOps.h"
+#include "support/RefusingOps.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {

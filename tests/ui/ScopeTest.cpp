@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ToolRun.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
+#include "support/ToolRun.h"
 #include "tests/ui/MarkedGroups.h"
 #include "tests/ui/WindowDriver.h"
 

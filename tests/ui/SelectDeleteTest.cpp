@@ -21,11 +21,11 @@
 #include <tuple>
 #include <utility>
 
-#include "core/RefusingOps.h"
 #include "removal/FileRemoval.h"
 #include "settings/OptionDateTime.h"
 #include "settings/OptionUnit.h"
 #include "settings/SettingsFile.h"
+#include "support/RefusingOps.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {

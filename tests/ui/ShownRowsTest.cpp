@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/RefusingOps.h"
+#include "support/RefusingOps.h"
 #include "tests/ui/WindowDriver.h"
 
 namespace vz::test {

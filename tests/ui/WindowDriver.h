@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/ResultRows.h"
-#include "core/TempTree.h"
+#include "support/ResultRows.h"
+#include "support/TempTree.h"
 #include "ui/CloneUnit.h"
 #include "ui/DesktopOpener.h"
 #include "ui/FilesModel.h"
