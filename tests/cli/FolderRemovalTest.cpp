@@ -240,5 +240,35 @@ TEST(FolderRemovalUndo, BringsBackTheFoldersAndTheirFiles) {
     EXPECT_EQ(test::ReadText(tree.Path("b/Trip/sub/z")), "a third one");
 }
 
+// A folder moved to the trash goes file by file, each with its .trashinfo naming where it was,
+// and an undo brings the folder back from there.
+TEST(FolderRemovalTrash, EachFileGoesToTheTrashAndComesBack) {
+    TempTree tree;
+    MakeTrips(tree);
+    const test::ScopedEnv data("XDG_DATA_HOME", tree.Path("data"));
+    const test::ScopedEnv state("XDG_STATE_HOME", tree.Path("state"));
+    const ToolRun scan =
+        test::RunProgram(VZ_SCAN_TOOL, {"--no-cache", "--folders", tree.Path("a"), tree.Path("b")});
+    test::WriteText(tree.Path("list"), scan.out);
+    const ToolRun run =
+        test::RunProgram(VZ_REMOVE_TOOL, {"--folders", "--trash", tree.Path("list")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(Exists(tree.Path("b/Trip")));
+    std::vector<std::string> infos;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("data/Trash/info")))
+        infos.push_back(test::ReadText(entry.path().string()));
+    EXPECT_EQ(infos.size(), 4u) << "x, y, sub/z and the empty file";
+    bool named = false;
+    for (const std::string& info : infos) named |= info.find("Trip/sub/z") != std::string::npos;
+    EXPECT_TRUE(named);
+    for (const char* path : {"a/Trip/x", "a/Trip/sub/z", "b/own"})
+        EXPECT_TRUE(Exists(tree.Path(path))) << path;
+
+    const ToolRun undo = test::RunProgram(VZ_REMOVE_TOOL, {"--undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(test::ReadText(tree.Path("b/Trip/sub/z")), "a third one");
+    EXPECT_TRUE(std::filesystem::is_empty(tree.Path("data/Trash/info")));
+}
+
 }  // namespace
 }  // namespace vz
