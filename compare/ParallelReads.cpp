@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t FirstBatch = 32;
 constexpr std::size_t Batch = 256;
 constexpr std::chrono::milliseconds WatchInterval{15};
+// A wake-up has been seen lost in the listing's pool, so a sleeper looks again after this.
+constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 
 }  // namespace
 
@@ -43,35 +45,69 @@ bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress
     return !leftOut_;
 }
 
-void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
-                             CompareProgress& progress) {
-    next_ = begin;
-    const std::size_t wanted =
-        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < wanted; ++t) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++working_;
-        }
+ParallelReads::~ParallelReads() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    batchGiven_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+// Starts threads till there are `wanted`, as far as the system gives them; returns how many
+// there are.
+std::size_t ParallelReads::StartThreads(std::size_t wanted) {
+    while (threads_.size() < wanted) {
         try {
-            pool.emplace_back([this, end, &read] { Work(end, read); });
+            threads_.emplace_back([this, index = threads_.size()] { Serve(index); });
         } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            --working_;
             break;
         }
     }
-    if (pool.empty()) {  // no thread to be had: read here, progress after the batch
+    return std::min(wanted, threads_.size());
+}
+
+void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
+                             CompareProgress& progress) {
+    const std::size_t wanted =
+        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
+    const std::size_t taking = StartThreads(wanted);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next_ = begin;
+        end_ = end;
+        read_ = &read;
+        taking_ = taking;
+        working_ = static_cast<unsigned>(taking);
+        ++batch_;
+    }
+    if (taking == 0) {  // no thread to be had: read here, progress after the batch
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++working_;
         }
         Work(end, read);
+    } else {
+        batchGiven_.notify_all();
     }
     Watch(progress);
-    for (std::thread& thread : pool) thread.join();
     Decide(end - begin);
+}
+
+void ParallelReads::Serve(std::size_t index) {
+    std::uint64_t served = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (!quit_ && (batch_ == served || index >= taking_))
+            batchGiven_.wait_for(lock, LostWakeUpCheck);
+        if (quit_) return;
+        served = batch_;
+        const std::size_t end = end_;
+        const ReadTask& read = *read_;
+        lock.unlock();
+        Work(end, read);
+        lock.lock();
+    }
 }
 
 void ParallelReads::Work(std::size_t end, const ReadTask& read) {
