@@ -54,53 +54,63 @@ ParallelReads::~ParallelReads() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-// Starts threads till there are `wanted`, as far as the system gives them; returns how many
-// there are.
-std::size_t ParallelReads::StartThreads(std::size_t wanted) {
+// Threads started for a batch join it as they come, so the first of them reads while the
+// others start.
+void ParallelReads::StartThreads(std::size_t wanted, std::size_t end, const ReadTask& read) {
     while (threads_.size() < wanted) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++working_;
+        }
         try {
-            threads_.emplace_back([this, index = threads_.size()] { Serve(index); });
+            threads_.emplace_back([this, batch = batch_, end, &read] {
+                Work(end, read);
+                Serve(batch);
+            });
         } catch (const std::system_error&) {
-            break;
+            std::lock_guard<std::mutex> lock(mutex_);
+            --working_;
+            return;
         }
     }
-    return std::min(wanted, threads_.size());
 }
 
 void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
                              CompareProgress& progress) {
     const std::size_t wanted =
         std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
-    const std::size_t taking = StartThreads(wanted);
+    const std::size_t seats = std::min(wanted, threads_.size());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         next_ = begin;
         end_ = end;
         read_ = &read;
-        taking_ = taking;
-        working_ = static_cast<unsigned>(taking);
+        seats_ = seats;
+        working_ = static_cast<unsigned>(seats);
         ++batch_;
     }
-    if (taking == 0) {  // no thread to be had: read here, progress after the batch
+    // Only as many as the batch wants: any thread woken takes a seat while one is left.
+    for (std::size_t k = 0; k < seats; ++k) batchGiven_.notify_one();
+    StartThreads(wanted, end, read);
+    if (threads_.empty()) {  // no thread to be had: read here, progress after the batch
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++working_;
         }
         Work(end, read);
-    } else {
-        batchGiven_.notify_all();
     }
     Watch(progress);
     Decide(end - begin);
 }
 
-void ParallelReads::Serve(std::size_t index) {
-    std::uint64_t served = 0;
+// Takes a seat in each batch after `served` that has one left, till the comparer goes.
+void ParallelReads::Serve(std::uint64_t served) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        while (!quit_ && (batch_ == served || index >= taking_))
+        while (!quit_ && (batch_ == served || seats_ == 0))
             batchGiven_.wait_for(lock, LostWakeUpCheck);
         if (quit_) return;
+        --seats_;
         served = batch_;
         const std::size_t end = end_;
         const ReadTask& read = *read_;

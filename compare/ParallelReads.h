@@ -47,8 +47,8 @@ private:
     void RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
                   CompareProgress& progress);
     void Work(std::size_t end, const ReadTask& read);
-    std::size_t StartThreads(std::size_t wanted);
-    void Serve(std::size_t index);
+    void StartThreads(std::size_t wanted, std::size_t end, const ReadTask& read);
+    void Serve(std::uint64_t served);
     void Watch(CompareProgress& progress);
     void Decide(std::size_t tasks);
 
@@ -60,11 +60,11 @@ private:
     std::mutex mutex_;
     std::condition_variable workersDone_;
     unsigned working_ = 0;  // threads still in the batch; under the mutex
-    // The batch the threads are given, under the mutex: threads below `taking_` run each
-    // new `batch_` once.
+    // The batch the threads are given, under the mutex: a thread runs each new `batch_` at
+    // most once, while `seats_` are left.
     std::condition_variable batchGiven_;
     std::uint64_t batch_ = 0;
-    std::size_t taking_ = 0, end_ = 0;
+    std::size_t seats_ = 0, end_ = 0;
     const ReadTask* read_ = nullptr;
     bool quit_ = false;
     std::vector<std::thread> threads_;
