@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t FirstBatch = 32;
 constexpr std::size_t Batch = 256;
 constexpr std::chrono::milliseconds WatchInterval{15};
+// A wake-up has been seen lost in the listing's pool, so a sleeper looks again after this.
+constexpr std::chrono::milliseconds LostWakeUpCheck{20};
 
 }  // namespace
 
@@ -43,26 +45,54 @@ bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress
     return !leftOut_;
 }
 
-void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
-                             CompareProgress& progress) {
-    next_ = begin;
-    const std::size_t wanted =
-        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < wanted; ++t) {
+ParallelReads::~ParallelReads() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    batchGiven_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+// Threads started for a batch join it as they come, so the first of them reads while the
+// others start.
+void ParallelReads::StartThreads(std::size_t wanted, std::size_t end, const ReadTask& read) {
+    while (threads_.size() < wanted) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++working_;
         }
         try {
-            pool.emplace_back([this, end, &read] { Work(end, read); });
+            threads_.emplace_back([this, batch = batch_, end, &read] {
+                Work(end, read);
+                Serve(batch);
+            });
         } catch (const std::system_error&) {
             std::lock_guard<std::mutex> lock(mutex_);
             --working_;
-            break;
+            return;
         }
     }
-    if (pool.empty()) {  // no thread to be had: read here, progress after the batch
+}
+
+void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
+                             CompareProgress& progress) {
+    const std::size_t wanted =
+        std::min<std::size_t>(cold_ ? coldThreads_ : warmThreads_, end - begin);
+    const std::size_t seats = std::min(wanted, threads_.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next_ = begin;
+        end_ = end;
+        read_ = &read;
+        seats_ = seats;
+        working_ = static_cast<unsigned>(seats);
+        ++batch_;
+    }
+    // Only as many as the batch wants: any thread woken takes a seat while one is left.
+    for (std::size_t k = 0; k < seats; ++k) batchGiven_.notify_one();
+    StartThreads(wanted, end, read);
+    if (threads_.empty()) {  // no thread to be had: read here, progress after the batch
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++working_;
@@ -70,8 +100,24 @@ void ParallelReads::RunBatch(std::size_t begin, std::size_t end, const ReadTask&
         Work(end, read);
     }
     Watch(progress);
-    for (std::thread& thread : pool) thread.join();
     Decide(end - begin);
+}
+
+// Takes a seat in each batch after `served` that has one left, till the comparer goes.
+void ParallelReads::Serve(std::uint64_t served) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (!quit_ && (batch_ == served || seats_ == 0))
+            batchGiven_.wait_for(lock, LostWakeUpCheck);
+        if (quit_) return;
+        --seats_;
+        served = batch_;
+        const std::size_t end = end_;
+        const ReadTask& read = *read_;
+        lock.unlock();
+        Work(end, read);
+        lock.lock();
+    }
 }
 
 void ParallelReads::Work(std::size_t end, const ReadTask& read) {

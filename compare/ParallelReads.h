@@ -2,13 +2,16 @@
 // Runs the reads of a stage on several threads while the calling thread shows progress and
 // listens for Cancel. Reads go in batches: a batch that had the disk read for it makes the
 // next one run with enough threads to keep a disk's queue full, and a warm batch takes them
-// back to one per core.
+// back to one per core. The threads are started once, as the first batch that wants them
+// comes, and serve every stage of the comparer till it goes.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/ColdCache.h"
 #include "walk/ScanFolder.h"
@@ -22,6 +25,9 @@ public:
 
     ParallelReads(ScanObserver& observer, bool startCold, unsigned warmThreads,
                   unsigned coldThreads);
+    ParallelReads(const ParallelReads&) = delete;
+    ParallelReads& operator=(const ParallelReads&) = delete;
+    ~ParallelReads();
 
     // Every task from 0 to count - 1 in that order, unless Cancel is pressed: false then,
     // unless every task had ended before any of them looked.
@@ -41,6 +47,8 @@ private:
     void RunBatch(std::size_t begin, std::size_t end, const ReadTask& read,
                   CompareProgress& progress);
     void Work(std::size_t end, const ReadTask& read);
+    void StartThreads(std::size_t wanted, std::size_t end, const ReadTask& read);
+    void Serve(std::uint64_t served);
     void Watch(CompareProgress& progress);
     void Decide(std::size_t tasks);
 
@@ -52,6 +60,14 @@ private:
     std::mutex mutex_;
     std::condition_variable workersDone_;
     unsigned working_ = 0;  // threads still in the batch; under the mutex
+    // The batch the threads are given, under the mutex: a thread runs each new `batch_` at
+    // most once, while `seats_` are left.
+    std::condition_variable batchGiven_;
+    std::uint64_t batch_ = 0;
+    std::size_t seats_ = 0, end_ = 0;
+    const ReadTask* read_ = nullptr;
+    bool quit_ = false;
+    std::vector<std::thread> threads_;
     ColdCacheDetector detector_;
     std::atomic<bool> stopped_{false};
     // Cancel came and a task was skipped or gave up: a Cancel once all was read leaves none.
