@@ -186,11 +186,11 @@ int RemoveDatabaseFiles(const std::string& path) {
 }
 
 // An entry found is marked seen again once it is this many scans old: half of KeepScans, less
-// up to 7 chosen by its inode, so that the entries one scan wrote are marked over eight
-// rescans, not all in one (which took a rescan of 300,000 files from 1.3 to 2.1 s).
+// up to 7 chosen by its stretch of 4,096 inodes, so that the entries one scan wrote are marked
+// over eight rescans, not all in one (which took a rescan of 300,000 files from 1.3 to 2.1 s),
+// and each rescan rewrites the pages of its stretches only.
 std::int64_t SeenAgainAfter(std::int64_t inode) {
-    const std::uint64_t mixed = static_cast<std::uint64_t>(inode) * 0x9E3779B97F4A7C15u;
-    return KeepScans / 2 - static_cast<std::int64_t>(mixed >> 61);
+    return KeepScans / 2 - static_cast<std::int64_t>((static_cast<std::uint64_t>(inode) >> 12) & 7);
 }
 
 bool Damaged(int error) {

@@ -439,8 +439,8 @@ TEST(ChecksumCacheStore, EntriesFoundAreMarkedSeenOverSeveralRescans) {
     TempTree cacheHome;
     constexpr std::uint64_t Files = 64;
     std::vector<FileStamp> stamps;
-    for (std::uint64_t inode = 1; inode <= Files; ++inode)
-        stamps.push_back(FileStamp{1, inode, 10, 0, 0, 0, 0});
+    for (std::uint64_t inode = 1; inode <= Files; ++inode)  // spread over many inodes
+        stamps.push_back(FileStamp{1, inode * 1000, 10, 0, 0, 0, 0});
     CachedFile file;
     file.hasEnds = true;
     {
