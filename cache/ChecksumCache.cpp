@@ -26,7 +26,7 @@ namespace {
 // A database of another version is never read: it is made afresh.
 constexpr int SchemaVersion = 2;
 // Entries not found by this many scans are dropped; an entry found is marked seen only
-// when half of them have passed, so that a rescan writes next to nothing.
+// when about half of them have passed, so that a rescan writes next to nothing.
 constexpr std::int64_t KeepScans = 40;
 // At most this many entries (about 100 bytes each); the longest unseen go first.
 constexpr std::int64_t MaxEntries = 2'000'000;
@@ -183,6 +183,14 @@ int RemoveDatabaseFiles(const std::string& path) {
         if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) error = errno;
     }
     return error;
+}
+
+// An entry found is marked seen again once it is this many scans old: half of KeepScans, less
+// up to 7 chosen by its stretch of 4,096 inodes, so that the entries one scan wrote are marked
+// over eight rescans, not all in one (which took a rescan of 300,000 files from 1.3 to 2.1 s),
+// and each rescan rewrites the pages of its stretches only.
+std::int64_t SeenAgainAfter(std::int64_t inode) {
+    return KeepScans / 2 - static_cast<std::int64_t>((static_cast<std::uint64_t>(inode) >> 12) & 7);
 }
 
 bool Damaged(int error) {
@@ -497,7 +505,7 @@ int ChecksumCache::Database::LookUp(const std::vector<WantedKey>& wanted,
             for (; next < wanted.size() && wanted[next].SameFile(file); ++next) {
                 const FileStamp& stamp = stamps[wanted[next].place];
                 found[wanted[next].place] = EntryOf(range, 1, stamp);
-                if (found[wanted[next].place] && range.Int(12) < scan - KeepScans / 2)
+                if (found[wanted[next].place] && range.Int(12) < scan - SeenAgainAfter(inode))
                     unseen.push_back(stamp);
             }
         }

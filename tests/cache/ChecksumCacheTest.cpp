@@ -433,6 +433,39 @@ TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
     EXPECT_FALSE(cache.Find(dropped));
 }
 
+// Entries one scan wrote are marked seen again over several rescans, not all in one, and none
+// that every scan finds is ever dropped.
+TEST(ChecksumCacheStore, EntriesFoundAreMarkedSeenOverSeveralRescans) {
+    TempTree cacheHome;
+    constexpr std::uint64_t Files = 64;
+    std::vector<FileStamp> stamps;
+    for (std::uint64_t inode = 1; inode <= Files; ++inode)  // spread over many inodes
+        stamps.push_back(FileStamp{1, inode * 1000, 10, 0, 0, 0, 0});
+    CachedFile file;
+    file.hasEnds = true;
+    {
+        ChecksumCache cache(cacheHome.Root());
+        for (const FileStamp& stamp : stamps) cache.Store(stamp, file);
+    }
+    std::map<std::int64_t, std::uint64_t> lastMarked;  // entries by the scan that marked them
+    for (int scan = 0; scan < 30; ++scan) {
+        ChecksumCache cache(cacheHome.Root());
+        for (const std::optional<CachedFile>& found : cache.FindAll(stamps)) ASSERT_TRUE(found);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(cacheHome.Path("checksums.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* seen = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT seen FROM files", -1, &seen, nullptr), SQLITE_OK);
+    while (sqlite3_step(seen) == SQLITE_ROW) ++lastMarked[sqlite3_column_int64(seen, 0)];
+    sqlite3_finalize(seen);
+    sqlite3_close(db);
+    EXPECT_GE(lastMarked.size(), 4u);
+    for (const auto& [scan, entries] : lastMarked) {
+        EXPECT_GT(scan, 1) << "never marked seen again";
+        EXPECT_LE(entries, Files / 2) << "scan " << scan;
+    }
+}
+
 TEST(ChecksumCacheTool, NoCacheLeavesItAloneAndClearCacheEmptiesIt) {
     TempTree tree, cacheHome;
     MakeTree(tree);
