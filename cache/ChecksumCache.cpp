@@ -215,6 +215,9 @@ struct ChecksumCache::Database {
     Clock::duration lockWaitLeft{};
     Clock::time_point queryDeadline;
     Entries pending;
+    // Batches written, emptied for the next: a batch made afresh each time by whichever
+    // reading thread filled the last one scattered them over every thread's heap.
+    std::vector<Entries> spare;
     std::vector<FileStamp> seen;  // found, and not marked seen for a while
     bool off = false, discard = false;
     std::string warning;
@@ -394,7 +397,9 @@ void ChecksumCache::Database::WriteBatches() {
                 Fault(rc);
             }
         }
+        batch.entries.clear();
         lock.lock();
+        spare.push_back(std::move(batch.entries));
         writing = false;
         written.notify_all();
     }
@@ -405,8 +410,13 @@ void ChecksumCache::Database::HandOver(std::unique_lock<std::mutex>& lock) {
     if (off || (pending.empty() && seen.empty())) return;
     written.wait(lock, [this] { return batches.size() < BatchesWaiting; });
     batches.push_back(Batch{std::move(pending), std::move(seen)});
-    pending = Entries();
-    pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
+    if (spare.empty()) {
+        pending = Entries();
+        pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
+    } else {
+        pending = std::move(spare.back());
+        spare.pop_back();
+    }
     seen.clear();
     wake.notify_one();
 }
