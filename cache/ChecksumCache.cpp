@@ -645,8 +645,16 @@ void ChecksumCache::Store(const FileStamp& stamp, const CachedFile& file) {
 }
 
 void ChecksumCache::Flush() {
-    std::unique_lock<std::mutex> lock(db_->mutex);
-    db_->WaitUntilWritten(lock);
+    {
+        std::unique_lock<std::mutex> lock(db_->mutex);
+        db_->WaitUntilWritten(lock);
+        db_->spare = std::vector<Entries>();
+        db_->pending = Entries();
+    }
+    // The pages read and written so far are not needed again soon: a scan flushes once its
+    // files are read.
+    std::lock_guard<std::mutex> held(db_->connection);
+    if (db_->db != nullptr) sqlite3_db_release_memory(db_->db);
 }
 
 std::future<std::unique_ptr<ChecksumCache>> OpenChecksumCacheAside(const std::string& folder) {
