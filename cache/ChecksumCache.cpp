@@ -223,6 +223,9 @@ struct ChecksumCache::Database {
     Clock::duration lockWaitLeft{};
     Clock::time_point queryDeadline;
     Entries pending;
+    // Batches written, emptied for the next: a batch made afresh each time by whichever
+    // reading thread filled the last one scattered them over every thread's heap.
+    std::vector<Entries> spare;
     std::vector<FileStamp> seen;  // found, and not marked seen for a while
     bool off = false, discard = false;
     std::string warning;
@@ -402,7 +405,9 @@ void ChecksumCache::Database::WriteBatches() {
                 Fault(rc);
             }
         }
+        batch.entries.clear();
         lock.lock();
+        spare.push_back(std::move(batch.entries));
         writing = false;
         written.notify_all();
     }
@@ -413,8 +418,13 @@ void ChecksumCache::Database::HandOver(std::unique_lock<std::mutex>& lock) {
     if (off || (pending.empty() && seen.empty())) return;
     written.wait(lock, [this] { return batches.size() < BatchesWaiting; });
     batches.push_back(Batch{std::move(pending), std::move(seen)});
-    pending = Entries();
-    pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
+    if (spare.empty()) {
+        pending = Entries();
+        pending.reserve(BatchSize);  // grown in one step: no trail of smaller copies
+    } else {
+        pending = std::move(spare.back());
+        spare.pop_back();
+    }
     seen.clear();
     wake.notify_one();
 }
@@ -643,8 +653,16 @@ void ChecksumCache::Store(const FileStamp& stamp, const CachedFile& file) {
 }
 
 void ChecksumCache::Flush() {
-    std::unique_lock<std::mutex> lock(db_->mutex);
-    db_->WaitUntilWritten(lock);
+    {
+        std::unique_lock<std::mutex> lock(db_->mutex);
+        db_->WaitUntilWritten(lock);
+        db_->spare = std::vector<Entries>();
+        db_->pending = Entries();
+    }
+    // The pages read and written so far are not needed again soon: a scan flushes once its
+    // files are read.
+    std::lock_guard<std::mutex> held(db_->connection);
+    if (db_->db != nullptr) sqlite3_db_release_memory(db_->db);
 }
 
 std::future<std::unique_ptr<ChecksumCache>> OpenChecksumCacheAside(const std::string& folder) {

@@ -64,7 +64,8 @@ public:
     std::vector<std::optional<CachedFile>> FindAll(const std::vector<FileStamp>& stamps);
     // Written with others in one transaction, on the cache's thread.
     void Store(const FileStamp& stamp, const CachedFile& file);
-    // Returns once all stored so far is written.
+    // Returns once all stored so far is written, having given back the memory that held it
+    // and the database's pages.
     void Flush();
 
 private:

@@ -1,8 +1,10 @@
 // The reading stages with a checksum cache: what an earlier scan read of a file that has not
 // changed since is taken from the cache; what is read is kept there.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "compare/CompareFiles.h"
 
@@ -10,44 +12,82 @@ namespace vz {
 
 void FileComparer::UseCache(ChecksumCache& cache, const std::vector<CandidateSet>& sets) {
     cache_ = &cache;
-    known_.assign(lists_.Count(), CachedFile{});
+    cachedSmall_.assign(lists_.Count(), false);
+    largeRecords_.clear();
+    known_.clear();
     LookUp(sets);
 }
 
+// Gives each file above KeyedHashMaxSize of `sets` a place among the entries kept whole.
+void FileComparer::PlaceLarge(const std::vector<CandidateSet>& sets) {
+    std::vector<std::uint32_t> added;
+    for (const CandidateSet& set : sets) {
+        if (lists_.FileSize(set.front()) <= KeyedHashMaxSize) continue;
+        for (const std::uint32_t record : set) {
+            if (Known(record) == nullptr) added.push_back(record);
+        }
+    }
+    if (added.empty()) return;
+    std::sort(added.begin(), added.end());
+    std::vector<std::uint32_t> records;
+    std::merge(largeRecords_.begin(), largeRecords_.end(), added.begin(), added.end(),
+               std::back_inserter(records));
+    std::vector<CachedFile> known(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        if (const CachedFile* kept = Known(records[k])) known[k] = *kept;
+    }
+    largeRecords_ = std::move(records);
+    known_ = std::move(known);
+}
+
 // All of them in one pass over the cache, in its key order (a device's files by inode), a
-// slice at a time so that the look-up's own memory stays small.
+// slice at a time so that the look-up's own memory stays small: the records alone are
+// sorted, and each entry found is handed on at once.
 void FileComparer::LookUp(const std::vector<CandidateSet>& sets) {
     constexpr std::size_t Slice = 16384;
-    struct Key {
-        std::uint64_t inode;
-        std::uint32_t device;  // its place among the scan's devices
-        std::uint32_t record;
-        bool operator<(const Key& other) const {
-            return device != other.device ? device < other.device : inode < other.inode;
-        }
-    };
-    std::vector<std::uint64_t> devices;
-    std::vector<Key> keys;
-    for (const CandidateSet& set : sets) {
-        for (const std::uint32_t record : set) {
-            const FileStamp stamp = lists_.Stamp(record);
-            auto at = std::find(devices.begin(), devices.end(), stamp.device);
-            if (at == devices.end()) at = devices.insert(devices.end(), stamp.device);
-            keys.push_back(
-                Key{stamp.inode, static_cast<std::uint32_t>(at - devices.begin()), record});
-        }
-    }
-    std::sort(keys.begin(), keys.end());
+    PlaceLarge(sets);
+    std::vector<std::uint32_t> records;
+    for (const CandidateSet& set : sets) records.insert(records.end(), set.begin(), set.end());
+    std::sort(records.begin(), records.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t deviceA = lists_.Device(a), deviceB = lists_.Device(b);
+        return deviceA != deviceB ? deviceA < deviceB : lists_.Inode(a) < lists_.Inode(b);
+    });
     std::vector<FileStamp> stamps;
-    for (std::size_t begin = 0; begin < keys.size(); begin += Slice) {
-        const std::size_t end = std::min(keys.size(), begin + Slice);
+    for (std::size_t begin = 0; begin < records.size(); begin += Slice) {
+        const std::size_t end = std::min(records.size(), begin + Slice);
         stamps.clear();
-        for (std::size_t k = begin; k < end; ++k) stamps.push_back(lists_.Stamp(keys[k].record));
+        for (std::size_t k = begin; k < end; ++k) stamps.push_back(lists_.Stamp(records[k]));
         const std::vector<std::optional<CachedFile>> found = cache_->FindAll(stamps);
         for (std::size_t k = begin; k < end; ++k) {
-            if (found[k - begin]) known_[keys[k].record] = *found[k - begin];
+            if (found[k - begin]) Keep(records[k], *found[k - begin]);
         }
     }
+}
+
+// A small file's checksums are all that is taken of it, and they are taken now.
+void FileComparer::Keep(std::uint32_t record, const CachedFile& file) {
+    if (CachedFile* known = Known(record)) {
+        *known = file;
+    } else if (file.hasWhole) {
+        lists_.SetChecksums(record, file.crc, file.hash);
+        cachedSmall_[record] = true;
+    }
+}
+
+const CachedFile* FileComparer::Known(std::uint32_t record) const {
+    const auto at = std::lower_bound(largeRecords_.begin(), largeRecords_.end(), record);
+    if (at == largeRecords_.end() || *at != record) return nullptr;
+    return &known_[static_cast<std::size_t>(at - largeRecords_.begin())];
+}
+
+CachedFile* FileComparer::Known(std::uint32_t record) {
+    return const_cast<CachedFile*>(std::as_const(*this).Known(record));
+}
+
+bool FileComparer::Cached(std::uint32_t record) const {
+    if (cache_ == nullptr) return false;
+    const CachedFile* known = Known(record);
+    return known != nullptr ? known->hasWhole : cachedSmall_[record];
 }
 
 // Files above KeyedHashMaxSize share an unkeyed hash only when their bytes were compared:
@@ -55,8 +95,9 @@ void FileComparer::LookUp(const std::vector<CandidateSet>& sets) {
 bool FileComparer::ProvenByCache(const CandidateSet& set) const {
     std::map<std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>, std::uint64_t> proofs;
     for (const std::uint32_t record : set) {
-        if (!Cached(record)) return false;
-        const CachedFile& file = known_[record];
+        const CachedFile* known = Known(record);
+        if (known == nullptr || !known->hasWhole) return false;
+        const CachedFile& file = *known;
         const auto [at, added] =
             proofs.emplace(std::make_tuple(file.crc, file.hash.low, file.hash.high), file.proof);
         if (!added && at->second != file.proof) return false;
@@ -65,7 +106,8 @@ bool FileComparer::ProvenByCache(const CandidateSet& set) const {
 }
 
 void FileComparer::TakeFromCache(std::uint32_t record, Result& result) {
-    lists_.SetChecksums(record, known_[record].crc, known_[record].hash);
+    if (const CachedFile* known = Known(record))
+        lists_.SetChecksums(record, known->crc, known->hash);
     result.outcome = Outcome::Read;
 }
 
@@ -78,7 +120,9 @@ std::vector<bool> FileComparer::AnswerFromCache(const std::vector<CandidateSet>&
         const bool large = lists_.FileSize(sets[s].front()) > KeyedHashMaxSize;
         if (large && !ProvenByCache(sets[s])) {
             // Read again, each will carry the proof it is given now.
-            for (const std::uint32_t record : sets[s]) known_[record].hasWhole = false;
+            for (const std::uint32_t record : sets[s]) {
+                if (CachedFile* known = Known(record)) known->hasWhole = false;
+            }
             continue;
         }
         for (std::size_t m = 0; m < sets[s].size(); ++m) {
@@ -92,7 +136,8 @@ std::vector<bool> FileComparer::AnswerFromCache(const std::vector<CandidateSet>&
 // Any thread: known_ is only read while files are read, and the cache has its lock.
 void FileComparer::Remember(std::uint32_t record, const FileDigest& digest, std::uint64_t proof) {
     if (cache_ == nullptr) return;
-    CachedFile file = known_[record];
+    const CachedFile* known = Known(record);
+    CachedFile file = known != nullptr ? *known : CachedFile{};
     file.hasWhole = true;
     file.crc = digest.crc;
     file.hash = digest.hash;
@@ -101,18 +146,23 @@ void FileComparer::Remember(std::uint32_t record, const FileDigest& digest, std:
 }
 
 bool FileComparer::ProvenEqual(std::uint32_t record, std::uint32_t first) const {
-    const auto same = [this](std::uint32_t r) {
-        return known_[r].crc == lists_.FileCrc(r) && known_[r].hash == lists_.Hash(r);
+    const CachedFile* known = Known(record);
+    const CachedFile* knownFirst = Known(first);
+    if (known == nullptr || knownFirst == nullptr || !known->hasWhole || !knownFirst->hasWhole)
+        return false;
+    const auto same = [this](std::uint32_t r, const CachedFile& file) {
+        return file.crc == lists_.FileCrc(r) && file.hash == lists_.Hash(r);
     };
-    return Cached(record) && Cached(first) && same(record) && same(first) &&
-           known_[record].proof == known_[first].proof;
+    return cache_ && same(record, *known) && same(first, *knownFirst) &&
+           known->proof == knownFirst->proof;
 }
 
 // Equal to `first`, so equal to what `first` was proven equal to: the proof `first` has in
 // the cache.
 void FileComparer::RememberProven(std::uint32_t record, std::uint32_t first) {
     if (cache_ == nullptr) return;
-    const std::uint64_t proof = Cached(first) ? known_[first].proof : ProofOf(first);
+    const CachedFile* known = Known(first);
+    const std::uint64_t proof = known != nullptr && known->hasWhole ? known->proof : ProofOf(first);
     Remember(record, FileDigest{lists_.FileCrc(record), lists_.Hash(record), {}}, proof);
 }
 

@@ -129,8 +129,9 @@ bool FileComparer::CompareEnds(std::vector<CandidateSet>& sets) {
     std::vector<std::uint64_t> endKeys(tasks.size());
     std::vector<std::size_t> unknown;  // the tasks whose ends the cache does not hold
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (cache_ && known_[tasks[k].record].hasEnds) {
-            endKeys[k] = known_[tasks[k].record].ends;
+        const CachedFile* known = cache_ != nullptr ? Known(tasks[k].record) : nullptr;
+        if (known != nullptr && known->hasEnds) {
+            endKeys[k] = known->ends;
             results[k].outcome = Outcome::Read;
         } else {
             unknown.push_back(k);
@@ -184,7 +185,8 @@ void FileComparer::ReadEnds(const Task& task, Result& result, std::uint64_t& key
     reads_.BytesDone() += EndBytes(size);
     result.outcome = Outcome::Read;
     if (cache_ != nullptr) {  // the ends stage reads each record once
-        CachedFile& known = known_[task.record];
+        CachedFile alone;
+        CachedFile& known = Known(task.record) != nullptr ? *Known(task.record) : alone;
         known.hasEnds = true;
         known.ends = key;
         cache_->Store(lists_.Stamp(task.record), known);

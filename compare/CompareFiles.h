@@ -84,7 +84,12 @@ private:
                                           ProofClasses& classes, bool& complete);
     void ClassifyDiffering(const std::vector<std::uint32_t>& differing, ProofClasses& classes);
     void LookUp(const std::vector<CandidateSet>& sets);
-    bool Cached(std::uint32_t record) const { return cache_ && known_[record].hasWhole; }
+    void PlaceLarge(const std::vector<CandidateSet>& sets);
+    void Keep(std::uint32_t record, const CachedFile& file);
+    // What the cache holds of a file above KeyedHashMaxSize of the sets; none for others.
+    CachedFile* Known(std::uint32_t record);
+    const CachedFile* Known(std::uint32_t record) const;
+    bool Cached(std::uint32_t record) const;
     bool ProvenByCache(const CandidateSet& set) const;
     void TakeFromCache(std::uint32_t record, Result& result);
     // Whether each set's tasks are all answered by the cache; the files it answers get their
@@ -101,7 +106,11 @@ private:
     FileOpener& opener_;
     ParallelReads reads_;
     ChecksumCache* cache_ = nullptr;
-    std::vector<CachedFile> known_;  // by record, when there is a cache
+    // A small file's cached checksums go to its record at once, so only a bit is kept of it;
+    // the larger files' entries (ends and proofs are needed later) by record, ascending.
+    std::vector<bool> cachedSmall_;
+    std::vector<std::uint32_t> largeRecords_;
+    std::vector<CachedFile> known_;  // by place in largeRecords_
 };
 
 }  // namespace vz

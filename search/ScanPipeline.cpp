@@ -133,6 +133,7 @@ ScanOutcome ScanPipeline::ReadWhatCanBeDuplicate(const std::vector<std::string>&
         if (!comparer.CompareEnds(sets)) return ScanOutcome::Partial;
         read = comparer.ReadWhole(sets, classes, complete);
     }
+    if (ChecksumCache* cache = WorkingCache()) cache->Flush();  // before the rows come
     GiveBackFreeMemory();
     SetApartStackedViews(lists, read, classes);
     if (giveBackRecords_) {

@@ -417,6 +417,30 @@ TEST(ChecksumCacheStore, EveryStoreIsWrittenByFlush) {
     }
 }
 
+// Flush gives back what held the batches: the stores after it, more than a batch, are kept
+// all the same.
+TEST(ChecksumCacheStore, StoresAfterAFlushAreWrittenByTheNext) {
+    TempTree cacheHome;
+    constexpr std::uint64_t Rounds = 3, Each = 5000;
+    ChecksumCache cache(cacheHome.Root());
+    std::vector<FileStamp> all;
+    for (std::uint64_t round = 0; round < Rounds; ++round) {
+        for (std::uint64_t n = 0; n < Each; ++n) {
+            CachedFile file;
+            file.hasEnds = true;
+            file.ends = round;
+            all.push_back(FileStamp{1, round * Each + n, 10, 0, 0, 0, 0});
+            cache.Store(all.back(), file);
+        }
+        cache.Flush();
+    }
+    const std::vector<std::optional<CachedFile>> found = cache.FindAll(all);
+    for (std::uint64_t inode = 0; inode < Rounds * Each; ++inode) {
+        ASSERT_TRUE(found[inode]) << inode;
+        ASSERT_EQ(found[inode]->ends, inode / Each) << inode;
+    }
+}
+
 TEST(ChecksumCacheStore, EntriesNoScanFindsAreDroppedInTime) {
     TempTree cacheHome;
     const FileStamp kept{1, 1, 10, 0, 0, 0, 0}, dropped{1, 2, 10, 0, 0, 0, 0};
