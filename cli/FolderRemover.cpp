@@ -7,6 +7,7 @@
 
 #include "cache/ChecksumCache.h"
 #include "cli/FolderLines.h"
+#include "cli/OutcomeLines.h"
 #include "removal/CleanupJournal.h"
 #include "removal/EmptyFolders.h"
 #include "removal/FolderRemoval.h"
@@ -21,30 +22,6 @@ namespace {
 
 constexpr int ExitSomeKept = 1;
 constexpr int ExitBadInput = 2;
-
-void PrintOutcome(const char* verb, const std::string& path, const std::string* keptBecause) {
-    std::string line = verb;
-    line += '\t' + EscapeListField(path);
-    if (keptBecause) line += '\t' + EscapeListField(*keptBecause);
-    line += '\n';
-    std::fputs(line.c_str(), stdout);
-}
-
-const char* Verb(CopyAct act, ActOutcome outcome) {
-    if (outcome == ActOutcome::Kept) return "kept";
-    const bool would = outcome == ActOutcome::WouldDo;
-    switch (act) {
-        case CopyAct::Remove:
-            return would ? "would remove" : "removed";
-        case CopyAct::Trash:
-            return would ? "would trash" : "trashed";
-        case CopyAct::HardLink:
-            return would ? "would link" : "linked";
-        case CopyAct::Reflink:
-            break;
-    }
-    return would ? "would clone" : "cloned";
-}
 
 class QuietWalk : public NoProgress {
 public:

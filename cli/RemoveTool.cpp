@@ -15,6 +15,7 @@
 #include "cli/Arguments.h"
 #include "cli/ComparisonReport.h"
 #include "cli/FolderRemover.h"
+#include "cli/OutcomeLines.h"
 #include "cli/ProtectArgument.h"
 #include "platform/DirListing.h"
 #include "platform/OpenFileLimit.h"
@@ -275,32 +276,6 @@ bool ParseArguments(int argc, char** argv, ToolArguments& args) {
 }
 
 using Group = std::vector<GroupMember>;
-
-// One line of output: what happened, the path, and why a file was kept (it may name the kept
-// copy).
-void PrintOutcome(const char* verb, const std::string& path, const std::string* keptBecause) {
-    std::string line = verb;
-    line += '\t' + EscapeListField(path);
-    if (keptBecause) line += '\t' + EscapeListField(*keptBecause);
-    line += '\n';
-    std::fputs(line.c_str(), stdout);
-}
-
-const char* Verb(CopyAct act, ActOutcome outcome) {
-    if (outcome == ActOutcome::Kept) return "kept";
-    const bool would = outcome == ActOutcome::WouldDo;
-    switch (act) {
-        case CopyAct::Remove:
-            return would ? "would remove" : "removed";
-        case CopyAct::Trash:
-            return would ? "would trash" : "trashed";
-        case CopyAct::HardLink:
-            return would ? "would link" : "linked";
-        case CopyAct::Reflink:
-            break;
-    }
-    return would ? "would clone" : "cloned";
-}
 
 // Prints each checked row's outcome; true when every one went, or now shares its unchecked
 // copy (or would).

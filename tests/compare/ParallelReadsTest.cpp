@@ -1,5 +1,3 @@
-#include "compare/ParallelReads.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "compare/ParallelReads.h"
 #include "search/NoProgress.h"
 
 namespace vz {
