@@ -88,7 +88,12 @@ bool OnOverlayFileSystem(const std::string& folder) {
 bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, const std::string& pathB,
                       const struct stat& b) {
     if (SameInode(a, b)) return true;
-    const bool overA = OnOverlay(pathA), overB = OnOverlay(pathB);
+    return OneFileSeenTwice(pathA, a, OnOverlay(pathA), pathB, b, OnOverlay(pathB));
+}
+
+bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, bool overA,
+                      const std::string& pathB, const struct stat& b, bool overB) {
+    if (SameInode(a, b)) return true;
     if (!overA && !overB) return false;
     const std::vector<MountEntry> mounts = ReadMountTable();
     return (overA && ShowsThrough(mounts, pathA, a, b, MaxStackDepth)) ||

@@ -16,6 +16,10 @@ namespace vz {
 bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, const std::string& pathB,
                       const struct stat& b);
 
+// The same where whether the folder of each lies on an overlay is known already.
+bool OneFileSeenTwice(const std::string& pathA, const struct stat& a, bool overA,
+                      const std::string& pathB, const struct stat& b, bool overB);
+
 // Whether the folder lies on an overlay file system, which may show files of others.
 bool OnOverlayFileSystem(const std::string& folder);
 

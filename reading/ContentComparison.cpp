@@ -77,6 +77,34 @@ bool HasSize(int fd, std::int64_t size) {
     return StatOpenFile(fd, st) == 0 && st.st_size == size;
 }
 
+// The whole of a file smaller than a block, asked for with one byte more: true when exactly
+// `size` bytes are there. A read that delivers the rest, short of the byte more, has met the
+// end, so the size is proven without a stat, and without asking where the holes are (they read
+// as zeros, the same to the comparison).
+bool ReadWholeSmall(int fd, unsigned char* buffer, std::int64_t size, int& error) {
+    std::int64_t got = 0;
+    for (;;) {
+        const std::ptrdiff_t n =
+            ReadSomeAt(fd, buffer + got, static_cast<std::size_t>(size + 1 - got), got);
+        if (n < 0) error = errno;
+        if (n <= 0) return false;
+        got += n;
+        if (got >= size) return got == size;
+    }
+}
+
+Comparison CompareSmall(int a, int b, std::int64_t size, VerifyProgress* progress, int& error) {
+    if (!ReadWholeSmall(a, BufferA(), size, error) || !ReadWholeSmall(b, BufferB(), size, error))
+        return error != 0 ? Comparison::Failed : Comparison::Differ;
+    if (std::memcmp(BufferA(), BufferB(), static_cast<std::size_t>(size)) != 0)
+        return Comparison::Differ;
+    if (progress != nullptr) {
+        progress->Advanced(size);
+        if (!progress->KeepGoing()) return Comparison::Stopped;
+    }
+    return Comparison::Same;
+}
+
 }  // namespace
 
 bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
@@ -86,6 +114,7 @@ bool SameBytes(int a, int b, std::int64_t size, VerifyProgress* progress) {
 
 Comparison CompareContents(int a, int b, std::int64_t size, VerifyProgress* progress, int& error) {
     error = 0;
+    if (size > 0 && size < CompareBlock) return CompareSmall(a, b, size, progress, error);
     Extent inA, inB;
     for (std::int64_t offset = 0; offset < size;) {
         if (inA.end <= offset) inA = ExtentAt(a, offset, size);

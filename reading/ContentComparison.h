@@ -1,7 +1,8 @@
 #pragma once
 // Whether two open files hold the same bytes. Only data is read: a hole reads as zeros, so it
 // is compared with zeros where the other file has data there, and two holes are not read at
-// all. A sparse terabyte costs as much as the data it holds.
+// all. A sparse terabyte costs as much as the data it holds; a file smaller than a block is
+// read whole, one read of each side, cheaper than asking where its holes are.
 #include <cstdint>
 #include <string>
 

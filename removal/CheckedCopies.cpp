@@ -48,7 +48,8 @@ KeptCopy DigestKeptCopy(const std::vector<GroupMember>& group, std::uint64_t see
     UniqueFd fd(::open(kept.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     std::int64_t size = 0;
     if (!fd.IsOpen() || ::fstat(fd.Get(), &kept.st) != 0 ||
-        !DigestOfOpenFile(fd.Get(), seed, kept.digest, size) || size != kept.st.st_size)
+        !DigestOfOpenFile(fd.Get(), seed, kept.digest, size, kept.st.st_size) ||
+        size != kept.st.st_size)
         kept.problem = "the unchecked copy " + kept.path + " cannot be read for the journal";
     return kept;
 }

@@ -100,7 +100,8 @@ bool ActFromWord(const std::string& word, CopyAct& act) {
     return false;
 }
 
-bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int64_t& size) {
+bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int64_t& size,
+                      std::int64_t seenSize) {
     XXH3_state_t* state = XXH3_createState();
     if (state == nullptr) return false;
     XXH3_128bits_reset_withSeed(state, seed);
@@ -117,6 +118,7 @@ bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int6
         }
         XXH3_128bits_update(state, buffer.data(), static_cast<std::size_t>(got));
         size += got;
+        if (size == seenSize && static_cast<std::size_t>(got) < buffer.size()) break;
     }
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
     XXH3_freeState(state);

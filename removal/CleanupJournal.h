@@ -54,8 +54,10 @@ const char* ActWord(CopyAct act);  // remove, trash, link, clone
 bool ActFromWord(const std::string& word, CopyAct& act);
 
 // XXH3-128 under the journal's seed, of everything `fd` reads from its start; false on a
-// failed read.
-bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int64_t& size);
+// failed read. Given the size the file was seen with, a read that reaches it short of the bytes
+// asked for has met the end: no further read is spent to hear so.
+bool DigestOfOpenFile(int fd, std::uint64_t seed, ContentHash& digest, std::int64_t& size,
+                      std::int64_t seenSize = -1);
 std::string HashText(const ContentHash& hash);
 bool HashFromText(const std::string& text, ContentHash& hash);
 

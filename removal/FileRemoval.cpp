@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/FileIo.h"
+#include "platform/StackedViews.h"
 
 namespace vz {
 
@@ -68,6 +70,17 @@ ReachedFile::ReachedFile(const std::string& path, const FileStamp* recorded, Rem
             ok_ = true;
         }
     }
+}
+
+// A folder's device tells its file system, and so whether it is an overlay: each is looked at
+// once by each thread.
+bool ReachedFile::InOverlayFolder() const {
+    const std::string folder = path_.substr(0, path_.find_last_of('/') + 1);
+    if (parent_.through.empty()) return OnOverlayFileSystem(folder);
+    thread_local std::unordered_map<std::uint64_t, bool> overlayDevices;
+    const auto [at, added] = overlayDevices.emplace(parent_.through.back().device, false);
+    if (added) at->second = OnOverlayFileSystem(folder);
+    return at->second;
 }
 
 RemovalResult ReachedFile::Fail(RemovalResult result, int error) {

@@ -96,6 +96,8 @@ public:
     const std::string& Path() const { return path_; }
     const FolderHandle& Folder() const { return parent_.folder; }  // the held folder
     const std::string& Name() const { return parent_.name; }       // its entry there
+    // Whether the folder holding it lies on an overlay file system.
+    bool InOverlayFolder() const;
 
     // Opens a Readable() file; false when what opens is not the file that was checked.
     bool OpenForReading(UniqueFd& fd);

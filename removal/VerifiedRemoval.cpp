@@ -40,12 +40,14 @@ public:
     bool Any() const { return !copies_.empty(); }
     const std::string& Problem() const { return problem_; }
 
-    // Empty when the first kept copy may hold the same bytes as the file `checked` at
-    // `checkedPath`, going by what both were when reached.
-    std::string Precheck(const struct stat& checked, const std::string& checkedPath) const {
+    // Empty when the first kept copy may hold the same bytes as the checked `file`, going by
+    // what both were when reached.
+    std::string Precheck(const ReachedFile& file) const {
         const ReachedFile& copy = *copies_.front();
-        if (OneFileSeenTwice(copy.Path(), copy.Stat(), checkedPath, checked)) return VeryFile;
-        return SizeCheck(checked);
+        if (OneFileSeenTwice(copy.Path(), copy.Stat(), copy.InOverlayFolder(), file.Path(),
+                             file.Stat(), file.InOverlayFolder()))
+            return VeryFile;
+        return SizeCheck(file.Stat());
     }
 
     // Empty when the first kept copy, reached again, holds the same bytes as `checked`,
@@ -129,8 +131,7 @@ ActResult RemoveOne(const GroupMember& member, KeptCopies* kept, const ActReques
         if (result != RemovalResult::Removed) return Kept(ReasonOf(file));
         return Done(file, request.act);
     }
-    if (std::string early = kept->Precheck(file.Stat(), file.Path()); !early.empty())
-        return Kept(early);
+    if (std::string early = kept->Precheck(file); !early.empty()) return Kept(early);
     if (request.dryRun) return CompareInPlace(file, *kept, request.progress);
     return RemoveSetAside(file, *kept, request);
 }

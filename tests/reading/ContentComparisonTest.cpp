@@ -81,6 +81,61 @@ TEST(ContentComparisonTest, AFileOfAnotherLengthThanExpectedDiffers) {
     EXPECT_FALSE(SameBytes(a.Get(), a.Get(), 4 * MiB + 1));
 }
 
+// A file smaller than a block is read whole in one go: its length, a last byte and a hole
+// still tell.
+TEST(ContentComparisonTest, ASmallFileIsComparedWholeAndByItsLength) {
+    struct Case {
+        const char* what;
+        std::int64_t sizeA, sizeB;
+        std::vector<Write> a, b;
+        std::int64_t expected;
+        bool same;
+    };
+    const std::int64_t small = 3000, justBelowABlock = 256 * 1024 - 1;
+    const Case cases[] = {
+        {"the same bytes", small, small, {{0, "abc"}}, {{0, "abc"}}, small, true},
+        {"the last byte differs",
+         small,
+         small,
+         {{small - 1, "a"}},
+         {{small - 1, "b"}},
+         small,
+         false},
+        {"a hole against zeros",
+         small,
+         small,
+         {{0, "a"}, {2000, Zeros.substr(0, 999)}},
+         {{0, "a"}},
+         small,
+         true},
+        {"one byte longer than expected", small, small + 1, {}, {}, small, false},
+        {"one byte shorter than expected", small - 1, small, {}, {}, small, false},
+        {"just below a block, the same",
+         justBelowABlock,
+         justBelowABlock,
+         {{7, "x"}},
+         {{7, "x"}},
+         justBelowABlock,
+         true},
+        {"just below a block, one longer",
+         justBelowABlock,
+         justBelowABlock + 1,
+         {},
+         {},
+         justBelowABlock,
+         false},
+    };
+    test::TempTree tree;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MakeSparse(tree.Path("a"), c.sizeA, c.a)) << c.what;
+        ASSERT_TRUE(MakeSparse(tree.Path("b"), c.sizeB, c.b)) << c.what;
+        UniqueFd a(::open(tree.Path("a").c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd b(::open(tree.Path("b").c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(SameBytes(a.Get(), b.Get(), c.expected), c.same) << c.what;
+        EXPECT_EQ(SameBytes(b.Get(), a.Get(), c.expected), c.same) << c.what << ", the other way";
+    }
+}
+
 class CountingProgress : public VerifyProgress {
 public:
     void Started(const std::string& checked, const std::string& kept, std::int64_t size) override {
