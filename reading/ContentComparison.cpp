@@ -78,18 +78,21 @@ bool HasSize(int fd, std::int64_t size) {
 }
 
 // The whole of a file smaller than a block, asked for with one byte more: true when exactly
-// `size` bytes are there. A read that delivers the rest, short of the byte more, has met the
-// end, so the size is proven without a stat, and without asking where the holes are (they read
-// as zeros, the same to the comparison).
+// `size` bytes are there. Only a read that delivers nothing has met the end (a short one may
+// not have, on some file systems), so the size is proven without a stat, and without asking
+// where the holes are (they read as zeros, the same to the comparison).
 bool ReadWholeSmall(int fd, unsigned char* buffer, std::int64_t size, int& error) {
     std::int64_t got = 0;
     for (;;) {
         const std::ptrdiff_t n =
             ReadSomeAt(fd, buffer + got, static_cast<std::size_t>(size + 1 - got), got);
-        if (n < 0) error = errno;
-        if (n <= 0) return false;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return got == size;
         got += n;
-        if (got >= size) return got == size;
+        if (got > size) return false;
     }
 }
 
