@@ -32,6 +32,7 @@ ParallelReads::ParallelReads(ScanObserver& observer, bool startCold, unsigned wa
 
 bool ParallelReads::Run(std::size_t count, const ReadTask& read, CompareProgress progress) {
     bytesDone_ = 0;
+    bytesAdded_ = 0;
     for (std::size_t begin = 0; begin < count;) {
         if (stopped_ || (begin > 0 && !observer_.ScanRunning())) {
             stopped_ = true;
@@ -133,15 +134,17 @@ void ParallelReads::Work(std::size_t end, const ReadTask& read) {
 }
 
 // Shows progress and asks about Cancel until every thread of the batch is done.
-void ParallelReads::Watch(CompareProgress& progress) {
+void ParallelReads::Watch(const CompareProgress& progress) {
     for (;;) {
         bool done = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             done = workersDone_.wait_for(lock, WatchInterval, [this] { return working_ == 0; });
         }
-        progress.bytesDone = bytesDone_;
-        observer_.ShowComparing(progress);
+        CompareProgress shown = progress;
+        shown.bytesDone = bytesDone_;
+        shown.bytesTotal += bytesAdded_;
+        observer_.ShowComparing(shown);
         observer_.ProcessPendingEvents();
         if (!observer_.ScanRunning()) stopped_ = true;
         if (done) return;

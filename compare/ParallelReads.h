@@ -35,6 +35,8 @@ public:
     bool Run(std::size_t count, const ReadTask& read, CompareProgress progress);
 
     std::atomic<std::uint64_t>& BytesDone() { return bytesDone_; }
+    // A file read again (it left its set's side-by-side read) adds its bytes to the stage's.
+    std::atomic<std::uint64_t>& BytesAdded() { return bytesAdded_; }
     // A task that finds it true leaves its files unread; that alone makes the stage partial.
     bool Stopped() const {
         if (!stopped_) return false;
@@ -49,13 +51,14 @@ private:
     void Work(std::size_t end, const ReadTask& read);
     void StartThreads(std::size_t wanted, std::size_t end, const ReadTask& read);
     void Serve(std::uint64_t served);
-    void Watch(CompareProgress& progress);
+    void Watch(const CompareProgress& progress);
     void Decide(std::size_t tasks);
 
     ScanObserver& observer_;
     bool cold_;
     const unsigned warmThreads_, coldThreads_;
     std::atomic<std::uint64_t> bytesDone_{0};
+    std::atomic<std::uint64_t> bytesAdded_{0};
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
     std::condition_variable workersDone_;

@@ -125,6 +125,7 @@ void FileComparer::ReadUnit(const Task& task, const CandidateSet& set,
             continue;
         }
         files[members[k] - begin].Close();
+        reads_.BytesAdded() += static_cast<std::uint64_t>(lists_.FileSize(set[members[k]]));
         ReadOne(set[members[k]], result);
         result.apart = result.outcome == Outcome::Read;
     }

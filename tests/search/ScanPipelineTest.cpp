@@ -149,5 +149,31 @@ TEST(ScanPipeline, PartialOnlyWhenACancelLeftFilesUnread) {
     }
 }
 
+// Two large files of one size that part in the middle: the one read again on its own adds to
+// the bytes to read, so the bytes read never pass them.
+TEST(ScanPipeline, BytesReadNeverPassTheBytesToRead) {
+    class Progress : public Collector {
+    public:
+        void ShowComparing(const CompareProgress& progress) override {
+            over = over || progress.bytesDone > progress.bytesTotal;
+            lastDone = progress.bytesDone;
+        }
+        bool over = false;
+        std::uint64_t lastDone = 0;
+    };
+    TempTree tree;
+    std::string bytes(8 << 20, 'P');
+    tree.File("first", bytes);
+    bytes[bytes.size() / 2] = 'Q';
+    tree.File("second", bytes);
+    ScanSettings settings;
+    CandidateLists lists;
+    Progress observer;
+    EXPECT_EQ(ScanPipeline(settings, observer, observer).Run({tree.Root()}, lists, observer.result),
+              ScanOutcome::Complete);
+    EXPECT_GT(observer.lastDone, bytes.size()) << "the second was read again";
+    EXPECT_FALSE(observer.over);
+}
+
 }  // namespace
 }  // namespace vz
