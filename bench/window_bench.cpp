@@ -98,13 +98,18 @@ void WaitForScanEnd(vz::TCloneForm& form) {
     WaitForEnd(form, form.ScanInProgress(), &vz::TCloneForm::ScanEnded);
 }
 
-int Scan(const QString& folder) {
-    ScriptedDialogs dialogs;
+// The window shown with `folder` in its list, the folder browser answered by `dialogs`.
+void ShowWithFolder(vz::TCloneForm& form, ScriptedDialogs& dialogs, const QString& folder) {
     dialogs.folders << QDir(folder).absolutePath();
-    vz::SetDialogs(&dialogs);
-    vz::TCloneForm form(TempIni());
     ShowSettled(form);
     form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+}
+
+int Scan(const QString& folder) {
+    ScriptedDialogs dialogs;
+    vz::SetDialogs(&dialogs);
+    vz::TCloneForm form(TempIni());
+    ShowWithFolder(form, dialogs, folder);
     LoopWatch watch;
     QElapsedTimer timer;
     timer.start();
@@ -123,11 +128,9 @@ void WaitForRemovalEnd(vz::TCloneForm& form) {
 
 int Remove(const QString& folder) {
     ScriptedDialogs dialogs;
-    dialogs.folders << QDir(folder).absolutePath();
     vz::SetDialogs(&dialogs);
     vz::TCloneForm form(TempIni());
-    ShowSettled(form);
-    form.findChild<QAbstractButton*>("AddFolderToolButton")->click();
+    ShowWithFolder(form, dialogs, folder);
     form.findChild<QAbstractButton*>("ScanToolButton")->click();
     WaitForScanEnd(form);
     form.findChild<QAction*>("SmartSelect1")->trigger();

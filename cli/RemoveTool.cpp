@@ -195,11 +195,12 @@ void ParseKeep(const std::string& value, ToolArguments& args) {
 }
 
 int ParseDays(const std::string& text) {
-    if (!text.empty() && text.size() <= 5 &&
-        text.find_first_not_of("0123456789") == std::string::npos && std::stoi(text) >= 1 &&
-        std::stoi(text) <= 36500)
-        return std::stoi(text);
-    throw UsageError("--keep-journals needs a whole number of days from 1 to 36500");
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    const int days = digits ? std::stoi(text) : 0;
+    if (days < 1 || days > 36500)
+        throw UsageError("--keep-journals needs a whole number of days from 1 to 36500");
+    return days;
 }
 
 // Each option's handler writes into `args`.
